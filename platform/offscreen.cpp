@@ -1,0 +1,83 @@
+// Offscreen drawing: the six operations on a framebuffer that clips like a window.
+#include "platform/offscreen.h"
+
+#include "platform/draw.h"
+
+struct platform_dc {
+    platform_window* window;
+    rgb_color text;
+    rgb_color background;
+};
+
+static platform_dc the_dc;
+
+platform_window* offscreen_window()
+{
+    static platform_window window;
+    if (window.pixels.empty())
+        offscreen_clear(&window, bg_color);
+    return &window;
+}
+
+void offscreen_clear(platform_window* window, rgb_color color)
+{
+    window->pixels.assign(static_cast<size_t>(window->width) * window->height, color);
+}
+
+rgb_color offscreen_pixel(const platform_window* window, int h, int v)
+{
+    if (h < 0 || v < 0 || h >= window->width || v >= window->height)
+        return bg_color;
+    return window->pixels[static_cast<size_t>(v) * window->width + h];
+}
+
+platform_dc* platform_acquire(platform_window* window)
+{
+    if (window == nullptr)
+        return nullptr;
+    the_dc = platform_dc{window, {0, 0, 0}, {255, 255, 255}};
+    return &the_dc;
+}
+
+void platform_release(platform_window*, platform_dc*) {}
+
+void platform_fill(platform_dc* dc, const screen_rect* rect, rgb_color color)
+{
+    if (dc == nullptr)
+        return;
+    for (int v = rect->top; v < rect->bottom; ++v)
+        for (int h = rect->left; h < rect->right; ++h)
+            platform_pixel(dc, h, v, color);
+}
+
+void platform_pixel(platform_dc* dc, int h, int v, rgb_color color)
+{
+    if (dc == nullptr)
+        return;
+    platform_window* w = dc->window;
+    if (h < 0 || v < 0 || h >= w->width || v >= w->height)
+        return;
+    w->pixels[static_cast<size_t>(v) * w->width + h] = color;
+}
+
+void platform_set_text_color(platform_dc* dc, rgb_color color)
+{
+    if (dc != nullptr)
+        dc->text = color;
+}
+
+void platform_set_bk_color(platform_dc* dc, rgb_color color)
+{
+    if (dc != nullptr)
+        dc->background = color;
+}
+
+void platform_text(platform_dc*, int, int, const char*, int) {}
+
+// Nobody watches a framebuffer: the pause that lets a person see the cleared window is skipped.
+void platform_pause(int) {}
+
+bool offscreen_write_png(const platform_window*, const char*)
+{
+    return false;
+}

@@ -1,0 +1,271 @@
+// glyphon-batch: the window program's recognition run on any files, without a window.
+//
+// Runs run_recognition on the offscreen platform and reports every processed image through the
+// driver's two hooks: the energy table before the ranking sorts it, then the three best
+// characters. With --labels it scores the run; --png and --frames save what the window would show.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/offscreen.h"
+#include "recognition/driver.h"
+#include "recognition/fatal.h"
+#include "recognition/state.h"
+
+namespace {
+
+constexpr int IMAGE_SIDE = 120;
+
+struct batch_options {
+    std::string samples = "data/numeng.pos";
+    std::string images = "input/numeng.1";
+    int chars = MAX_CHAR;
+    int cell = 4;
+    long long seed = -1;           // -1: from the clock
+    bool energies = false;
+    bool plain = false;
+    std::string labels;            // empty: no scoring
+    std::string confusion;         // CSV of true character by first place
+    std::string png;               // picture of the drawing area after the run
+    std::string frames;            // one picture per processed image
+};
+
+batch_options options;
+
+// Scoring: the true character of every stream image ('\0' where there is none).
+std::vector<char> truth;
+long long scored = 0, top1 = 0, top3 = 0, folded1 = 0, folded3 = 0;
+long long confusion_table[MAX_CHAR][MAX_CHAR];
+long long processed = 0;
+
+// Progress on a terminal.
+bool show_progress = false;
+long long stream_images = 0;
+std::chrono::steady_clock::time_point started;
+
+int char_index(char label)
+{
+    const char* at = strchr(char_table, label);
+    return (label != '\0' && at != nullptr) ? static_cast<int>(at - char_table) : -1;
+}
+
+// The 35 classes of the UJI Pen Characters convention: a letter whatever its case, and 0, O
+// and o as one class.
+char folded(char label)
+{
+    if (label == '0' || label == 'o' || label == 'O')
+        return 'O';
+    if (label >= 'a' && label <= 'z')
+        return static_cast<char>(label - 'a' + 'A');
+    return label;
+}
+
+void read_labels(const std::string& path)
+{
+    FILE* stream = open_data_file(path.c_str(), "rb");
+    std::string line;
+    int line_number = 0;
+    auto finish_line = [&]() {
+        ++line_number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty()) {
+            truth.push_back('\0');
+        } else if (line.size() == 1 && char_index(line[0]) >= 0) {
+            truth.push_back(line[0]);
+        } else {
+            fatalf("bad labels file %s: line %d is \"%.20s\", not one character of 0-9, A-Z, a-z\n",
+                   path.c_str(), line_number, line.c_str());
+        }
+        line.clear();
+    };
+    int ch;
+    while ((ch = getc(stream)) != EOF) {
+        if (ch == '\n')
+            finish_line();
+        else
+            line.push_back(static_cast<char>(ch));
+    }
+    if (!line.empty())
+        finish_line();
+    fclose(stream);
+}
+
+void print_progress(bool last)
+{
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const long long read = stream_index + 1;
+    fprintf(stderr, "\r%lld of %lld images, %.1f images/s  ", read, stream_images,
+            seconds > 0 ? static_cast<double>(processed) / seconds : 0.0);
+    if (last)
+        fputc('\n', stderr);
+    fflush(stderr);
+}
+
+void report_energies()
+{
+    if (options.plain)
+        return;
+    printf("image %d stream %lld points %u\n", image_number, static_cast<long long>(stream_index),
+           input_count);
+    if (!options.energies)
+        return;
+    for (int c = 0; c < char_count; ++c) {
+        printf("%d %c", c, char_table[c]);
+        for (int e = 0; e < 9; ++e)
+            printf(" %.9g", static_cast<double>(char_energy[c][e]));
+        putchar('\n');
+    }
+}
+
+void report_result()
+{
+    ++processed;
+    const char best[3] = {char_table[min_char[0]], char_table[min_char[1]], char_table[min_char[2]]};
+    if (!options.plain)
+        printf("top %c %c %c\n", best[0], best[1], best[2]);
+    fflush(stdout);
+
+    if (!options.frames.empty()) {
+        const std::string path = options.frames + "/image-" + std::to_string(image_number) + ".png";
+        if (!offscreen_write_png(main_window, path.c_str()))
+            fatalf("cannot write file %s\n", path.c_str());
+    }
+
+    if (stream_index < static_cast<long long>(truth.size()) && truth[stream_index] != '\0') {
+        const char want = truth[stream_index];
+        ++scored;
+        top1 += best[0] == want;
+        top3 += best[0] == want || best[1] == want || best[2] == want;
+        folded1 += folded(best[0]) == folded(want);
+        folded3 += folded(best[0]) == folded(want) || folded(best[1]) == folded(want) ||
+                   folded(best[2]) == folded(want);
+        ++confusion_table[char_index(want)][min_char[0]];
+    }
+    if (show_progress)
+        print_progress(false);
+}
+
+double percent(long long part, long long whole)
+{
+    return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
+}
+
+void write_confusion(const std::string& path)
+{
+    FILE* out = fopen(path.c_str(), "w");
+    if (out == nullptr)
+        fatalf("cannot write file %s\n", path.c_str());
+    fputs("true\\first", out);
+    for (int c = 0; c < char_count; ++c)
+        fprintf(out, ",%c", char_table[c]);
+    fputc('\n', out);
+    for (int t = 0; t < char_count; ++t) {
+        fputc(char_table[t], out);
+        for (int c = 0; c < char_count; ++c)
+            fprintf(out, ",%lld", confusion_table[t][c]);
+        fputc('\n', out);
+    }
+    if (fclose(out) != 0)
+        fatalf("cannot write file %s\n", path.c_str());
+}
+
+// The five most frequent confusions (true character read as another), most frequent first.
+void print_top_confusions()
+{
+    struct confusion { long long count; int truth; int read; };
+    std::vector<confusion> all;
+    for (int t = 0; t < char_count; ++t)
+        for (int c = 0; c < char_count; ++c)
+            if (t != c && confusion_table[t][c] > 0)
+                all.push_back({confusion_table[t][c], t, c});
+    std::stable_sort(all.begin(), all.end(),
+                     [](const confusion& a, const confusion& b) { return a.count > b.count; });
+    printf("confusions:");
+    for (size_t k = 0; k < all.size() && k < 5; ++k)
+        printf(" %c->%c %lld", char_table[all[k].truth], char_table[all[k].read], all[k].count);
+    putchar('\n');
+}
+
+long long file_size(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"glyphon-batch: recognise a stream of 120 x 120 one-bit images without a window"};
+    app.add_option("--samples", options.samples, "sample file")->capture_default_str();
+    app.add_option("--images", options.images, "image stream")->capture_default_str();
+    app.add_option("--chars", options.chars, "characters tried")
+        ->check(CLI::Range(3, MAX_CHAR))->capture_default_str();
+    app.add_option("--cell", options.cell, "divisor of the search window")
+        ->check(CLI::Range(1, 1 << 30))->capture_default_str();
+    app.add_option("--seed", options.seed, "seed of rand(), instead of the clock")
+        ->check(CLI::Range(0LL, 4294967295LL));
+    auto* energies = app.add_flag("--energies", options.energies, "also print the energy table");
+    auto* labels = app.add_option("--labels", options.labels, "true characters, one a line");
+    app.add_flag("--plain", options.plain, "print exactly what the window program prints")
+        ->excludes(energies)->excludes(labels);
+    app.add_option("--confusion", options.confusion, "with --labels: write the confusion table")
+        ->needs(labels);
+    app.add_option("--png", options.png, "write the drawing area as a PNG after the run");
+    app.add_option("--frames", options.frames, "write DIR/image-K.png after every image");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        fprintf(stderr, "%s\nusage: glyphon-batch [--samples FILE] [--images FILE] [--chars N] "
+                        "[--cell N] [--seed N] [--energies | --plain] [--labels FILE] ... (--help)\n",
+                e.what());
+        return 2;
+    }
+
+    if (!options.labels.empty())
+        read_labels(options.labels);
+    if (options.seed >= 0) {
+        seed_mode = SEED_ONCE;
+        seed_value = static_cast<uint32_t>(options.seed);
+    }
+    print_run_lines = options.plain;
+    after_match_hook = report_energies;
+    after_rank_hook = report_result;
+    show_progress = isatty(STDERR_FILENO) != 0;
+    const long long image_bytes = (IMAGE_SIDE + 7) / 8 * IMAGE_SIDE;
+    stream_images = (file_size(options.images) + image_bytes - 1) / image_bytes;
+    started = std::chrono::steady_clock::now();
+
+    if (!options.frames.empty())
+        mkdir(options.frames.c_str(), 0777);
+    platform_window* window = offscreen_window();
+    run_recognition(window, options.samples.c_str(), options.chars, options.images.c_str(),
+                    IMAGE_SIDE, IMAGE_SIDE, "out", options.cell);
+    if (show_progress)
+        print_progress(true);
+
+    if (!options.png.empty() && !offscreen_write_png(window, options.png.c_str()))
+        fatalf("cannot write file %s\n", options.png.c_str());
+    if (!options.labels.empty()) {
+        printf("accuracy: %lld images, top1 %.1f%%, top3 %.1f%%, folded top1 %.1f%%, top3 %.1f%%\n",
+               scored, percent(top1, scored), percent(top3, scored), percent(folded1, scored),
+               percent(folded3, scored));
+        printf("skipped: %lld images\n", static_cast<long long>(stream_index) - processed);
+        if (!options.confusion.empty()) {
+            write_confusion(options.confusion);
+            print_top_confusions();
+        }
+    }
+    return 0;
+}
