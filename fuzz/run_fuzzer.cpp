@@ -1,0 +1,67 @@
+// Fuzz target: a whole recognition run on tiny inputs. Input: byte 0 chooses the characters
+// tried (3 .. 62), byte 1 the cell divisor (1 .. 16), bytes 2 and 3 the image width and height
+// (1 .. 120 each), bytes 4 and 5 (little endian) the length of the sample file; the sample file
+// follows and the rest is the image stream. Both are handed to run_recognition as files
+// (memfd, opened by path) and the run is seeded with 1, so every input replays exactly.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/offscreen.h"
+#include "recognition/driver.h"
+#include "recognition/state.h"
+
+// A memory file holding the bytes; its path through /proc/self/fd.
+static int memory_file(const uint8_t* data, size_t size, std::string* path)
+{
+    const int fd = memfd_create("glyphon-fuzz", 0);
+    if (fd < 0)
+        return -1;
+    if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
+        close(fd);
+        return -1;
+    }
+    *path = "/proc/self/fd/" + std::to_string(fd);
+    return fd;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 6)
+        return 0;
+    const int32_t characters = 3 + data[0] % 60;
+    const int32_t cell = 1 + data[1] % 16;
+    const int32_t width = 1 + data[2] % 120;
+    const int32_t height = 1 + data[3] % 120;
+    size_t sample_size = data[4] | static_cast<size_t>(data[5]) << 8;
+    data += 6;
+    size -= 6;
+    if (sample_size > size)
+        sample_size = size;
+
+    std::string sample_file, image_file;
+    const int samples = memory_file(data, sample_size, &sample_file);
+    const int images = memory_file(data + sample_size, size - sample_size, &image_file);
+    if (samples >= 0 && images >= 0) {
+        seed_mode = SEED_ONCE;
+        seed_value = 1;
+        print_run_lines = false;
+        watch_run();
+        try {
+            run_recognition(offscreen_window(), sample_file.c_str(), characters, image_file.c_str(),
+                            width, height, "out", cell);
+            release_run(false);
+        } catch (const fatal_stop&) {
+            release_run(true);
+        }
+    }
+    if (samples >= 0)
+        close(samples);
+    if (images >= 0)
+        close(images);
+    return 0;
+}
