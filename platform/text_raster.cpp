@@ -24,28 +24,33 @@ struct text_face {
 
 text_face the_face;
 
-// The file and face index that fontconfig chooses for the pattern; empty when none.
+// The file and face index that fontconfig chooses for the pattern; empty when none. The
+// look-up uses a configuration of its own, destroyed as soon as the file is known: the face
+// stays open, fontconfig keeps nothing, and the default configuration that a window toolkit
+// may use is left alone.
 std::string find_font_file(int* index)
 {
     std::string file;
-    if (FcInit() == FcFalse)
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr)
         return file;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(TEXT_FONT_PATTERN));
-    if (pattern == nullptr)
-        return file;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    if (match != nullptr) {
-        FcChar8* path = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr)
-            file = reinterpret_cast<const char*>(path);
-        if (FcPatternGetInteger(match, FC_INDEX, 0, index) != FcResultMatch)
-            *index = 0;
-        FcPatternDestroy(match);
+    if (pattern != nullptr) {
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(config, pattern, &result);
+        if (match != nullptr) {
+            FcChar8* path = nullptr;
+            if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr)
+                file = reinterpret_cast<const char*>(path);
+            if (FcPatternGetInteger(match, FC_INDEX, 0, index) != FcResultMatch)
+                *index = 0;
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
     }
-    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
     return file;
 }
 
