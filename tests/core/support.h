@@ -73,9 +73,11 @@ inline void load_sample(const point_list& points, int32_t cell = 4)
     normalize_sample();
 }
 
+// A file in the temporary folder, named for this process so that tests running in parallel
+// never share one.
 inline std::string write_temp_file(const std::string& name, const std::string& bytes)
 {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = ::testing::TempDir() + "glyphon-" + std::to_string(getpid()) + "-" + name;
     FILE* f = fopen(path.c_str(), "wb");
     fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
