@@ -321,6 +321,20 @@ std::vector<bad_input_case> cases()
                             "processing image No.0 \nmatched : processing image No.1 \n"
                             "matched : processing image No.2 \nmatched : ");
          }},
+        // Reading /proc/self/mem at offset 0 fails with EIO: a read error of the stream ends
+        // the run as its end does.
+        {"image_stream_read_error", good_samples, good_images,
+         {"--samples", "@SAMPLES@", "--images", "/proc/self/mem", "--plain"},
+         [](const batch_result& r, const std::string&) { expect_exactly(r, 0, ""); }},
+        // A read error of the sample file reads every word as -1: no character is matched.
+        {"sample_file_read_error", good_samples, good_images,
+         {"--samples", "/proc/self/mem", "--images", "@IMAGES@", "--energies"},
+         [](const batch_result& r, const std::string&) {
+             std::set<int> all;
+             for (int c = 0; c < 62; ++c)
+                 all.insert(c);
+             expect_scored(r, {0, 1, 2}, all);
+         }},
         {"image_stream_all_ff", good_samples, bytes(2 * 1800, 0xFF),
          with_files({"--labels", "@DIR@/labels.txt"}),
          [](const batch_result& r, const std::string&) {
