@@ -1,11 +1,14 @@
 // Fuzz target: a whole recognition run on tiny inputs. Input: byte 0 chooses the characters
 // tried (3 .. 62), byte 1 the cell divisor (1 .. 16), bytes 2 and 3 the image width and height
 // (1 .. 120 each), bytes 4 and 5 (little endian) the length of the sample file; the sample file
-// follows and the rest is the image stream. Both are handed to run_recognition as files
+// follows and the rest, cut to three images and a partial one, is the image stream (a run's
+// time grows with images x characters, and more images add nothing new). Both are handed to
+// run_recognition as files
 // (memfd, opened by path) and the run is seeded with 1, so every input replays exactly.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -43,9 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (sample_size > size)
         sample_size = size;
 
+    const size_t image_size = static_cast<size_t>(width / 8 + (width % 8 != 0)) * height;
+    const size_t image_part = std::min(size - sample_size, 4 * image_size - 1);
+
     std::string sample_file, image_file;
     const int samples = memory_file(data, sample_size, &sample_file);
-    const int images = memory_file(data + sample_size, size - sample_size, &image_file);
+    const int images = memory_file(data + sample_size, image_part, &image_file);
     if (samples >= 0 && images >= 0) {
         seed_mode = SEED_ONCE;
         seed_value = 1;

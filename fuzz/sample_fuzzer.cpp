@@ -1,6 +1,8 @@
 // Fuzz target: the sample file reader and the preparation of each sample, as the driver runs
-// them for one image. Input: byte 0 chooses the cell divisor (1 .. 256), byte 1 the number of
-// records read (1 .. 62), the rest is the sample file, read through fmemopen.
+// them for one image. Input: byte 0 chooses the cell divisor (1 .. 256); byte 1 the number of
+// records read (1 .. 62, from its low six bits) and, in its high bit, whether the first sample is
+// also drawn (the two views cost far more than the reading); the rest is the sample file, read
+// through fmemopen.
 #include <cstdint>
 #include <cstdio>
 
@@ -28,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2)
         return 0;
     const int32_t cell = 1 + data[0];
-    const int32_t records = 1 + data[1] % MAX_CHAR;
+    const int32_t records = 1 + (data[1] & 0x3F) % MAX_CHAR;
+    const bool draw = (data[1] & 0x80) != 0;
     FILE* stream = size > 2 ? fmemopen(const_cast<uint8_t*>(data + 2), size - 2, "rb")
                             : fmemopen(nullptr, 1, "w+b");   // an empty file
     if (stream == nullptr)
@@ -42,8 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             read_sample(stream);
             if (sample_count > MAX_POINT)
                 __builtin_trap();
-            draw_sample_thumbnail();
-            draw_sample_large();
+            if (draw && c == 0) {
+                draw_sample_thumbnail();
+                draw_sample_large();
+            }
             compute_sample_statistics(cell);
             if (sample_count >= 1) {   // the driver's filter lets no emptier sample through
                 normalize_sample();

@@ -22,7 +22,7 @@ def save(target, name, data):
         f.write(data)
 
 # sample_fuzzer: cell byte, record-count byte, sample file
-save('sample_fuzzer', 'three_grids', bytes([3, 2]) + record(grid(4, 10)) + record(grid(3, 25)) + record([(0, 0), (299, 299)]))
+save('sample_fuzzer', 'three_grids', bytes([3, 0x82]) + record(grid(4, 10)) + record(grid(3, 25)) + record([(0, 0), (299, 299)]))
 save('sample_fuzzer', 'empty_and_cut', bytes([3, 3]) + word(0) + record([(5, 5)]) + word(7) + word(1))
 save('sample_fuzzer', 'one_point', bytes([0, 0]) + record([(150, 150)]))
 
