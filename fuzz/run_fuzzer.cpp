@@ -18,6 +18,26 @@
 #include "recognition/driver.h"
 #include "recognition/state.h"
 
+// Every energy of the table before the ranking is finite and not negative (a NaN would make
+// the ranking's strict comparisons meaningless).
+static void check_energies()
+{
+    for (int32_t c = 0; c < char_count; ++c)
+        for (int e = 0; e < 9; ++e)
+            if (!(char_energy[c][e] >= 0.0f && char_energy[c][e] <= 1.0e30f))
+                __builtin_trap();
+}
+
+// The three places name three different characters of the run.
+static void check_result()
+{
+    for (int p = 0; p < 3; ++p)
+        if (min_char[p] < 0 || min_char[p] >= char_count)
+            __builtin_trap();
+    if (min_char[0] == min_char[1] || min_char[0] == min_char[2] || min_char[1] == min_char[2])
+        __builtin_trap();
+}
+
 // A memory file holding the bytes; its path through /proc/self/fd.
 static int memory_file(const uint8_t* data, size_t size, std::string* path)
 {
@@ -56,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         seed_mode = SEED_ONCE;
         seed_value = 1;
         print_run_lines = false;
+        after_match_hook = check_energies;
+        after_rank_hook = check_result;
         watch_run();
         try {
             run_recognition(offscreen_window(), sample_file.c_str(), characters, image_file.c_str(),
