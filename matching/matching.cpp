@@ -1,12 +1,115 @@
-// Self-organising elastic matching, as a scan of the whole sample for every winner search and
-// every update. Reads the current input and sample of state.h; writes the trained positions.
+// Self-organising elastic matching: bends the current sample onto the current input points.
+// Reads the current input and sample of state.h; writes the trained positions.
+//
+// Both the winner search and the neighbourhood update look only at sample points whose grid
+// position lies in a rectangular window. The grid positions never change during a training,
+// so train_sample first sorts the points into an index by grid position: the sample's bounding
+// box is cut into strips of STRIP_COLUMNS columns, and within a strip the points are ordered
+// by grid row. The points of one strip whose rows lie in a window are then one contiguous run
+// of slots, and a window visits the runs of the strips it overlaps instead of the whole sample.
+// While training, the trained positions live in the slots (slot_tx, slot_ty) and go back to
+// sample_point at the end.
+//
+// The results are those of a scan of the whole sample in index order: the update moves each
+// point on its own, so the order of the visit does not matter, and the winner search keeps,
+// among equal distances, the point with the lowest index, as the scan's strict comparison does.
 #include "matching/matching.h"
 
 #include <cstdlib>
 
+#include "recognition/fatal.h"
 #include "recognition/state.h"
 
 constexpr int EPOCHS = 50;
+constexpr int32_t STRIP_COLUMNS = 16;    // columns of the sample grid per strip of the index
+constexpr int32_t STRIPS = (SAMPLE_GRID + STRIP_COLUMNS - 1) / STRIP_COLUMNS;
+
+// The index of the current sample, rebuilt by build_index at the start of every training.
+// Strip s covers columns sample_min_y + s * STRIP_COLUMNS ...; row offsets count from
+// sample_min_x. Slots run strip by strip, and within a strip by row, then by point index.
+static int32_t slot_row[MAX_POINT];      // grid row x of the point in each slot
+static int32_t slot_column[MAX_POINT];   // grid column y
+static int32_t slot_point[MAX_POINT];    // index into sample_point
+static float slot_tx[MAX_POINT];         // trained normalised row, while training
+static float slot_ty[MAX_POINT];         // trained normalised column
+// run_start[s][k]: first slot of strip s whose row offset is at least k (k = 0 .. SAMPLE_GRID);
+// the slots of strip s with row offsets lo .. hi are run_start[s][lo] .. run_start[s][hi + 1] - 1.
+static int32_t run_start[STRIPS][SAMPLE_GRID + 1];
+static int32_t strip_count;              // strips covering the sample's columns
+static int32_t row_count;                // rows of the sample's bounding box
+
+static int32_t strip_of(int32_t column)
+{
+    return (column - sample_min_y) / STRIP_COLUMNS;
+}
+
+// Counting sort of the sample points by (strip, row), stable in point index.
+static void build_index()
+{
+    if (sample_count <= 0) {
+        strip_count = 0;
+        row_count = 0;
+        return;
+    }
+    row_count = sample_max_x - sample_min_x + 1;
+    strip_count = (sample_max_y - sample_min_y) / STRIP_COLUMNS + 1;
+    if (row_count > SAMPLE_GRID || strip_count > STRIPS)
+        fatalf("train_sample: sample spans %d rows and %d columns, more than the %d x %d grid\n",
+               row_count, sample_max_y - sample_min_y + 1, SAMPLE_GRID, SAMPLE_GRID);
+
+    for (int32_t s = 0; s < strip_count; ++s)
+        for (int32_t k = 0; k <= row_count; ++k)
+            run_start[s][k] = 0;
+    // Count the points of each (strip, row) one entry further on, then accumulate: entry k
+    // becomes the number of points before (strip, row k).
+    for (int32_t j = 0; j < sample_count; ++j)
+        ++run_start[strip_of(sample_point[j].y)][sample_point[j].x - sample_min_x + 1];
+    int32_t total = 0;
+    for (int32_t s = 0; s < strip_count; ++s) {
+        for (int32_t k = 0; k <= row_count; ++k) {
+            total += run_start[s][k];
+            run_start[s][k] = total;
+        }
+    }
+    // run_start[s][k] now counts the points up to and including row k - 1 of strip s: that is
+    // the first free slot of row k. Placing a point moves its row's entry on by one, so after
+    // all points entry k holds the first slot of row k + 1; shift back by one row at the end.
+    for (int32_t j = 0; j < sample_count; ++j) {
+        const SamplePoint& p = sample_point[j];
+        const int32_t slot = run_start[strip_of(p.y)][p.x - sample_min_x]++;
+        slot_row[slot] = p.x;
+        slot_column[slot] = p.y;
+        slot_point[slot] = j;
+        slot_tx[slot] = p.tx;
+        slot_ty[slot] = p.ty;
+    }
+    for (int32_t s = strip_count - 1; s >= 0; --s) {
+        for (int32_t k = row_count; k > 0; --k)
+            run_start[s][k] = run_start[s][k - 1];
+        run_start[s][0] = s > 0 ? run_start[s - 1][row_count] : 0;
+    }
+}
+
+// A window of grid rows and columns, clipped to the sample's bounding box; empty when a lower
+// bound exceeds its upper bound.
+struct grid_window {
+    int32_t row_lo, row_hi, column_lo, column_hi;
+};
+
+static grid_window clipped_window(int32_t row, int32_t column, int32_t half_rows, int32_t half_columns)
+{
+    grid_window w;
+    w.row_lo = row - half_rows > sample_min_x ? row - half_rows : sample_min_x;
+    w.row_hi = row + half_rows < sample_max_x ? row + half_rows : sample_max_x;
+    w.column_lo = column - half_columns > sample_min_y ? column - half_columns : sample_min_y;
+    w.column_hi = column + half_columns < sample_max_y ? column + half_columns : sample_max_y;
+    return w;
+}
+
+static bool window_empty(const grid_window& w)
+{
+    return w.row_lo > w.row_hi || w.column_lo > w.column_hi;
+}
 
 double point_distance(int32_t i, int32_t j)
 {
@@ -15,53 +118,94 @@ double point_distance(int32_t i, int32_t j)
     return dx * dx + dy * dy;
 }
 
-void find_winner(int32_t i, int32_t* x, int32_t* y)
+// The winner among the slots of one window; best and best_point carry the search on from strip
+// to strip. The same distance as point_distance, on the slot's trained position.
+static void search_slots(const grid_window& w, double xi, double yi, double* best, int32_t* best_slot)
 {
-    // Where the input point falls in the sample's own pixel frame (truncated towards zero).
+    const int32_t lo = w.row_lo - sample_min_x;
+    const int32_t hi = w.row_hi - sample_min_x + 1;
+    int32_t best_point = *best_slot >= 0 ? slot_point[*best_slot] : MAX_POINT;
+    for (int32_t s = strip_of(w.column_lo); s <= strip_of(w.column_hi); ++s) {
+        for (int32_t k = run_start[s][lo]; k < run_start[s][hi]; ++k) {
+            if (slot_column[k] < w.column_lo || slot_column[k] > w.column_hi)
+                continue;
+            const double dx = xi - static_cast<double>(slot_tx[k]);
+            const double dy = yi - static_cast<double>(slot_ty[k]);
+            const double d = dx * dx + dy * dy;
+            if (d < *best || (d == *best && slot_point[k] < best_point)) {
+                *best = d;
+                *best_slot = k;
+                best_point = slot_point[k];
+            }
+        }
+    }
+}
+
+// Where input point i falls on the sample grid (truncated towards zero) and the search window
+// around it.
+static grid_window winner_window(int32_t i)
+{
     const int32_t r = static_cast<int32_t>(static_cast<double>(sample_extent_x) * static_cast<double>(input_data[i].x) +
                                            static_cast<double>(sample_mean_x));
     const int32_t c = static_cast<int32_t>(static_cast<double>(sample_extent_y) * static_cast<double>(input_data[i].y) +
                                            static_cast<double>(sample_mean_y));
-    const int32_t row_lo = r - search_x > sample_min_x ? r - search_x : sample_min_x;
-    const int32_t row_hi = r + search_x < sample_max_x ? r + search_x : sample_max_x;
-    const int32_t col_lo = c - search_y > sample_min_y ? c - search_y : sample_min_y;
-    const int32_t col_hi = c + search_y < sample_max_y ? c + search_y : sample_max_y;
+    return clipped_window(r, c, search_x, search_y);
+}
 
+// find_winner on the index: the slot of the winner, or -1 when the window holds no point.
+static int32_t winner_slot(int32_t i)
+{
+    const grid_window w = winner_window(i);
     double best = 1000000.0;
-    int32_t best_x = 0;
-    int32_t best_y = 0;
-    for (int32_t j = 0; j < sample_count; ++j) {
-        const SamplePoint& p = sample_point[j];
-        if (p.x < row_lo || p.x > row_hi || p.y < col_lo || p.y > col_hi)
-            continue;
-        const double d = point_distance(i, j);
-        if (d < best) {
-            best = d;
-            best_x = p.x;
-            best_y = p.y;
+    int32_t best_slot = -1;
+    if (!window_empty(w))
+        search_slots(w, input_data[i].x, input_data[i].y, &best, &best_slot);
+    return best_slot;
+}
+
+static void update_slots(int32_t i, int32_t x, int32_t y)
+{
+    const int32_t h = neighbor_size / 2;
+    const grid_window w = clipped_window(x, y, h, h);
+    if (window_empty(w))
+        return;
+    const double xi = input_data[i].x;
+    const double yi = input_data[i].y;
+    const double rate = learning_rate;
+    const int32_t lo = w.row_lo - sample_min_x;
+    const int32_t hi = w.row_hi - sample_min_x + 1;
+    for (int32_t s = strip_of(w.column_lo); s <= strip_of(w.column_hi); ++s) {
+        for (int32_t k = run_start[s][lo]; k < run_start[s][hi]; ++k) {
+            if (slot_column[k] < w.column_lo || slot_column[k] > w.column_hi)
+                continue;
+            slot_tx[k] = static_cast<float>((xi - static_cast<double>(slot_tx[k])) * rate + static_cast<double>(slot_tx[k]));
+            slot_ty[k] = static_cast<float>((yi - static_cast<double>(slot_ty[k])) * rate + static_cast<double>(slot_ty[k]));
         }
     }
-    *x = best_x;
-    *y = best_y;
+}
+
+// The trained positions of the slots back into sample_point.
+static void store_trained_positions()
+{
+    for (int32_t k = 0; k < sample_count; ++k) {
+        sample_point[slot_point[k]].tx = slot_tx[k];
+        sample_point[slot_point[k]].ty = slot_ty[k];
+    }
+}
+
+void find_winner(int32_t i, int32_t* x, int32_t* y)
+{
+    build_index();
+    const int32_t k = winner_slot(i);
+    *x = k >= 0 ? slot_row[k] : 0;
+    *y = k >= 0 ? slot_column[k] : 0;
 }
 
 void update_neighbors(int32_t i, int32_t x, int32_t y)
 {
-    const int32_t h = neighbor_size / 2;
-    const int32_t row_lo = x - h > sample_min_x ? x - h : sample_min_x;
-    const int32_t row_hi = x + h < sample_max_x ? x + h : sample_max_x;
-    const int32_t col_lo = y - h > sample_min_y ? y - h : sample_min_y;
-    const int32_t col_hi = y + h < sample_max_y ? y + h : sample_max_y;
-    const double xi = input_data[i].x;
-    const double yi = input_data[i].y;
-    const double rate = learning_rate;
-    for (int32_t j = 0; j < sample_count; ++j) {
-        SamplePoint& p = sample_point[j];
-        if (p.x < row_lo || p.x > row_hi || p.y < col_lo || p.y > col_hi)
-            continue;
-        p.tx = static_cast<float>((xi - static_cast<double>(p.tx)) * rate + static_cast<double>(p.tx));
-        p.ty = static_cast<float>((yi - static_cast<double>(p.ty)) * rate + static_cast<double>(p.ty));
-    }
+    build_index();
+    update_slots(i, x, y);
+    store_trained_positions();
 }
 
 void set_epoch_schedule(int32_t e)
@@ -82,6 +226,7 @@ void shuffle_inputs()
 
 void train_sample()
 {
+    build_index();
     for (uint32_t k = 0; k < input_count; ++k)
         shuffle_order[k] = static_cast<int32_t>(k);
     for (epoch = 0; epoch < EPOCHS; ++epoch) {
@@ -89,10 +234,10 @@ void train_sample()
         shuffle_inputs();
         for (uint32_t k = 0; k < input_count; ++k) {
             const int32_t i = shuffle_order[k];
-            int32_t x;
-            int32_t y;
-            find_winner(i, &x, &y);
-            update_neighbors(i, x, y);
+            const int32_t winner = winner_slot(i);
+            // No point in the search window: the update runs around (0, 0) all the same.
+            update_slots(i, winner >= 0 ? slot_row[winner] : 0, winner >= 0 ? slot_column[winner] : 0);
         }
     }
+    store_trained_positions();
 }
