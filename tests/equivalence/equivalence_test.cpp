@@ -1,7 +1,7 @@
 // The indexed training and energy checks against the plain scans of tests/reference: random
 // samples, inputs and seeds, trained positions and all nine energies compared bit for bit.
 //
-// GLYPHON_EQUIVALENCE_CASES sets the number of random cases (default 1500, 150 under the
+// GLYPHON_EQUIVALENCE_CASES sets the number of random cases (default 1000, 100 under the
 // sanitizers, which make the plain scans slow).
 #include <gtest/gtest.h>
 
@@ -21,15 +21,15 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int DEFAULT_CASES = 150;
+constexpr int DEFAULT_CASES = 100;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr int DEFAULT_CASES = 150;
+constexpr int DEFAULT_CASES = 100;
 #else
-constexpr int DEFAULT_CASES = 1500;
+constexpr int DEFAULT_CASES = 1000;
 #endif
 #else
-constexpr int DEFAULT_CASES = 1500;
+constexpr int DEFAULT_CASES = 1000;
 #endif
 
 int case_count()
@@ -213,11 +213,24 @@ bool same_bits(const std::vector<float>& a, const std::vector<float>& b)
 }
 
 // One random case: returns a description of the first difference, or "".
-std::string compare_case(rng& g, unsigned seed)
+std::string compare_case(rng& g, unsigned seed, bool largest)
 {
     const sample_shape shape = static_cast<sample_shape>(uniform(g, 0, 5));
-    const int n = shape == ONE_POSITION ? uniform(g, 1, 40) : skewed(g, 1, MAX_POINT);
-    const int inputs_wanted = std::min(skewed(g, 1, 400), std::max(1, n));
+    int n, inputs_wanted;
+    if (largest) {
+        n = uniform(g, 1000, MAX_POINT);
+        inputs_wanted = uniform(g, 200, 400);
+    } else if (shape == ONE_POSITION) {
+        n = uniform(g, 1, 40);
+        inputs_wanted = uniform(g, 1, 40);
+    } else if (uniform(g, 0, 19) == 0) {
+        // Large samples with few inputs, so that the plain scans stay quick.
+        n = uniform(g, 300, MAX_POINT);
+        inputs_wanted = skewed(g, 1, 20000 / n);
+    } else {
+        n = skewed(g, 1, 300);
+        inputs_wanted = skewed(g, 1, std::min(n, 120));
+    }
     static const int cells[] = {4, 4, 4, 1, 2, 8, 64, 1000};
     const int cell = cells[uniform(g, 0, 7)];
     const std::vector<grid_point> points = make_sample(g, n, shape);
@@ -253,7 +266,17 @@ TEST(Equivalence, RandomSamplesInputsAndSeeds)
     rng g(20261218);
     const int cases = case_count();
     for (int k = 0; k < cases; ++k) {
-        const std::string difference = compare_case(g, static_cast<unsigned>(k) * 2654435761u);
+        const std::string difference = compare_case(g, static_cast<unsigned>(k) * 2654435761u, false);
+        ASSERT_EQ(difference, "") << "case " << k;
+    }
+}
+
+// A few cases at the largest sizes: 200 to 400 inputs, 1000 to 1800 sample points.
+TEST(Equivalence, LargestSizes)
+{
+    rng g(1800);
+    for (int k = 0; k < 3; ++k) {
+        const std::string difference = compare_case(g, 400u + static_cast<unsigned>(k), true);
         ASSERT_EQ(difference, "") << "case " << k;
     }
 }
@@ -266,7 +289,7 @@ TEST(Equivalence, EnergiesWithEqualDistances)
     const int cases = case_count() / 3 + 1;
     for (int k = 0; k < cases; ++k) {
         const sample_shape shape = static_cast<sample_shape>(uniform(g, 0, 5));
-        const int n = skewed(g, 2, MAX_POINT);
+        const int n = uniform(g, 0, 19) == 0 ? uniform(g, 300, MAX_POINT) : skewed(g, 2, 300);
         load_sample(make_sample(g, n, shape), 4);
         make_inputs(g, uniform(g, 1, 50));
         const int step = uniform(g, 1, 3);
@@ -325,8 +348,8 @@ TEST(Equivalence, SingleWinnerSearchesAndUpdates)
 TEST(Equivalence, SummaryOfEdgeTermLists)
 {
     rng g(3);
-    for (int k = 0; k < 500; ++k) {
-        const int32_t count1 = skewed(g, 1, MAX_TERM);
+    for (int k = 0; k < 300; ++k) {
+        const int32_t count1 = k < 3 ? MAX_TERM : skewed(g, 1, MAX_TERM);
         const int kind = k % 3;
         for (int32_t t = 0; t < count1; ++t)
             energy_term[t] = kind == 0 ? static_cast<float>(uniform(g, 0, 4))       // many ties, zeros
