@@ -27,11 +27,14 @@ constexpr int32_t STRIPS = (SAMPLE_GRID + STRIP_COLUMNS - 1) / STRIP_COLUMNS;
 // The index of the current sample, rebuilt by build_index at the start of every training.
 // Strip s covers columns sample_min_y + s * STRIP_COLUMNS ...; row offsets count from
 // sample_min_x. Slots run strip by strip, and within a strip by row, then by point index.
-static int32_t slot_row[MAX_POINT];      // grid row x of the point in each slot
-static int32_t slot_column[MAX_POINT];   // grid column y
-static int32_t slot_point[MAX_POINT];    // index into sample_point
-static float slot_tx[MAX_POINT];         // trained normalised row, while training
-static float slot_ty[MAX_POINT];         // trained normalised column
+// The slot arrays have LANES entries more than there can be points: the loops below go through
+// a run LANES slots at a time and mask the lanes past its end.
+constexpr int32_t LANES = 4;
+constexpr int32_t SLOTS = MAX_POINT + LANES;
+static int32_t slot_column[SLOTS];       // grid column y
+static int32_t slot_point[SLOTS];        // index into sample_point
+static float slot_tx[SLOTS];             // trained normalised row, while training
+static float slot_ty[SLOTS];             // trained normalised column
 // run_start[s][k]: first slot of strip s whose row offset is at least k (k = 0 .. SAMPLE_GRID);
 // the slots of strip s with row offsets lo .. hi are run_start[s][lo] .. run_start[s][hi + 1] - 1.
 static int32_t run_start[STRIPS][SAMPLE_GRID + 1];
@@ -77,7 +80,6 @@ static void build_index()
     for (int32_t j = 0; j < sample_count; ++j) {
         const SamplePoint& p = sample_point[j];
         const int32_t slot = run_start[strip_of(p.y)][p.x - sample_min_x]++;
-        slot_row[slot] = p.x;
         slot_column[slot] = p.y;
         slot_point[slot] = j;
         slot_tx[slot] = p.tx;
@@ -118,27 +120,68 @@ double point_distance(int32_t i, int32_t j)
     return dx * dx + dy * dy;
 }
 
-// The winner among the slots of one window; best and best_point carry the search on from strip
-// to strip. The same distance as point_distance, on the slot's trained position.
-static void search_slots(const grid_window& w, double xi, double yi, double* best, int32_t* best_slot)
+// LANES slots at a time: each lane does the arithmetic of one slot exactly as a loop over the
+// slots would do it (the same double operations, the same roundings); comparisons yield masks
+// of all ones or zeros. GCC and Clang vector types: whole vector registers where the target
+// has them, several narrower ones where not. The two loops are also built for AVX2 and the
+// processor's kind picks one at start-up (target_clones); the results are the same.
+typedef int32_t lanes_i32 __attribute__((vector_size(4 * LANES)));
+typedef int64_t lanes_i64 __attribute__((vector_size(8 * LANES)));
+typedef float lanes_f32 __attribute__((vector_size(4 * LANES)));
+typedef double lanes_f64 __attribute__((vector_size(8 * LANES)));
+
+template <typename V, typename T>
+static V load_lanes(const T* from)
+{
+    V v;
+    __builtin_memcpy(&v, from, sizeof v);
+    return v;
+}
+
+// Mask of the lanes k .. k + LANES - 1 that lie before end and whose column is in the window.
+static lanes_i32 in_window(int32_t k, int32_t end, const grid_window& w)
+{
+    const lanes_i32 lane = lanes_i32{0, 1, 2, 3} + k;
+    const lanes_i32 column = load_lanes<lanes_i32>(slot_column + k);
+    return (lane < end) & (column >= w.column_lo) & (column <= w.column_hi);
+}
+
+// The winner among the slots of one window: the smallest distance (the same as point_distance,
+// on the slot's trained position), and of equal distances the lowest point index. Returns the
+// point index, or -1 when the window holds no point.
+__attribute__((target_clones("avx2", "default")))
+static int32_t search_slots(const grid_window& w, double xi, double yi)
 {
     const int32_t lo = w.row_lo - sample_min_x;
     const int32_t hi = w.row_hi - sample_min_x + 1;
-    int32_t best_point = *best_slot >= 0 ? slot_point[*best_slot] : MAX_POINT;
+    lanes_f64 best = {1000000.0, 1000000.0, 1000000.0, 1000000.0};
+    lanes_i32 best_point = {-1, -1, -1, -1};
     for (int32_t s = strip_of(w.column_lo); s <= strip_of(w.column_hi); ++s) {
-        for (int32_t k = run_start[s][lo]; k < run_start[s][hi]; ++k) {
-            if (slot_column[k] < w.column_lo || slot_column[k] > w.column_hi)
-                continue;
-            const double dx = xi - static_cast<double>(slot_tx[k]);
-            const double dy = yi - static_cast<double>(slot_ty[k]);
-            const double d = dx * dx + dy * dy;
-            if (d < *best || (d == *best && slot_point[k] < best_point)) {
-                *best = d;
-                *best_slot = k;
-                best_point = slot_point[k];
-            }
+        const int32_t end = run_start[s][hi];
+        for (int32_t k = run_start[s][lo]; k < end; k += LANES) {
+            const lanes_i64 inside = __builtin_convertvector(in_window(k, end, w), lanes_i64);
+            const lanes_f64 dx = xi - __builtin_convertvector(load_lanes<lanes_f32>(slot_tx + k), lanes_f64);
+            const lanes_f64 dy = yi - __builtin_convertvector(load_lanes<lanes_f32>(slot_ty + k), lanes_f64);
+            const lanes_f64 d = dx * dx + dy * dy;
+            const lanes_i32 point = load_lanes<lanes_i32>(slot_point + k);
+            const lanes_i64 earlier = __builtin_convertvector(point < best_point, lanes_i64);
+            const lanes_i64 better = inside & ((d < best) | ((d == best) & earlier));
+            best = better ? d : best;
+            best_point = __builtin_convertvector(better, lanes_i32) ? point : best_point;
         }
     }
+    // A lane that never took a point keeps 1000000.0, which no distance of a point beats.
+    int32_t winner = -1;
+    double winner_distance = 1000000.0;
+    for (int l = 0; l < LANES; ++l) {
+        if (best_point[l] < 0)
+            continue;
+        if (winner < 0 || best[l] < winner_distance || (best[l] == winner_distance && best_point[l] < winner)) {
+            winner = best_point[l];
+            winner_distance = best[l];
+        }
+    }
+    return winner;
 }
 
 // Where input point i falls on the sample grid (truncated towards zero) and the search window
@@ -152,17 +195,14 @@ static grid_window winner_window(int32_t i)
     return clipped_window(r, c, search_x, search_y);
 }
 
-// find_winner on the index: the slot of the winner, or -1 when the window holds no point.
-static int32_t winner_slot(int32_t i)
+// find_winner on the index: the point index of the winner, or -1 when the window holds no point.
+static int32_t winner_point(int32_t i)
 {
     const grid_window w = winner_window(i);
-    double best = 1000000.0;
-    int32_t best_slot = -1;
-    if (!window_empty(w))
-        search_slots(w, input_data[i].x, input_data[i].y, &best, &best_slot);
-    return best_slot;
+    return window_empty(w) ? -1 : search_slots(w, input_data[i].x, input_data[i].y);
 }
 
+__attribute__((target_clones("avx2", "default")))
 static void update_slots(int32_t i, int32_t x, int32_t y)
 {
     const int32_t h = neighbor_size / 2;
@@ -175,11 +215,20 @@ static void update_slots(int32_t i, int32_t x, int32_t y)
     const int32_t lo = w.row_lo - sample_min_x;
     const int32_t hi = w.row_hi - sample_min_x + 1;
     for (int32_t s = strip_of(w.column_lo); s <= strip_of(w.column_hi); ++s) {
-        for (int32_t k = run_start[s][lo]; k < run_start[s][hi]; ++k) {
-            if (slot_column[k] < w.column_lo || slot_column[k] > w.column_hi)
-                continue;
-            slot_tx[k] = static_cast<float>((xi - static_cast<double>(slot_tx[k])) * rate + static_cast<double>(slot_tx[k]));
-            slot_ty[k] = static_cast<float>((yi - static_cast<double>(slot_ty[k])) * rate + static_cast<double>(slot_ty[k]));
+        const int32_t end = run_start[s][hi];
+        for (int32_t k = run_start[s][lo]; k < end; k += LANES) {
+            // Lanes outside the window store back the value they read.
+            const lanes_i32 inside = in_window(k, end, w);
+            const lanes_f32 tx = load_lanes<lanes_f32>(slot_tx + k);
+            const lanes_f32 ty = load_lanes<lanes_f32>(slot_ty + k);
+            const lanes_f64 wide_tx = __builtin_convertvector(tx, lanes_f64);
+            const lanes_f64 wide_ty = __builtin_convertvector(ty, lanes_f64);
+            const lanes_f32 moved_tx = __builtin_convertvector((xi - wide_tx) * rate + wide_tx, lanes_f32);
+            const lanes_f32 moved_ty = __builtin_convertvector((yi - wide_ty) * rate + wide_ty, lanes_f32);
+            const lanes_f32 new_tx = inside ? moved_tx : tx;
+            const lanes_f32 new_ty = inside ? moved_ty : ty;
+            __builtin_memcpy(slot_tx + k, &new_tx, sizeof new_tx);
+            __builtin_memcpy(slot_ty + k, &new_ty, sizeof new_ty);
         }
     }
 }
@@ -196,9 +245,9 @@ static void store_trained_positions()
 void find_winner(int32_t i, int32_t* x, int32_t* y)
 {
     build_index();
-    const int32_t k = winner_slot(i);
-    *x = k >= 0 ? slot_row[k] : 0;
-    *y = k >= 0 ? slot_column[k] : 0;
+    const int32_t j = winner_point(i);
+    *x = j >= 0 ? sample_point[j].x : 0;
+    *y = j >= 0 ? sample_point[j].y : 0;
 }
 
 void update_neighbors(int32_t i, int32_t x, int32_t y)
@@ -234,9 +283,9 @@ void train_sample()
         shuffle_inputs();
         for (uint32_t k = 0; k < input_count; ++k) {
             const int32_t i = shuffle_order[k];
-            const int32_t winner = winner_slot(i);
+            const int32_t j = winner_point(i);
             // No point in the search window: the update runs around (0, 0) all the same.
-            update_slots(i, winner >= 0 ? slot_row[winner] : 0, winner >= 0 ? slot_column[winner] : 0);
+            update_slots(i, j >= 0 ? sample_point[j].x : 0, j >= 0 ? sample_point[j].y : 0);
         }
     }
     store_trained_positions();
