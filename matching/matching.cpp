@@ -1,18 +1,25 @@
 // Self-organising elastic matching: bends the current sample onto the current input points.
 // Reads the current input and sample of state.h; writes the trained positions.
 //
-// Both the winner search and the neighbourhood update look only at sample points whose grid
-// position lies in a rectangular window. The grid positions never change during a training,
-// so train_sample first sorts the points into an index by grid position: the sample's bounding
-// box is cut into strips of STRIP_COLUMNS columns, and within a strip the points are ordered
-// by grid row. The points of one strip whose rows lie in a window are then one contiguous run
-// of slots, and a window visits the runs of the strips it overlaps instead of the whole sample.
-// While training, the trained positions live in the slots (slot_tx, slot_ty) and go back to
-// sample_point at the end.
+// The winner search and the neighbourhood update look only at the sample points whose grid
+// position lies in a window, and the grid positions never change during a training. So
+// train_sample first lists, once, which points each window can hold:
 //
-// The results are those of a scan of the whole sample in index order: the update moves each
-// point on its own, so the order of the visit does not matter, and the winner search keeps,
-// among equal distances, the point with the lowest index, as the scan's strict comparison does.
+// - Winner search: the window of input point i depends only on the input point and the
+//   sample's statistics, so it is the same in all 50 epochs. candidate[i] lists its points in
+//   ascending index; a search goes through that list with the strict comparison of a scan of
+//   the whole sample, and the earliest point still wins every tie.
+// - Update: the window is the square of half-size h around the winner's grid position, so it
+//   holds exactly the points within Chebyshev grid distance h of the winner. near[j] lists the
+//   points by their Chebyshev distance from point j, up to the largest h, and the window of
+//   half-size h is a prefix of that list. The update moves each point on its own, so the order
+//   of the visit does not matter.
+//
+// While training, the trained positions live in trained_x and trained_y (indexed as
+// sample_point) and go back to sample_point at the end. Nothing is allocated: the lists live in
+// fixed arrays sized for the largest sample and input. A winner search that finds no point
+// updates around (0, 0), which is no point's own position in general; that rare update scans
+// the whole sample.
 #include "matching/matching.h"
 
 #include <cstdlib>
@@ -21,79 +28,34 @@
 #include "recognition/state.h"
 
 constexpr int EPOCHS = 50;
-constexpr int32_t STRIP_COLUMNS = 16;    // columns of the sample grid per strip of the index
-constexpr int32_t STRIPS = (SAMPLE_GRID + STRIP_COLUMNS - 1) / STRIP_COLUMNS;
+constexpr int32_t MAX_INPUT = 400;       // input points of a 120 x 120 image at most
+constexpr int32_t MAX_HALF = 37;         // neighbor_size / 2 of the first epoch
+constexpr int32_t SEARCHES = 2;          // interleaved winner searches (independent chains)
 
-// The index of the current sample, rebuilt by build_index at the start of every training.
-// Strip s covers columns sample_min_y + s * STRIP_COLUMNS ...; row offsets count from
-// sample_min_x. Slots run strip by strip, and within a strip by row, then by point index.
-// The slot arrays have LANES entries more than there can be points: the loops below go through
-// a run LANES slots at a time and mask the lanes past its end.
-constexpr int32_t LANES = 4;
-constexpr int32_t SLOTS = MAX_POINT + LANES;
-static int32_t slot_column[SLOTS];       // grid column y
-static int32_t slot_point[SLOTS];        // index into sample_point
-static float slot_tx[SLOTS];             // trained normalised row, while training
-static float slot_ty[SLOTS];             // trained normalised column
-// run_start[s][k]: first slot of strip s whose row offset is at least k (k = 0 .. SAMPLE_GRID);
-// the slots of strip s with row offsets lo .. hi are run_start[s][lo] .. run_start[s][hi + 1] - 1.
-static int32_t run_start[STRIPS][SAMPLE_GRID + 1];
-static int32_t strip_count;              // strips covering the sample's columns
-static int32_t row_count;                // rows of the sample's bounding box
+static float trained_x[MAX_POINT];       // tx and ty of the sample points while training
+static float trained_y[MAX_POINT];
 
-static int32_t strip_of(int32_t column)
+// Winner search candidates: input i's are candidate_point[candidate_start[i] ..
+// candidate_start[i + 1] - 1], ascending point indices. At most every point for every input.
+static int32_t candidate_start[MAX_INPUT + 1];
+static int32_t candidate_point[MAX_INPUT * MAX_POINT];
+
+// Update neighbourhoods: point j's are near_point[near_start[j] .. near_start[j + 1] - 1],
+// ordered by Chebyshev grid distance from j (j itself and points at its position first);
+// near_end[j][h] ends those within distance h. At most every point for every point.
+static int32_t near_start[MAX_POINT + 1];
+static int32_t near_end[MAX_POINT][MAX_HALF + 1];
+static int32_t near_point[MAX_POINT * MAX_POINT];
+
+double point_distance(int32_t i, int32_t j)
 {
-    return (column - sample_min_y) / STRIP_COLUMNS;
+    const double dx = static_cast<double>(input_data[i].x) - static_cast<double>(sample_point[j].tx);
+    const double dy = static_cast<double>(input_data[i].y) - static_cast<double>(sample_point[j].ty);
+    return dx * dx + dy * dy;
 }
 
-// Counting sort of the sample points by (strip, row), stable in point index.
-static void build_index()
-{
-    if (sample_count <= 0) {
-        strip_count = 0;
-        row_count = 0;
-        return;
-    }
-    row_count = sample_max_x - sample_min_x + 1;
-    strip_count = (sample_max_y - sample_min_y) / STRIP_COLUMNS + 1;
-    if (row_count > SAMPLE_GRID || strip_count > STRIPS)
-        fatalf("train_sample: sample spans %d rows and %d columns, more than the %d x %d grid\n",
-               row_count, sample_max_y - sample_min_y + 1, SAMPLE_GRID, SAMPLE_GRID);
-
-    for (int32_t s = 0; s < strip_count; ++s)
-        for (int32_t k = 0; k <= row_count; ++k)
-            run_start[s][k] = 0;
-    // Count the points of each (strip, row) one entry further on, then accumulate: entry k
-    // becomes the number of points before (strip, row k).
-    for (int32_t j = 0; j < sample_count; ++j)
-        ++run_start[strip_of(sample_point[j].y)][sample_point[j].x - sample_min_x + 1];
-    int32_t total = 0;
-    for (int32_t s = 0; s < strip_count; ++s) {
-        for (int32_t k = 0; k <= row_count; ++k) {
-            total += run_start[s][k];
-            run_start[s][k] = total;
-        }
-    }
-    // run_start[s][k] now counts the points up to and including row k - 1 of strip s: that is
-    // the first free slot of row k. Placing a point moves its row's entry on by one, so after
-    // all points entry k holds the first slot of row k + 1; shift back by one row at the end.
-    for (int32_t j = 0; j < sample_count; ++j) {
-        const SamplePoint& p = sample_point[j];
-        const int32_t slot = run_start[strip_of(p.y)][p.x - sample_min_x]++;
-        slot_column[slot] = p.y;
-        slot_point[slot] = j;
-        slot_tx[slot] = p.tx;
-        slot_ty[slot] = p.ty;
-    }
-    for (int32_t s = strip_count - 1; s >= 0; --s) {
-        for (int32_t k = row_count; k > 0; --k)
-            run_start[s][k] = run_start[s][k - 1];
-        run_start[s][0] = s > 0 ? run_start[s - 1][row_count] : 0;
-    }
-}
-
-// A window of grid rows and columns, clipped to the sample's bounding box; empty when a lower
-// bound exceeds its upper bound.
+// A window of grid rows and columns, clipped to the sample's bounding box (which removes no
+// point); empty when a lower bound exceeds its upper bound.
 struct grid_window {
     int32_t row_lo, row_hi, column_lo, column_hi;
 };
@@ -108,84 +70,13 @@ static grid_window clipped_window(int32_t row, int32_t column, int32_t half_rows
     return w;
 }
 
-static bool window_empty(const grid_window& w)
+static bool in_window(const SamplePoint& p, const grid_window& w)
 {
-    return w.row_lo > w.row_hi || w.column_lo > w.column_hi;
+    return p.x >= w.row_lo && p.x <= w.row_hi && p.y >= w.column_lo && p.y <= w.column_hi;
 }
 
-double point_distance(int32_t i, int32_t j)
-{
-    const double dx = static_cast<double>(input_data[i].x) - static_cast<double>(sample_point[j].tx);
-    const double dy = static_cast<double>(input_data[i].y) - static_cast<double>(sample_point[j].ty);
-    return dx * dx + dy * dy;
-}
-
-// LANES slots at a time: each lane does the arithmetic of one slot exactly as a loop over the
-// slots would do it (the same double operations, the same roundings); comparisons yield masks
-// of all ones or zeros. GCC and Clang vector types: whole vector registers where the target
-// has them, several narrower ones where not. The two loops are also built for AVX2 and the
-// processor's kind picks one at start-up (target_clones); the results are the same.
-typedef int32_t lanes_i32 __attribute__((vector_size(4 * LANES)));
-typedef int64_t lanes_i64 __attribute__((vector_size(8 * LANES)));
-typedef float lanes_f32 __attribute__((vector_size(4 * LANES)));
-typedef double lanes_f64 __attribute__((vector_size(8 * LANES)));
-
-template <typename V, typename T>
-static V load_lanes(const T* from)
-{
-    V v;
-    __builtin_memcpy(&v, from, sizeof v);
-    return v;
-}
-
-// Mask of the lanes k .. k + LANES - 1 that lie before end and whose column is in the window.
-static lanes_i32 in_window(int32_t k, int32_t end, const grid_window& w)
-{
-    const lanes_i32 lane = lanes_i32{0, 1, 2, 3} + k;
-    const lanes_i32 column = load_lanes<lanes_i32>(slot_column + k);
-    return (lane < end) & (column >= w.column_lo) & (column <= w.column_hi);
-}
-
-// The winner among the slots of one window: the smallest distance (the same as point_distance,
-// on the slot's trained position), and of equal distances the lowest point index. Returns the
-// point index, or -1 when the window holds no point.
-__attribute__((target_clones("avx2", "default")))
-static int32_t search_slots(const grid_window& w, double xi, double yi)
-{
-    const int32_t lo = w.row_lo - sample_min_x;
-    const int32_t hi = w.row_hi - sample_min_x + 1;
-    lanes_f64 best = {1000000.0, 1000000.0, 1000000.0, 1000000.0};
-    lanes_i32 best_point = {-1, -1, -1, -1};
-    for (int32_t s = strip_of(w.column_lo); s <= strip_of(w.column_hi); ++s) {
-        const int32_t end = run_start[s][hi];
-        for (int32_t k = run_start[s][lo]; k < end; k += LANES) {
-            const lanes_i64 inside = __builtin_convertvector(in_window(k, end, w), lanes_i64);
-            const lanes_f64 dx = xi - __builtin_convertvector(load_lanes<lanes_f32>(slot_tx + k), lanes_f64);
-            const lanes_f64 dy = yi - __builtin_convertvector(load_lanes<lanes_f32>(slot_ty + k), lanes_f64);
-            const lanes_f64 d = dx * dx + dy * dy;
-            const lanes_i32 point = load_lanes<lanes_i32>(slot_point + k);
-            const lanes_i64 earlier = __builtin_convertvector(point < best_point, lanes_i64);
-            const lanes_i64 better = inside & ((d < best) | ((d == best) & earlier));
-            best = better ? d : best;
-            best_point = __builtin_convertvector(better, lanes_i32) ? point : best_point;
-        }
-    }
-    // A lane that never took a point keeps 1000000.0, which no distance of a point beats.
-    int32_t winner = -1;
-    double winner_distance = 1000000.0;
-    for (int l = 0; l < LANES; ++l) {
-        if (best_point[l] < 0)
-            continue;
-        if (winner < 0 || best[l] < winner_distance || (best[l] == winner_distance && best_point[l] < winner)) {
-            winner = best_point[l];
-            winner_distance = best[l];
-        }
-    }
-    return winner;
-}
-
-// Where input point i falls on the sample grid (truncated towards zero) and the search window
-// around it.
+// Where input point i falls on the sample grid (truncated towards zero) and the winner search
+// window around it.
 static grid_window winner_window(int32_t i)
 {
     const int32_t r = static_cast<int32_t>(static_cast<double>(sample_extent_x) * static_cast<double>(input_data[i].x) +
@@ -195,65 +86,168 @@ static grid_window winner_window(int32_t i)
     return clipped_window(r, c, search_x, search_y);
 }
 
-// find_winner on the index: the point index of the winner, or -1 when the window holds no point.
-static int32_t winner_point(int32_t i)
+static void list_candidates()
 {
-    const grid_window w = winner_window(i);
-    return window_empty(w) ? -1 : search_slots(w, input_data[i].x, input_data[i].y);
+    int32_t n = 0;
+    for (uint32_t i = 0; i < input_count; ++i) {
+        candidate_start[i] = n;
+        const grid_window w = winner_window(static_cast<int32_t>(i));
+        for (int32_t j = 0; j < sample_count; ++j)
+            if (in_window(sample_point[j], w))
+                candidate_point[n++] = j;
+    }
+    candidate_start[input_count] = n;
 }
 
-__attribute__((target_clones("avx2", "default")))
-static void update_slots(int32_t i, int32_t x, int32_t y)
+static int32_t chebyshev(const SamplePoint& a, const SamplePoint& b)
+{
+    const int32_t dx = a.x > b.x ? a.x - b.x : b.x - a.x;
+    const int32_t dy = a.y > b.y ? a.y - b.y : b.y - a.y;
+    return dx > dy ? dx : dy;
+}
+
+// For every point, the points within MAX_HALF by Chebyshev distance: a counting sort by that
+// distance, which fills near_end on the way.
+static void list_neighbourhoods()
+{
+    int32_t n = 0;
+    for (int32_t j = 0; j < sample_count; ++j) {
+        near_start[j] = n;
+        int32_t* end = near_end[j];
+        for (int32_t h = 0; h <= MAX_HALF; ++h)
+            end[h] = 0;
+        for (int32_t k = 0; k < sample_count; ++k) {
+            const int32_t distance = chebyshev(sample_point[j], sample_point[k]);
+            if (distance <= MAX_HALF)
+                ++end[distance];
+        }
+        // end[h] becomes the first place after the points within h; each point is put at the
+        // place of its distance, which moves on as it fills.
+        int32_t place[MAX_HALF + 1];
+        for (int32_t h = 0; h <= MAX_HALF; ++h) {
+            place[h] = n;
+            n += end[h];
+            end[h] = n;
+        }
+        for (int32_t k = 0; k < sample_count; ++k) {
+            const int32_t distance = chebyshev(sample_point[j], sample_point[k]);
+            if (distance <= MAX_HALF)
+                near_point[place[distance]++] = k;
+        }
+    }
+    near_start[sample_count] = n;
+}
+
+// The winner of input i among its candidates: the point index, or -1 when there is none.
+static int32_t winner_point(int32_t i)
+{
+    const double xi = input_data[i].x;
+    const double yi = input_data[i].y;
+    // SEARCHES searches side by side, each over every SEARCHES-th place of the list and keeping
+    // its earliest nearest point; of those, the nearest wins, and of equals the lowest index.
+    double best[SEARCHES];
+    int32_t winner[SEARCHES];
+    for (int32_t part = 0; part < SEARCHES; ++part) {
+        best[part] = 1000000.0;
+        winner[part] = -1;
+    }
+    const int32_t end = candidate_start[i + 1];
+    for (int32_t m = candidate_start[i]; m < end; m += SEARCHES) {
+        for (int32_t part = 0; part < SEARCHES; ++part) {
+            if (m + part >= end)
+                break;
+            const int32_t j = candidate_point[m + part];
+            const double dx = xi - static_cast<double>(trained_x[j]);
+            const double dy = yi - static_cast<double>(trained_y[j]);
+            const double d = dx * dx + dy * dy;
+            if (d < best[part]) {
+                best[part] = d;
+                winner[part] = j;
+            }
+        }
+    }
+    int32_t first = 0;
+    for (int32_t part = 1; part < SEARCHES; ++part)
+        if (best[part] < best[first] || (best[part] == best[first] && winner[part] >= 0 && winner[part] < winner[first]))
+            first = part;
+    return winner[first];
+}
+
+static void move_point(int32_t j, double xi, double yi, double rate)
+{
+    trained_x[j] = static_cast<float>((xi - static_cast<double>(trained_x[j])) * rate + static_cast<double>(trained_x[j]));
+    trained_y[j] = static_cast<float>((yi - static_cast<double>(trained_y[j])) * rate + static_cast<double>(trained_y[j]));
+}
+
+// The update around the winner's grid position (winner -1: around (0, 0)).
+static void update_around(int32_t i, int32_t winner)
 {
     const int32_t h = neighbor_size / 2;
-    const grid_window w = clipped_window(x, y, h, h);
-    if (window_empty(w))
-        return;
     const double xi = input_data[i].x;
     const double yi = input_data[i].y;
     const double rate = learning_rate;
-    const int32_t lo = w.row_lo - sample_min_x;
-    const int32_t hi = w.row_hi - sample_min_x + 1;
-    for (int32_t s = strip_of(w.column_lo); s <= strip_of(w.column_hi); ++s) {
-        const int32_t end = run_start[s][hi];
-        for (int32_t k = run_start[s][lo]; k < end; k += LANES) {
-            // Lanes outside the window store back the value they read.
-            const lanes_i32 inside = in_window(k, end, w);
-            const lanes_f32 tx = load_lanes<lanes_f32>(slot_tx + k);
-            const lanes_f32 ty = load_lanes<lanes_f32>(slot_ty + k);
-            const lanes_f64 wide_tx = __builtin_convertvector(tx, lanes_f64);
-            const lanes_f64 wide_ty = __builtin_convertvector(ty, lanes_f64);
-            const lanes_f32 moved_tx = __builtin_convertvector((xi - wide_tx) * rate + wide_tx, lanes_f32);
-            const lanes_f32 moved_ty = __builtin_convertvector((yi - wide_ty) * rate + wide_ty, lanes_f32);
-            const lanes_f32 new_tx = inside ? moved_tx : tx;
-            const lanes_f32 new_ty = inside ? moved_ty : ty;
-            __builtin_memcpy(slot_tx + k, &new_tx, sizeof new_tx);
-            __builtin_memcpy(slot_ty + k, &new_ty, sizeof new_ty);
-        }
+    if (winner >= 0 && h <= MAX_HALF) {
+        for (int32_t m = near_start[winner]; m < near_end[winner][h]; ++m)
+            move_point(near_point[m], xi, yi, rate);
+        return;
+    }
+    const grid_window w = clipped_window(winner >= 0 ? sample_point[winner].x : 0,
+                                         winner >= 0 ? sample_point[winner].y : 0, h, h);
+    for (int32_t j = 0; j < sample_count; ++j)
+        if (in_window(sample_point[j], w))
+            move_point(j, xi, yi, rate);
+}
+
+static void load_trained_positions()
+{
+    for (int32_t j = 0; j < sample_count; ++j) {
+        trained_x[j] = sample_point[j].tx;
+        trained_y[j] = sample_point[j].ty;
     }
 }
 
-// The trained positions of the slots back into sample_point.
 static void store_trained_positions()
 {
-    for (int32_t k = 0; k < sample_count; ++k) {
-        sample_point[slot_point[k]].tx = slot_tx[k];
-        sample_point[slot_point[k]].ty = slot_ty[k];
+    for (int32_t j = 0; j < sample_count; ++j) {
+        sample_point[j].tx = trained_x[j];
+        sample_point[j].ty = trained_y[j];
     }
+}
+
+static void check_sizes()
+{
+    if (input_count > static_cast<uint32_t>(MAX_INPUT))
+        fatalf("train_sample: %u input points, more than %d\n", input_count, MAX_INPUT);
+    if (sample_count > MAX_POINT)
+        fatalf("train_sample: %d sample points, more than %d\n", sample_count, MAX_POINT);
 }
 
 void find_winner(int32_t i, int32_t* x, int32_t* y)
 {
-    build_index();
-    const int32_t j = winner_point(i);
-    *x = j >= 0 ? sample_point[j].x : 0;
-    *y = j >= 0 ? sample_point[j].y : 0;
+    const grid_window w = winner_window(i);
+    double best = 1000000.0;
+    int32_t winner = -1;
+    for (int32_t j = 0; j < sample_count; ++j) {
+        if (!in_window(sample_point[j], w))
+            continue;
+        const double d = point_distance(i, j);
+        if (d < best) {
+            best = d;
+            winner = j;
+        }
+    }
+    *x = winner >= 0 ? sample_point[winner].x : 0;
+    *y = winner >= 0 ? sample_point[winner].y : 0;
 }
 
 void update_neighbors(int32_t i, int32_t x, int32_t y)
 {
-    build_index();
-    update_slots(i, x, y);
+    const int32_t h = neighbor_size / 2;
+    const grid_window w = clipped_window(x, y, h, h);
+    load_trained_positions();
+    for (int32_t j = 0; j < sample_count; ++j)
+        if (in_window(sample_point[j], w))
+            move_point(j, input_data[i].x, input_data[i].y, learning_rate);
     store_trained_positions();
 }
 
@@ -275,7 +269,10 @@ void shuffle_inputs()
 
 void train_sample()
 {
-    build_index();
+    check_sizes();
+    load_trained_positions();
+    list_candidates();
+    list_neighbourhoods();
     for (uint32_t k = 0; k < input_count; ++k)
         shuffle_order[k] = static_cast<int32_t>(k);
     for (epoch = 0; epoch < EPOCHS; ++epoch) {
@@ -283,9 +280,7 @@ void train_sample()
         shuffle_inputs();
         for (uint32_t k = 0; k < input_count; ++k) {
             const int32_t i = shuffle_order[k];
-            const int32_t j = winner_point(i);
-            // No point in the search window: the update runs around (0, 0) all the same.
-            update_slots(i, j >= 0 ? sample_point[j].x : 0, j >= 0 ? sample_point[j].y : 0);
+            update_around(i, winner_point(i));
         }
     }
     store_trained_positions();
