@@ -8,6 +8,10 @@
 // belong together; clusters are numbered in the order of their lowest point index, and centres
 // and terms go through each cluster's points in ascending index, as a flood that scans the
 // whole sample for every point would give them.
+//
+// The clusters depend on the grid positions alone, and a run matches the same samples against
+// every image: the labels are kept per character (sample_char) together with the grid
+// positions they were found for, and the flood runs again only when those differ.
 #include "energy/energy.h"
 #include "recognition/fatal.h"
 #include "recognition/state.h"
@@ -31,6 +35,16 @@ static int32_t member_count[MAX_POINT + 1];
 static float sum_x[MAX_POINT + 1], sum_y[MAX_POINT + 1], sum_tx[MAX_POINT + 1], sum_ty[MAX_POINT + 1];
 static int32_t term_start[MAX_POINT + 2];
 static int32_t by_cluster[MAX_POINT];  // point indices, cluster by cluster, ascending within
+
+// Cluster labels kept per character, with the grid positions they belong to.
+struct cluster_memory {
+    int32_t count;                      // points; -1: nothing kept
+    int32_t clusters;
+    int32_t x[MAX_POINT], y[MAX_POINT];
+    int32_t label[MAX_POINT];
+};
+static cluster_memory kept_clusters[MAX_CHAR];
+static bool kept_clusters_ready;
 
 static int32_t cell_of(const SamplePoint& p)
 {
@@ -84,16 +98,28 @@ static void examine(int32_t s, int32_t label)
     }
 }
 
-void check_energy_local(float* all_mean, float* third_mean, float* tenth_mean)
+// Labels every point with its cluster (block) and returns the number of clusters: from memory
+// when the grid positions are those kept for the character.
+static int32_t find_clusters()
 {
-    if (sample_count <= 0) {
-        energy_summary(0, "check_energy_local", all_mean, third_mean, tenth_mean);
-        return;
+    if (!kept_clusters_ready) {
+        for (cluster_memory& m : kept_clusters)
+            m.count = -1;
+        kept_clusters_ready = true;
     }
+    cluster_memory& m = kept_clusters[sample_char >= 0 && sample_char < MAX_CHAR ? sample_char : 0];
+    bool same = m.count == sample_count;
+    for (int32_t i = 0; same && i < sample_count; ++i)
+        same = m.x[i] == sample_point[i].x && m.y[i] == sample_point[i].y;
+    if (same) {
+        for (int32_t i = 0; i < sample_count; ++i)
+            block[i] = m.label[i];
+        return m.clusters;
+    }
+
     build_cells();
     for (int32_t i = 0; i < sample_count; ++i)
         block[i] = 0;
-
     // Flood every cluster from its lowest unassigned point.
     int32_t clusters = 0;
     for (int32_t seed = 0; seed < sample_count; ++seed) {
@@ -107,6 +133,24 @@ void check_energy_local(float* all_mean, float* third_mean, float* tenth_mean)
         while (next_head < next_length)
             examine(next[next_head++], label);
     }
+
+    m.count = sample_count;
+    m.clusters = clusters;
+    for (int32_t i = 0; i < sample_count; ++i) {
+        m.x[i] = sample_point[i].x;
+        m.y[i] = sample_point[i].y;
+        m.label[i] = block[i];
+    }
+    return clusters;
+}
+
+void check_energy_local(float* all_mean, float* third_mean, float* tenth_mean)
+{
+    if (sample_count <= 0) {
+        energy_summary(0, "check_energy_local", all_mean, third_mean, tenth_mean);
+        return;
+    }
+    const int32_t clusters = find_clusters();
 
     // Centres: the sums of each cluster in ascending point index.
     for (int32_t label = 1; label <= clusters; ++label) {

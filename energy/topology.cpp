@@ -8,6 +8,10 @@
 // 3 x 3 cells of MAPPED_CELL input pixels around its mapped position (an index rebuilt for
 // every call). One visit of the candidates serves all four directions. Among equal distances
 // the lowest point index wins, as in a scan of the whole sample in index order.
+//
+// The rest neighbours depend on the grid positions alone, and a run matches the same samples
+// against every image: they are kept per character (sample_char) together with the grid
+// positions they were found for, and found again only when those differ.
 #include <cmath>
 
 #include "energy/energy.h"
@@ -59,6 +63,16 @@ static cell_index rest_cells;     // grid positions, cells of REST_RANGE grid un
 static cell_index mapped_cells;   // mapped positions, cells of mapped_side input pixels
 static int32_t rest_cell_row[MAX_POINT], rest_cell_column[MAX_POINT];
 static int32_t mapped_cell_row[MAX_POINT], mapped_cell_column[MAX_POINT];
+
+// Rest neighbours kept per character: the grid positions of the sample (count and x, y) and,
+// per point and class, the neighbour's point index or -1.
+struct rest_memory {
+    int32_t count;                      // -1: nothing kept
+    int32_t x[MAX_POINT], y[MAX_POINT];
+    int32_t found[MAX_POINT][4];
+};
+static rest_memory kept_rest[MAX_CHAR];
+static bool kept_rest_ready;
 
 // Counting sort of the points by cell, stable in point index; cell_row and cell_column hold
 // each point's cell.
@@ -182,6 +196,31 @@ static void mapped_neighbours(int32_t i, int32_t found[4])
     }
 }
 
+// The rest neighbours of the current sample, from memory when the grid positions are those
+// kept for the character.
+static const int32_t (*rest_of_sample())[4]
+{
+    if (!kept_rest_ready) {
+        for (rest_memory& m : kept_rest)
+            m.count = -1;
+        kept_rest_ready = true;
+    }
+    rest_memory& m = kept_rest[sample_char >= 0 && sample_char < MAX_CHAR ? sample_char : 0];
+    bool same = m.count == sample_count;
+    for (int32_t i = 0; same && i < sample_count; ++i)
+        same = m.x[i] == sample_point[i].x && m.y[i] == sample_point[i].y;
+    if (same)
+        return m.found;
+    build_rest_cells();
+    m.count = sample_count;
+    for (int32_t i = 0; i < sample_count; ++i) {
+        m.x[i] = sample_point[i].x;
+        m.y[i] = sample_point[i].y;
+        rest_neighbours(i, m.found[i]);
+    }
+    return m.found;
+}
+
 void check_energy_topology(float* all_mean, float* third_mean, float* tenth_mean)
 {
     if (sample_count <= 0) {
@@ -196,13 +235,12 @@ void check_energy_topology(float* all_mean, float* third_mean, float* tenth_mean
         mapped_coor[i][1] = static_cast<float>(static_cast<double>(input_extent_y) * sample_point[i].ty +
                                                static_cast<double>(input_mean_y));
     }
-    build_rest_cells();
+    const int32_t (*rest_found)[4] = rest_of_sample();
     build_mapped_cells();
 
     int32_t count1 = 0;
     for (int32_t i = 0; i < sample_count; ++i) {
-        int32_t rest[4];
-        rest_neighbours(i, rest);
+        const int32_t* rest = rest_found[i];
         if (rest[0] < 0 && rest[1] < 0 && rest[2] < 0 && rest[3] < 0)
             continue;
         int32_t mapped[4];

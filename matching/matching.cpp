@@ -30,7 +30,6 @@
 constexpr int EPOCHS = 50;
 constexpr int32_t MAX_INPUT = 400;       // input points of a 120 x 120 image at most
 constexpr int32_t MAX_HALF = 37;         // neighbor_size / 2 of the first epoch
-constexpr int32_t SEARCHES = 2;          // interleaved winner searches (independent chains)
 
 static float trained_x[MAX_POINT];       // tx and ty of the sample points while training
 static float trained_y[MAX_POINT];
@@ -143,34 +142,31 @@ static int32_t winner_point(int32_t i)
 {
     const double xi = input_data[i].x;
     const double yi = input_data[i].y;
-    // SEARCHES searches side by side, each over every SEARCHES-th place of the list and keeping
-    // its earliest nearest point; of those, the nearest wins, and of equals the lowest index.
-    double best[SEARCHES];
-    int32_t winner[SEARCHES];
-    for (int32_t part = 0; part < SEARCHES; ++part) {
-        best[part] = 1000000.0;
-        winner[part] = -1;
-    }
-    const int32_t end = candidate_start[i + 1];
-    for (int32_t m = candidate_start[i]; m < end; m += SEARCHES) {
-        for (int32_t part = 0; part < SEARCHES; ++part) {
-            if (m + part >= end)
-                break;
-            const int32_t j = candidate_point[m + part];
-            const double dx = xi - static_cast<double>(trained_x[j]);
-            const double dy = yi - static_cast<double>(trained_y[j]);
-            const double d = dx * dx + dy * dy;
-            if (d < best[part]) {
-                best[part] = d;
-                winner[part] = j;
-            }
+    // Two searches side by side, over the even and the odd places of the list, each keeping
+    // its earliest nearest point; of the two, the nearer wins, and of equals the lower index.
+    double best[2] = {1000000.0, 1000000.0};
+    int32_t winner[2] = {-1, -1};
+    const int32_t begin = candidate_start[i], end = candidate_start[i + 1];
+    auto consider = [&](int32_t m, int32_t part) {
+        const int32_t j = candidate_point[m];
+        const double dx = xi - static_cast<double>(trained_x[j]);
+        const double dy = yi - static_cast<double>(trained_y[j]);
+        const double d = dx * dx + dy * dy;
+        if (d < best[part]) {
+            best[part] = d;
+            winner[part] = j;
         }
+    };
+    int32_t m = begin;
+    for (; m + 1 < end; m += 2) {
+        consider(m, 0);
+        consider(m + 1, 1);
     }
-    int32_t first = 0;
-    for (int32_t part = 1; part < SEARCHES; ++part)
-        if (best[part] < best[first] || (best[part] == best[first] && winner[part] >= 0 && winner[part] < winner[first]))
-            first = part;
-    return winner[first];
+    if (m < end)
+        consider(m, 0);
+    if (best[1] < best[0] || (best[1] == best[0] && winner[1] >= 0 && winner[1] < winner[0]))
+        return winner[1];
+    return winner[0];
 }
 
 static void move_point(int32_t j, double xi, double yi, double rate)

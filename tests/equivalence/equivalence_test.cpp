@@ -235,6 +235,9 @@ std::string compare_case(rng& g, unsigned seed, bool largest)
     const int cell = cells[uniform(g, 0, 7)];
     const std::vector<grid_point> points = make_sample(g, n, shape);
     make_inputs(g, inputs_wanted);
+    // The energy checks keep what depends on grid positions alone per character: a few
+    // characters, so that each finds the kept values of another sample and must not use them.
+    sample_char = uniform(g, 0, 3);
     load_sample(points, cell);
     const std::vector<SamplePoint> rest(sample_point, sample_point + sample_count);
     const bool topology = has_rest_neighbour();
@@ -290,8 +293,12 @@ TEST(Equivalence, EnergiesWithEqualDistances)
     for (int k = 0; k < cases; ++k) {
         const sample_shape shape = static_cast<sample_shape>(uniform(g, 0, 5));
         const int n = uniform(g, 0, 19) == 0 ? uniform(g, 300, MAX_POINT) : skewed(g, 2, 300);
+        sample_char = uniform(g, 0, 3);
         load_sample(make_sample(g, n, shape), 4);
         make_inputs(g, uniform(g, 1, 50));
+        const bool rest_terms = has_rest_neighbour();
+        // Twice on the same sample: the second time with what the checks kept of its grid.
+        for (int draw = 0; draw < 2; ++draw) {
         const int step = uniform(g, 1, 3);
         for (int32_t j = 0; j < sample_count; ++j) {
             sample_point[j].tx = static_cast<float>(uniform(g, -8, 8) * step) / 16.0f;
@@ -301,14 +308,16 @@ TEST(Equivalence, EnergiesWithEqualDistances)
         reference::check_energy_local(&slow[3], &slow[4], &slow[5]);
         check_energy_local(&fast[3], &fast[4], &fast[5]);
         int checked = 6;
-        if (has_rest_neighbour()) {
+        if (rest_terms) {
             reference::check_energy_topology(&slow[6], &slow[7], &slow[8]);
             check_energy_topology(&fast[6], &fast[7], &fast[8]);
             checked = 9;
         }
         for (int e = 3; e < checked; ++e)
             ASSERT_EQ(memcmp(&slow[e], &fast[e], sizeof(float)), 0)
-                << "case " << k << ", " << shape_name[shape] << " sample of " << n << ", energy " << e;
+                << "case " << k << ", draw " << draw << ", " << shape_name[shape] << " sample of " << n
+                << ", energy " << e;
+        }
     }
 }
 
