@@ -39,12 +39,21 @@ static float trained_y[MAX_POINT];
 static int32_t candidate_start[MAX_INPUT + 1];
 static int32_t candidate_point[MAX_INPUT * MAX_POINT];
 
-// Update neighbourhoods: point j's are near_point[near_start[j] .. near_start[j + 1] - 1],
-// ordered by Chebyshev grid distance from j (j itself and points at its position first);
-// near_end[j][h] ends those within distance h. At most every point for every point.
-static int32_t near_start[MAX_POINT + 1];
+// Update neighbourhoods, listed the first time a point wins: point j's are near_point[
+// near_start[j] .. near_end[j][MAX_HALF] - 1], ordered by Chebyshev grid distance from j (the
+// points at its position first); near_end[j][h] ends those within distance h. At most every
+// point for every point.
+static bool near_listed[MAX_POINT];
+static int32_t near_start[MAX_POINT];
 static int32_t near_end[MAX_POINT][MAX_HALF + 1];
 static int32_t near_point[MAX_POINT * MAX_POINT];
+static int32_t near_used;                // entries of near_point in use
+
+// The points by grid row (stable in index): those of row offset r (from sample_min_x) are
+// by_row[row_begin[r] .. row_begin[r + 1] - 1]. Limits the neighbourhood listing to the rows
+// within MAX_HALF.
+static int32_t by_row[MAX_POINT];
+static int32_t row_begin[SAMPLE_GRID + 1];
 
 double point_distance(int32_t i, int32_t j)
 {
@@ -105,36 +114,58 @@ static int32_t chebyshev(const SamplePoint& a, const SamplePoint& b)
     return dx > dy ? dx : dy;
 }
 
-// For every point, the points within MAX_HALF by Chebyshev distance: a counting sort by that
-// distance, which fills near_end on the way.
-static void list_neighbourhoods()
+static void sort_by_row()
 {
-    int32_t n = 0;
-    for (int32_t j = 0; j < sample_count; ++j) {
-        near_start[j] = n;
-        int32_t* end = near_end[j];
-        for (int32_t h = 0; h <= MAX_HALF; ++h)
-            end[h] = 0;
-        for (int32_t k = 0; k < sample_count; ++k) {
-            const int32_t distance = chebyshev(sample_point[j], sample_point[k]);
-            if (distance <= MAX_HALF)
-                ++end[distance];
-        }
-        // end[h] becomes the first place after the points within h; each point is put at the
-        // place of its distance, which moves on as it fills.
-        int32_t place[MAX_HALF + 1];
-        for (int32_t h = 0; h <= MAX_HALF; ++h) {
-            place[h] = n;
-            n += end[h];
-            end[h] = n;
-        }
-        for (int32_t k = 0; k < sample_count; ++k) {
-            const int32_t distance = chebyshev(sample_point[j], sample_point[k]);
-            if (distance <= MAX_HALF)
-                near_point[place[distance]++] = k;
-        }
+    const int32_t rows = sample_max_x - sample_min_x + 1;
+    if (rows > SAMPLE_GRID)
+        fatalf("train_sample: sample spans %d rows, more than %d\n", rows, SAMPLE_GRID);
+    for (int32_t r = 0; r <= rows; ++r)
+        row_begin[r] = 0;
+    for (int32_t j = 0; j < sample_count; ++j)
+        ++row_begin[sample_point[j].x - sample_min_x + 1];
+    for (int32_t r = 0; r < rows; ++r)
+        row_begin[r + 1] += row_begin[r];
+    for (int32_t j = 0; j < sample_count; ++j)
+        by_row[row_begin[sample_point[j].x - sample_min_x]++] = j;
+    // Each entry has moved on to the next row's beginning; move them back.
+    for (int32_t r = rows; r > 0; --r)
+        row_begin[r] = row_begin[r - 1];
+    row_begin[0] = 0;
+    for (int32_t j = 0; j < sample_count; ++j)
+        near_listed[j] = false;
+    near_used = 0;
+}
+
+// Lists point j's neighbourhood: a counting sort by Chebyshev distance of the points in the
+// rows within MAX_HALF of its own, which fills near_end on the way.
+static void list_neighbourhood(int32_t j)
+{
+    const SamplePoint& p = sample_point[j];
+    const int32_t first = row_begin[p.x - MAX_HALF > sample_min_x ? p.x - MAX_HALF - sample_min_x : 0];
+    const int32_t last = row_begin[(p.x + MAX_HALF < sample_max_x ? p.x + MAX_HALF : sample_max_x) - sample_min_x + 1];
+    int32_t* end = near_end[j];
+    for (int32_t h = 0; h <= MAX_HALF; ++h)
+        end[h] = 0;
+    for (int32_t m = first; m < last; ++m) {
+        const int32_t distance = chebyshev(p, sample_point[by_row[m]]);
+        if (distance <= MAX_HALF)
+            ++end[distance];
     }
-    near_start[sample_count] = n;
+    // end[h] becomes the first place after the points within h; each point is put at the
+    // place of its distance, which moves on as it fills.
+    int32_t place[MAX_HALF + 1];
+    near_start[j] = near_used;
+    for (int32_t h = 0; h <= MAX_HALF; ++h) {
+        place[h] = near_used;
+        near_used += end[h];
+        end[h] = near_used;
+    }
+    for (int32_t m = first; m < last; ++m) {
+        const int32_t distance = chebyshev(p, sample_point[by_row[m]]);
+        if (distance <= MAX_HALF)
+            near_point[place[distance]++] = by_row[m];
+    }
+    near_listed[j] = true;
 }
 
 // The winner of input i among its candidates: the point index, or -1 when there is none.
@@ -183,6 +214,8 @@ static void update_around(int32_t i, int32_t winner)
     const double yi = input_data[i].y;
     const double rate = learning_rate;
     if (winner >= 0 && h <= MAX_HALF) {
+        if (!near_listed[winner])
+            list_neighbourhood(winner);
         for (int32_t m = near_start[winner]; m < near_end[winner][h]; ++m)
             move_point(near_point[m], xi, yi, rate);
         return;
@@ -268,7 +301,7 @@ void train_sample()
     check_sizes();
     load_trained_positions();
     list_candidates();
-    list_neighbourhoods();
+    sort_by_row();
     for (uint32_t k = 0; k < input_count; ++k)
         shuffle_order[k] = static_cast<int32_t>(k);
     for (epoch = 0; epoch < EPOCHS; ++epoch) {
