@@ -31,13 +31,18 @@ constexpr int EPOCHS = 50;
 constexpr int32_t MAX_INPUT = 400;       // input points of a 120 x 120 image at most
 constexpr int32_t MAX_HALF = 37;         // neighbor_size / 2 of the first epoch
 
-static float trained_x[MAX_POINT];       // tx and ty of the sample points while training
-static float trained_y[MAX_POINT];
+// tx and ty of the sample points while training; one entry more, NO_POINT, an infinitely far
+// position that pads the candidate lists and never wins.
+constexpr int32_t NO_POINT = MAX_POINT;
+static float trained_x[MAX_POINT + 1];
+static float trained_y[MAX_POINT + 1];
 
 // Winner search candidates: input i's are candidate_point[candidate_start[i] ..
 // candidate_start[i + 1] - 1], ascending point indices. At most every point for every input.
 static int32_t candidate_start[MAX_INPUT + 1];
-static int32_t candidate_point[MAX_INPUT * MAX_POINT];
+// Each list is padded with NO_POINT to a multiple of LANES.
+constexpr int32_t LANES = 4;
+static int32_t candidate_point[MAX_INPUT * (MAX_POINT + LANES)];
 
 // Update neighbourhoods, listed the first time a point wins: point j's are near_point[
 // near_start[j] .. near_end[j][MAX_HALF] - 1], ordered by Chebyshev grid distance from j (the
@@ -103,6 +108,8 @@ static void list_candidates()
         for (int32_t j = 0; j < sample_count; ++j)
             if (in_window(sample_point[j], w))
                 candidate_point[n++] = j;
+        while (n % LANES != 0)
+            candidate_point[n++] = NO_POINT;
     }
     candidate_start[input_count] = n;
 }
@@ -168,36 +175,42 @@ static void list_neighbourhood(int32_t j)
     near_listed[j] = true;
 }
 
+// Vector types of GCC and Clang: whole registers where the target has them, several
+// narrower ones where not. winner_point is also built for AVX2, picked at start-up when the
+// processor has it (target_clones); the results are the same.
+typedef int32_t lanes_i32 __attribute__((vector_size(4 * LANES)));
+typedef int64_t lanes_i64 __attribute__((vector_size(8 * LANES)));
+typedef float lanes_f32 __attribute__((vector_size(4 * LANES)));
+typedef double lanes_f64 __attribute__((vector_size(8 * LANES)));
+
 // The winner of input i among its candidates: the point index, or -1 when there is none.
+__attribute__((target_clones("avx2", "default")))
 static int32_t winner_point(int32_t i)
 {
     const double xi = input_data[i].x;
     const double yi = input_data[i].y;
-    // Two searches side by side, over the even and the odd places of the list, each keeping
-    // its earliest nearest point; of the two, the nearer wins, and of equals the lower index.
-    double best[2] = {1000000.0, 1000000.0};
-    int32_t winner[2] = {-1, -1};
-    const int32_t begin = candidate_start[i], end = candidate_start[i + 1];
-    auto consider = [&](int32_t m, int32_t part) {
-        const int32_t j = candidate_point[m];
-        const double dx = xi - static_cast<double>(trained_x[j]);
-        const double dy = yi - static_cast<double>(trained_y[j]);
-        const double d = dx * dx + dy * dy;
-        if (d < best[part]) {
-            best[part] = d;
-            winner[part] = j;
-        }
-    };
-    int32_t m = begin;
-    for (; m + 1 < end; m += 2) {
-        consider(m, 0);
-        consider(m + 1, 1);
+    // LANES searches side by side, lane l over places l, l + LANES, ... of the list, each
+    // keeping its earliest nearest point; of those, the nearest wins, and of equals the lowest
+    // index. Each lane computes the distance exactly as point_distance does.
+    lanes_f64 best = {1000000.0, 1000000.0, 1000000.0, 1000000.0};
+    lanes_i32 winner = {-1, -1, -1, -1};
+    for (int32_t m = candidate_start[i]; m < candidate_start[i + 1]; m += LANES) {
+        lanes_i32 j;
+        __builtin_memcpy(&j, candidate_point + m, sizeof j);
+        const lanes_f32 tx = {trained_x[j[0]], trained_x[j[1]], trained_x[j[2]], trained_x[j[3]]};
+        const lanes_f32 ty = {trained_y[j[0]], trained_y[j[1]], trained_y[j[2]], trained_y[j[3]]};
+        const lanes_f64 dx = xi - __builtin_convertvector(tx, lanes_f64);
+        const lanes_f64 dy = yi - __builtin_convertvector(ty, lanes_f64);
+        const lanes_f64 d = dx * dx + dy * dy;
+        const lanes_i64 nearer = d < best;
+        best = nearer ? d : best;
+        winner = __builtin_convertvector(nearer, lanes_i32) ? j : winner;
     }
-    if (m < end)
-        consider(m, 0);
-    if (best[1] < best[0] || (best[1] == best[0] && winner[1] >= 0 && winner[1] < winner[0]))
-        return winner[1];
-    return winner[0];
+    int32_t first = 0;
+    for (int32_t l = 1; l < LANES; ++l)
+        if (best[l] < best[first] || (best[l] == best[first] && winner[l] >= 0 && winner[l] < winner[first]))
+            first = l;
+    return winner[first];
 }
 
 static void move_point(int32_t j, double xi, double yi, double rate)
@@ -229,6 +242,8 @@ static void update_around(int32_t i, int32_t winner)
 
 static void load_trained_positions()
 {
+    trained_x[NO_POINT] = __builtin_inff();
+    trained_y[NO_POINT] = __builtin_inff();
     for (int32_t j = 0; j < sample_count; ++j) {
         trained_x[j] = sample_point[j].tx;
         trained_y[j] = sample_point[j].ty;
