@@ -27,6 +27,7 @@ LABEL_ROWS = (60, 140)                # result labels: drawing-area rows 60 .. 1
 LABEL_COLUMNS = (0, 530)              # ... under the input strip (columns 0 .. 529)
 STRIP_ROWS = (25, 55)                 # input thumbnails: rows 25 .. 54, column k at 10 + 30 k
 COVER = (40, 220, 200, 180)           # covered drawing-area rectangle: headings, input view
+LONG_STREAM_COPIES = 12               # the fixture stream this many times for a longer run
 
 args = None
 work = None
@@ -34,8 +35,11 @@ started = []                          # processes started here, stopped at the e
 failures = []
 
 
+began = time.monotonic()
+
+
 def log(text):
-    print(text, flush=True)
+    print(f'{time.monotonic() - began:6.1f}s {text}', flush=True)
 
 
 def check(condition, what):
@@ -114,8 +118,9 @@ def start_x_server():
     display = ':' + text.decode().strip()
     start(['openbox'], stdout=subprocess.DEVNULL,
           stderr=open(os.path.join(work, 'openbox.log'), 'w'))
-    managed = wait_for(lambda: '_NET_SUPPORTING_WM_CHECK(WINDOW)' in run(
-        ['xprop', '-root', '_NET_SUPPORTING_WM_CHECK'], check_status=False).stdout, 20)
+    # openbox announces itself before it is ready to manage windows; a probe window that it
+    # takes over shows that it is.
+    managed = wait_for(lambda: helper('probe').returncode == 0, 30)
     require(managed, f'openbox manages {display}')
 
 
@@ -344,6 +349,11 @@ def check_frame(window):
     return client
 
 
+def check_frame_quietly(window):
+    require(wait_for(lambda: outer_frame(window) == FRAME, 10), 'the frame is in place again')
+    return window_info(window)
+
+
 def check_keys_and_about(window, client):
     activate(window)
     key('slash', 'question', 'Escape')
@@ -360,6 +370,11 @@ def check_keys_and_about(window, client):
     check(glyphon.poll() is None, 'commands 7 and 133 do not close the window')
     if box is not None:
         look_at_about(box, client)
+        # The main window takes no input while the box is open: a click on "Demo" is lost.
+        click_menu(client, 'Demo')
+        time.sleep(0.5)
+        check(output() == '' and find_window('About') == [box],
+              'a click on "Demo" while the About box is open does nothing')
     about_closes(box, 'Esc', lambda b: (activate(b), key('Escape')))
 
     box = about_opens('Alt+/', lambda: (activate(window), key('alt+slash')))
@@ -371,6 +386,7 @@ def check_keys_and_about(window, client):
     box = about_opens('the menu item "About"', lambda: click_menu(client, 'About'))
     about_closes(box, 'the "OK" button', click_ok)
     check(glyphon.poll() is None, 'the main window is still open after the About boxes')
+    check(output() == '', 'no run was started meanwhile')
 
 
 def look_at_about(box, client):
@@ -386,7 +402,7 @@ def look_at_about(box, client):
 def click_ok(box):
     info = window_info(box)
     # The "OK" button: 52 x 22 pixels from (306, 22) of the box.
-    run(['xdotool', 'mousemove', '--sync', str(info['x'] + 332), str(info['y'] + 33),
+    run(['xdotool', 'mousemove', str(info['x'] + 332), str(info['y'] + 33),
          'click', '1'])
 
 
@@ -394,7 +410,7 @@ MENU_ITEMS = {'Demo': 30, 'About': 88}    # horizontal centre of each item on th
 
 
 def click_menu(client, item):
-    run(['xdotool', 'mousemove', '--sync', str(client['x'] + MENU_ITEMS[item]),
+    run(['xdotool', 'mousemove', str(client['x'] + MENU_ITEMS[item]),
          str(client['y'] + args.area_top // 2), 'click', '1'])
 
 
@@ -507,11 +523,25 @@ def main():
         check(output().count('processing image No.') == 2 * per_run,
               'standard output shows every progress line')
 
-        # The close box ends it with 0 as well.
+        # A close request during a run waits until the run is over; then the close box ends
+        # the program with 0 as well. A longer stream (the fixture many times) gives it time.
+        with open(args.images, 'rb') as f:
+            images = f.read()
+        with open(os.path.join(work, 'input', 'numeng.1'), 'wb') as f:
+            f.write(images * LONG_STREAM_COPIES)
         glyphon, window = start_glyphon()
-        wait_idle(glyphon, 'second start')
+        client = check_frame_quietly(window)
+        click_menu(client, 'Demo')
+        require(wait_for(lambda: 'processing image No.0' in output(), 60),
+                'the long run has started')
         helper('close', window)
-        wait_exit(glyphon, 'the close box')
+        at_close = count_matched()
+        wait_exit(glyphon, 'the close box during a run')
+        total = LONG_STREAM_COPIES * per_run
+        check(at_close < total, f'the close request came during the run ({at_close} of {total} '
+              'images done)')
+        check(count_matched() == total, f'the run went on to its end after the close request '
+              f'({count_matched()} of {total} images)')
     except Fatal:
         pass
     except subprocess.TimeoutExpired as e:

@@ -4,6 +4,8 @@
 //   close WINDOW              the WM_DELETE_WINDOW request that a window's close box sends
 //   cover X Y W H MILLIS      a black window over the screen rectangle for MILLIS ms; it is
 //                             left unmanaged, so it lands exactly there, then it is destroyed
+//   probe                     maps a small window and waits up to 5 s for a window manager to
+//                             take it over (WM_STATE): status 0 once one does, 1 otherwise
 //
 // WINDOW is an X window id, decimal or 0x hex. Exit status 0 on success, 2 on bad arguments,
 // 1 when the display cannot be opened or the window does not show.
@@ -70,10 +72,37 @@ int cover(Display* display, int x, int y, int width, int height, long millisecon
     return shown ? 0 : 1;
 }
 
+// A window manager that has finished starting manages a newly mapped window: it sets WM_STATE.
+int probe(Display* display)
+{
+    const int screen = DefaultScreen(display);
+    const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 10, 10,
+                                              0, 0, BlackPixel(display, screen));
+    const Atom wm_state = XInternAtom(display, "WM_STATE", False);
+    XMapWindow(display, window);
+    bool managed = false;
+    for (int step = 0; step < 500 && !managed; ++step) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, wm_state, 0, 2, False, AnyPropertyType, &type,
+                               &format, &count, &after, &data) == Success)
+            managed = type != None;
+        if (data != nullptr)
+            XFree(data);
+        if (!managed)
+            sleep_ms(10);
+    }
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    return managed ? 0 : 1;
+}
+
 int usage()
 {
     fprintf(stderr, "usage: glyphon-x-helper send WINDOW NUMBER | close WINDOW | "
-                    "cover X Y W H MILLIS\n");
+                    "cover X Y W H MILLIS | probe\n");
     return 2;
 }
 
@@ -86,7 +115,8 @@ int main(int argc, char** argv)
     const bool send = strcmp(argv[1], "send") == 0 && argc == 4;
     const bool closing = strcmp(argv[1], "close") == 0 && argc == 3;
     const bool covering = strcmp(argv[1], "cover") == 0 && argc == 7;
-    if (!send && !closing && !covering)
+    const bool probing = strcmp(argv[1], "probe") == 0 && argc == 2;
+    if (!send && !closing && !covering && !probing)
         return usage();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -102,6 +132,8 @@ int main(int argc, char** argv)
         status = send_client_message(
             display, window, "WM_PROTOCOLS",
             static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False)));
+    } else if (probing) {
+        status = probe(display);
     } else {
         status = cover(display, static_cast<int>(number(argv[2])), static_cast<int>(number(argv[3])),
                        static_cast<int>(number(argv[4])), static_cast<int>(number(argv[5])),
