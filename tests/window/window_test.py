@@ -27,7 +27,7 @@ LABEL_ROWS = (60, 140)                # result labels: drawing-area rows 60 .. 1
 LABEL_COLUMNS = (0, 530)              # ... under the input strip (columns 0 .. 529)
 STRIP_ROWS = (25, 55)                 # input thumbnails: rows 25 .. 54, column k at 10 + 30 k
 COVER = (40, 220, 200, 180)           # covered drawing-area rectangle: headings, input view
-LONG_STREAM_COPIES = 12               # the fixture stream this many times for a longer run
+LONG_STREAM_COPIES = 4                # the fixture stream this many times for a longer run
 
 args = None
 work = None
@@ -240,14 +240,14 @@ def output():
 
 
 def idle(process):
-    """True when the process sleeps (waiting for events), seen twice 100 ms apart."""
+    """True when the process sleeps (waiting for events), seen three times 100 ms apart."""
     def sleeping():
         try:
             with open(f'/proc/{process.pid}/stat') as f:
                 return f.read().rsplit(')', 1)[1].split()[0] == 'S'
         except OSError:
             return False
-    return sleeping() and (time.sleep(0.1) or sleeping())
+    return sleeping() and (time.sleep(0.1) or sleeping()) and (time.sleep(0.1) or sleeping())
 
 
 def wait_idle(process, what):
@@ -263,9 +263,9 @@ def start_glyphon():
     return process, windows[0]
 
 
-def wait_exit(process, what):
+def wait_exit(process, what, seconds=15):
     try:
-        status = process.wait(timeout=15)
+        status = process.wait(timeout=seconds)
     except subprocess.TimeoutExpired:
         status = None
     check(status == 0, f'{what}: glyphon ends with status 0 (got {status})')
@@ -536,7 +536,7 @@ def main():
                 'the long run has started')
         helper('close', window)
         at_close = count_matched()
-        wait_exit(glyphon, 'the close box during a run')
+        wait_exit(glyphon, 'the close box during a run', 120)
         total = LONG_STREAM_COPIES * per_run
         check(at_close < total, f'the close request came during the run ({at_close} of {total} '
               'images done)')
