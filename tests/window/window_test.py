@@ -344,6 +344,14 @@ def check_frame(window):
     motif = re.search(r'= (0x[0-9a-f]+), (0x[0-9a-f]+)', prop(window, '_MOTIF_WM_HINTS'))
     check(motif is not None and int(motif.group(1), 16) & 1 and int(motif.group(2), 16) == 4 | 32,
           'the window asks for move and close only (no minimise, no maximise)')
+    # Asked to maximise (a double click on the title bar) or to take another size, the frame
+    # stays as it is.
+    run(['xdotool', 'mousemove', str(FRAME[0] + FRAME[2] // 2), str(FRAME[1] + 8), 'click',
+         '--repeat', '2', '--delay', '80', '1'])
+    run(['xdotool', 'windowsize', str(window), '400', '300'])
+    time.sleep(0.5)
+    check(outer_frame(window) == FRAME and window_info(window)['width'] == client['width'],
+          'a double click on the title bar and a request for another size change nothing')
     sizes = re.findall(r'Icon \((\d+) x (\d+)\)', prop(window, '_NET_WM_ICON'))
     check(sorted(int(w) for w, h in sizes) == [16, 32, 48], f'window icons {sizes}')
     return client
