@@ -426,8 +426,8 @@ def count_matched():
     return output().count('matched : ')
 
 
-def demo(client, expected_total, what):
-    click_menu(client, 'Demo')
+def demo(start_run, expected_total, what):
+    start_run()
     done = wait_for(lambda: count_matched() >= expected_total, 120, step=0.1)
     require(done, f'{what}: standard output shows {expected_total} "matched : " '
                   f'(has {count_matched()})')
@@ -476,7 +476,7 @@ def main():
         # The About boxes stood over the drawing area; it shows the window colour again.
         wait_idle(glyphon, 'after the About boxes')
 
-        demo(client, per_run, 'first "Demo"')
+        demo(lambda: click_menu(client, 'Demo'), per_run, 'first "Demo"')
         shot = screenshot('demo')
         compare(shot, area, lambda h, v: expected.pixel(h, v), in_labels,
                 'after "Demo" the drawing area equals glyphon-batch --png, labels aside')
@@ -503,8 +503,9 @@ def main():
                 else area_pixel(shot, area, h, v), lambda h, v: False,
                 'the uncovered rectangle is erased to the window colour, the rest unchanged')
 
-        # A second "Demo" clears again; its input thumbnails go to the next columns.
-        demo(client, 2 * per_run, 'second "Demo"')
+        # A second "Demo", this time command 132 from outside, clears again; its input
+        # thumbnails go to the next columns.
+        demo(lambda: helper('send', window, 132), 2 * per_run, 'second "Demo" (command 132)')
         second = screenshot('demo2')
         strip = (0, STRIP_ROWS[0], 10 + 30 * 17, STRIP_ROWS[1] - STRIP_ROWS[0])
         # Thumbnails one run draws: the strip columns of the batch picture that hold any.
