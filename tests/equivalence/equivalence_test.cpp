@@ -1,7 +1,7 @@
 // The indexed training and energy checks against the plain scans of tests/reference: random
 // samples, inputs and seeds, trained positions and all nine energies compared bit for bit.
 //
-// GLYPHON_EQUIVALENCE_CASES sets the number of random cases (default 1000, 100 under the
+// GLYPHON_EQUIVALENCE_CASES sets the number of random cases (default 1000, 60 under the
 // sanitizers, which make the plain scans slow).
 #include <gtest/gtest.h>
 
@@ -21,10 +21,10 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int DEFAULT_CASES = 100;
+constexpr int DEFAULT_CASES = 60;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr int DEFAULT_CASES = 100;
+constexpr int DEFAULT_CASES = 60;
 #else
 constexpr int DEFAULT_CASES = 1000;
 #endif

@@ -233,7 +233,12 @@ void take_records(worker_pipe& w, long long* last_stream)
             continue;
         }
         if (line.rfind("@ ", 0) != 0) {
-            printf("%s\n", line.c_str());   // the worker's own message
+            // The worker's own message; every worker meets the same fatal error in the same
+            // files, so a message is passed on once.
+            static std::string last_message;
+            if (line != last_message)
+                printf("%s\n", line.c_str());
+            last_message = line;
             w.input.erase(0, eol + 1);
             continue;
         }
@@ -279,6 +284,9 @@ void print_ready(std::vector<worker_pipe>& workers)
 // Runs the stream on options.jobs workers; returns the stream index of the last buffer read.
 long long run_jobs()
 {
+    // A missing file ends the run here, with one message, before any worker starts.
+    fclose(open_data_file(options.samples.c_str(), "rb"));
+    fclose(open_data_file(options.images.c_str(), "rb"));
     std::vector<worker_pipe> workers(options.jobs);
     fflush(stdout);
     for (int k = 0; k < options.jobs; ++k) {
