@@ -28,7 +28,8 @@
 #include "recognition/state.h"
 
 constexpr int EPOCHS = 50;
-constexpr int32_t MAX_INPUT = 400;       // input points of a 120 x 120 image at most
+constexpr int32_t MAX_INPUT = 400;       // input points of a 120 x 120 image at most (larger
+                                         // images are served by a scan)
 constexpr int32_t MAX_HALF = 37;         // neighbor_size / 2 of the first epoch
 
 // tx and ty of the sample points while training; one entry more, NO_POINT, an infinitely far
@@ -260,10 +261,31 @@ static void store_trained_positions()
 
 static void check_sizes()
 {
-    if (input_count > static_cast<uint32_t>(MAX_INPUT))
-        fatalf("train_sample: %u input points, more than %d\n", input_count, MAX_INPUT);
     if (sample_count > MAX_POINT)
         fatalf("train_sample: %d sample points, more than %d\n", sample_count, MAX_POINT);
+}
+
+// The winner of input i by a scan of the whole sample, for inputs of more than MAX_INPUT
+// points (images larger than 120 x 120), which have no candidate lists.
+static int32_t winner_by_scan(int32_t i)
+{
+    const grid_window w = winner_window(i);
+    const double xi = input_data[i].x;
+    const double yi = input_data[i].y;
+    double best = 1000000.0;
+    int32_t winner = -1;
+    for (int32_t j = 0; j < sample_count; ++j) {
+        if (!in_window(sample_point[j], w))
+            continue;
+        const double dx = xi - static_cast<double>(trained_x[j]);
+        const double dy = yi - static_cast<double>(trained_y[j]);
+        const double d = dx * dx + dy * dy;
+        if (d < best) {
+            best = d;
+            winner = j;
+        }
+    }
+    return winner;
 }
 
 void find_winner(int32_t i, int32_t* x, int32_t* y)
@@ -315,7 +337,9 @@ void train_sample()
 {
     check_sizes();
     load_trained_positions();
-    list_candidates();
+    const bool listed = input_count <= static_cast<uint32_t>(MAX_INPUT);
+    if (listed)
+        list_candidates();
     sort_by_row();
     for (uint32_t k = 0; k < input_count; ++k)
         shuffle_order[k] = static_cast<int32_t>(k);
@@ -324,7 +348,7 @@ void train_sample()
         shuffle_inputs();
         for (uint32_t k = 0; k < input_count; ++k) {
             const int32_t i = shuffle_order[k];
-            update_around(i, winner_point(i));
+            update_around(i, listed ? winner_point(i) : winner_by_scan(i));
         }
     }
     store_trained_positions();

@@ -213,7 +213,7 @@ bool same_bits(const std::vector<float>& a, const std::vector<float>& b)
 }
 
 // One random case: returns a description of the first difference, or "".
-std::string compare_case(rng& g, unsigned seed, bool largest)
+std::string compare_case(rng& g, unsigned seed, bool largest, int force_n = 0, int force_inputs = 0)
 {
     const sample_shape shape = static_cast<sample_shape>(uniform(g, 0, 5));
     int n, inputs_wanted;
@@ -230,6 +230,10 @@ std::string compare_case(rng& g, unsigned seed, bool largest)
     } else {
         n = skewed(g, 1, 300);
         inputs_wanted = skewed(g, 1, std::min(n, 120));
+    }
+    if (force_n > 0) {
+        n = force_n;
+        inputs_wanted = force_inputs;
     }
     static const int cells[] = {4, 4, 4, 1, 2, 8, 64, 1000};
     const int cell = cells[uniform(g, 0, 7)];
@@ -282,6 +286,14 @@ TEST(Equivalence, LargestSizes)
         const std::string difference = compare_case(g, 400u + static_cast<unsigned>(k), true);
         ASSERT_EQ(difference, "") << "case " << k;
     }
+}
+
+// Images larger than 120 x 120 can give more than 400 input points.
+TEST(Equivalence, MoreInputPointsThanAnImageOf120)
+{
+    rng g(401);
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(compare_case(g, 401u + static_cast<unsigned>(k), false, 600, 450), "") << "case " << k;
 }
 
 // Energies of positions that the training did not produce: trained positions on a coarse
