@@ -2,24 +2,24 @@
 // Reads the current input and sample of state.h; writes the trained positions.
 //
 // The winner search and the neighbourhood update look only at the sample points whose grid
-// position lies in a window, and the grid positions never change during a training. So
-// train_sample first lists, once, which points each window can hold:
+// position lies in a window, and the grid positions never change during a training. So the
+// training lists which points each window can hold, instead of testing the whole sample:
 //
 // - Winner search: the window of input point i depends only on the input point and the
-//   sample's statistics, so it is the same in all 50 epochs. candidate[i] lists its points in
-//   ascending index; a search goes through that list with the strict comparison of a scan of
-//   the whole sample, and the earliest point still wins every tie.
+//   sample's statistics, so it is the same in all 50 epochs. Its points are listed once per
+//   training, in ascending index, and a search goes through that list four at a time: each
+//   lane keeps the earliest nearest point of its share, and of the lanes' points the nearest
+//   wins, of equals the lowest index, as in a scan of the whole sample with strict comparisons.
 // - Update: the window is the square of half-size h around the winner's grid position, so it
-//   holds exactly the points within Chebyshev grid distance h of the winner. near[j] lists the
-//   points by their Chebyshev distance from point j, up to the largest h, and the window of
-//   half-size h is a prefix of that list. The update moves each point on its own, so the order
-//   of the visit does not matter.
+//   holds exactly the points within Chebyshev grid distance h of the winner. The points are
+//   listed by that distance the first time a point wins, and the window of half-size h is a
+//   prefix of the list. The update moves each point on its own, so the order does not matter.
 //
 // While training, the trained positions live in trained_x and trained_y (indexed as
 // sample_point) and go back to sample_point at the end. Nothing is allocated: the lists live in
-// fixed arrays sized for the largest sample and input. A winner search that finds no point
-// updates around (0, 0), which is no point's own position in general; that rare update scans
-// the whole sample.
+// fixed arrays sized for the largest sample and input. Two rare cases scan the whole sample:
+// the update around (0, 0) after a search that found no point, and the winner search of an
+// input of more than MAX_INPUT points.
 #include "matching/matching.h"
 
 #include <cstdlib>
