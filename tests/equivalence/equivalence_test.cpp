@@ -312,9 +312,14 @@ TEST(Equivalence, EnergiesWithEqualDistances)
         // Twice on the same sample: the second time with what the checks kept of its grid.
         for (int draw = 0; draw < 2; ++draw) {
         const int step = uniform(g, 1, 3);
+        // Now and then a few positions far outside -1 .. 1, so that the mapped positions spread
+        // over thousands of pixels.
+        const bool far = uniform(g, 0, 9) == 0;
         for (int32_t j = 0; j < sample_count; ++j) {
             sample_point[j].tx = static_cast<float>(uniform(g, -8, 8) * step) / 16.0f;
             sample_point[j].ty = static_cast<float>(uniform(g, -8, 8) * step) / 16.0f;
+            if (far && uniform(g, 0, 9) == 0)
+                sample_point[j].tx *= 400.0f;
         }
         float slow[9], fast[9];
         reference::check_energy_local(&slow[3], &slow[4], &slow[5]);
