@@ -27,31 +27,25 @@ constexpr int THUMB_REDUCTION = 10;     // sample grid cells per thumbnail pixel
 constexpr int THUMB_SIDE = SAMPLE_GRID / THUMB_REDUCTION;   // 30
 constexpr int LARGE_SIDE = SAMPLE_GRID / 2;                  // 150
 
-// The raster of the current sample, [row][column], 1 at every sample point. Rebuilt by each
-// sample routine; kept out of the stack because it is 90,000 cells.
-unsigned char sample[SAMPLE_GRID][SAMPLE_GRID];
+// The current sample reduced `reduction` to 1 on both axes: block [r][c] is 1 when any point
+// of grid rows reduction * r .. reduction * r + reduction - 1 and the same columns is set. Marking
+// the blocks straight from the points gives the same picture as rastering the 300 x 300 grid
+// and testing every cell of every block, at a fraction of the cost (two sample views are drawn
+// for every character of every image).
+unsigned char sample_blocks[LARGE_SIDE][LARGE_SIDE];
 
-// Fills `sample` from sample_point[0 .. sample_count - 1]. The sample reader accepts only
-// points on the grid; a point outside it would have no cell, and is left out.
-void build_sample_raster()
+void build_sample_blocks(int reduction)
 {
-    memset(sample, 0, sizeof sample);
+    const int side = SAMPLE_GRID / reduction;
+    for (int r = 0; r < side; ++r)
+        memset(sample_blocks[r], 0, static_cast<size_t>(side));
+    // The sample reader accepts only points on the grid; one outside it has no block.
     for (int32_t i = 0; i < sample_count && i < MAX_POINT; ++i) {
         const int32_t x = sample_point[i].x;
         const int32_t y = sample_point[i].y;
         if (x >= 0 && x < SAMPLE_GRID && y >= 0 && y < SAMPLE_GRID)
-            sample[x][y] = 1;
+            sample_blocks[x / reduction][y / reduction] = 1;
     }
-}
-
-// Whether any cell of rows row0 .. row0 + side - 1 and columns col0 .. col0 + side - 1 is set.
-bool sample_block_set(int row0, int col0, int side)
-{
-    for (int r = row0; r < row0 + side; ++r)
-        for (int c = col0; c < col0 + side; ++c)
-            if (sample[r][c] != 0)
-                return true;
-    return false;
 }
 
 // paint_dc for main_window; false when none can be had.
@@ -103,12 +97,12 @@ void draw_sample_thumbnail()
     }
     sample_slot = static_cast<uint32_t>(s) + 1;
 
-    build_sample_raster();
+    build_sample_blocks(THUMB_REDUCTION);
     if (!acquire())
         return;
     for (int r = 0; r < THUMB_SIDE; ++r)
         for (int c = 0; c < THUMB_SIDE; ++c)
-            if (sample_block_set(THUMB_REDUCTION * r, THUMB_REDUCTION * c, THUMB_REDUCTION))
+            if (sample_blocks[r][c] != 0)
                 platform_pixel(paint_dc, h0 + c, v0 + r, sample_color);
     release();
 }
@@ -118,13 +112,13 @@ void draw_sample_thumbnail()
 void draw_sample_large()
 {
     const screen_rect BigInput = {550, 250, 550 + LARGE_SIDE, 250 + LARGE_SIDE};
-    build_sample_raster();
+    build_sample_blocks(2);
     if (!acquire())
         return;
     platform_fill(paint_dc, &BigInput, bg_color);
     for (int r = 0; r < LARGE_SIDE; ++r)
         for (int c = 0; c < LARGE_SIDE; ++c)
-            if (sample_block_set(2 * r, 2 * c, 2))
+            if (sample_blocks[r][c] != 0)
                 platform_pixel(paint_dc, BigInput.left + c, BigInput.top + r, sample_color);
     release();
 }

@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/draw.h"
@@ -52,9 +53,13 @@ void platform_fill(platform_dc* dc, const screen_rect* rect, rgb_color color)
 {
     if (dc == nullptr)
         return;
-    for (int v = rect->top; v < rect->bottom; ++v)
-        for (int h = rect->left; h < rect->right; ++h)
-            platform_pixel(dc, h, v, color);
+    platform_window* w = dc->window;
+    const int left = std::max(rect->left, 0), right = std::min(rect->right, w->width);
+    const int top = std::max(rect->top, 0), bottom = std::min(rect->bottom, w->height);
+    for (int v = top; v < bottom; ++v) {
+        rgb_color* row = w->pixels.data() + static_cast<size_t>(v) * w->width;
+        std::fill(row + left, row + std::max(left, right), color);
+    }
 }
 
 void platform_pixel(platform_dc* dc, int h, int v, rgb_color color)
