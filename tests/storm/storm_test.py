@@ -28,7 +28,8 @@ import time
 BG_COLOR = (0, 103, 153)
 SAMPLE_COLOR = (128, 255, 255)
 LABEL_ROWS = (60, 140)         # drawing-area rows of the result labels
-COPIES = 10                    # the fixture stream this many times: a run of a few seconds
+TRIAL_COPIES = 10              # the fixture stream this many times to time glyphon-batch
+RUN_SECONDS = 3                # how long glyphon-batch takes for the stream of a storm run
 CLICKS = 300
 KEYS = ['a', 'b', 'z', '0', '9', 'space', 'Return', 'Tab', 'BackSpace', 'Escape', 'slash',
         'question', 'Left', 'Right', 'Up', 'Down', 'F1', 'F2', 'Home', 'End'] * 5
@@ -204,12 +205,23 @@ def main():
         shutil.copy(args.samples, os.path.join(work, 'data', 'numeng.pos'))
         with open(args.images, 'rb') as f:
             images = f.read()
-        with open(os.path.join(work, 'input', 'numeng.1'), 'wb') as f:
-            f.write(images * COPIES)
+        stream = os.path.join(work, 'input', 'numeng.1')
+        # A run must outlast the storm: the stream is the fixture repeated enough times for
+        # RUN_SECONDS of glyphon-batch on this build (the window draws more, so it takes longer).
+        with open(stream, 'wb') as f:
+            f.write(images * TRIAL_COPIES)
+        began = time.monotonic()
         batch = run([args.batch, '--samples', 'data/numeng.pos', '--images', 'input/numeng.1',
                      '--seed', '1', '--plain'], cwd=work, timeout=120)
-        per_run = batch.stdout.count('matched : ')
-        require(batch.returncode == 0 and per_run > 0, f'one run processes {per_run} images')
+        seconds = time.monotonic() - began
+        per_copy, rest = divmod(batch.stdout.count('matched : '), TRIAL_COPIES)
+        require(batch.returncode == 0 and per_copy > 0 and rest == 0,
+                f'the fixture stream gives {per_copy} processed images')
+        copies = max(TRIAL_COPIES, min(5000, int(TRIAL_COPIES * RUN_SECONDS / max(seconds, 0.01))))
+        with open(stream, 'wb') as f:
+            f.write(images * copies)
+        per_run = per_copy * copies
+        log(f'     {copies} copies of the fixture stream: {per_run} images a run')
 
         start_x_server()
         out = open(os.path.join(work, 'glyphon.out'), 'wb')
@@ -217,9 +229,12 @@ def main():
         glyphon = start([args.glyphon], cwd=work, stdout=out, stderr=err)
         windows = wait_for(lambda: find_window('Glyphon'), 20)
         if len(windows) != 1:
+            named = run(['xdotool', 'search', '--name', '^Glyphon$']).stdout.split()
             log('     windows named Glyphon: %r; glyphon %s' % (
-                run(['xdotool', 'search', '--name', 'Glyphon']).stdout.split(),
-                'running' if glyphon.poll() is None else f'ended with {glyphon.poll()}'))
+                named, 'running' if glyphon.poll() is None else f'ended with {glyphon.poll()}'))
+            for w in named:
+                log('     ' + ' '.join(re.findall(r'(Map State: \w+|Absolute upper-left [XY]: +-?\d+|Width: \d+|Height: \d+)',
+                                              run(['xwininfo', '-id', w]).stdout)))
         require(len(windows) == 1, 'one window titled "Glyphon" appears')
         window = windows[0]
         require(wait_for(lambda: idle(glyphon), 20), 'glyphon waits for input')
