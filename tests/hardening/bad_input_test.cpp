@@ -348,6 +348,22 @@ std::vector<bad_input_case> cases()
          [](const batch_result& r, const std::string&) { expect_usage(r); }},
         {"cell_0", good_samples, good_images, with_files({"--cell", "0"}),
          [](const batch_result& r, const std::string&) { expect_usage(r); }},
+        // With worker processes: the same handling, one message, the same statuses.
+        {"jobs_missing_image_stream", good_samples, good_images,
+         {"--samples", "@SAMPLES@", "--images", "@DIR@/absent.img", "--jobs", "2"},
+         [](const batch_result& r, const std::string& dir) {
+             expect_exactly(r, 255, "cannot open file " + dir + "/absent.img\n");
+         }},
+        {"jobs_sample_file_cut_inside_a_record",
+         concat({sample_record(grid_points(0)), cut_record()}), good_images, with_files({"--jobs", "3"}),
+         [](const batch_result& r, const std::string& dir) {
+             expect_fatal_line(r, dir + "/samples.pos", {"record 1", "'1'", "20 of its 49"});
+         }},
+        {"jobs_image_stream_of_3_images_and_5_bytes", good_samples,
+         concat({good_images, bytes(5, 0x00)}), with_files({"--energies", "--jobs", "2"}),
+         [](const batch_result& r, const std::string&) { expect_scored(r, {0, 1, 2}, {}); }},
+        {"jobs_0", good_samples, good_images, with_files({"--jobs", "0"}),
+         [](const batch_result& r, const std::string&) { expect_usage(r); }},
         // Labels for stream images 0 and 1 only: image 2 is not scored.
         {"labels_shorter_than_stream", good_samples, good_images,
          with_files({"--labels", "@DIR@/short.txt"}),

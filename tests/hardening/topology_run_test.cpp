@@ -10,6 +10,7 @@ struct topology_case {
     const char* name;
     std::vector<std::pair<int32_t, int32_t>> points;   // record 0; the file holds nothing else
     bool plain;
+    int jobs;                                           // worker processes, 0: none
     int status;
     const char* out;
 };
@@ -35,6 +36,10 @@ TEST_P(topology_run, ends_on_no_terms)
                                      "--images", dir + "/images.img"};
     if (c.plain)
         args.push_back("--plain");
+    if (c.jobs > 0) {
+        args.push_back("--jobs");
+        args.push_back(std::to_string(c.jobs));
+    }
     const batch_result r = run_batch(args);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, c.status);
@@ -49,15 +54,17 @@ TEST_P(topology_run, ends_on_no_terms)
 INSTANTIATE_TEST_SUITE_P(
     table, topology_run,
     testing::Values(
-        topology_case{"one_point", {{150, 150}}, false, 255, NO_TERMS},
-        topology_case{"three_points_21_apart", {{100, 100}, {100, 121}, {121, 100}}, false, 255, NO_TERMS},
-        topology_case{"three_points_21_apart_plain", {{100, 100}, {100, 121}, {121, 100}}, true, 255,
+        topology_case{"one_point", {{150, 150}}, false, 0, 255, NO_TERMS},
+        topology_case{"three_points_21_apart", {{100, 100}, {100, 121}, {121, 100}}, false, 0, 255, NO_TERMS},
+        topology_case{"three_points_21_apart_plain", {{100, 100}, {100, 121}, {121, 100}}, true, 0, 255,
                       "processing image No.0 \ndivide by 0 : count1 in check_energy_topology\n"},
+        topology_case{"three_points_21_apart_two_workers", {{100, 100}, {100, 121}, {121, 100}}, false,
+                      2, 255, NO_TERMS},
         topology_case{"four_points_on_a_diagonal_15_apart", {{0, 0}, {15, 15}, {30, 30}, {45, 45}},
-                      false, 255, NO_TERMS},
+                      false, 0, 255, NO_TERMS},
         // 20 units apart the two points are each other's rest neighbours: the run completes.
-        topology_case{"two_points_20_apart", {{100, 100}, {100, 120}}, false, 0, nullptr},
-        topology_case{"two_points_20_apart_plain", {{100, 100}, {100, 120}}, true, 0,
+        topology_case{"two_points_20_apart", {{100, 100}, {100, 120}}, false, 0, 0, nullptr},
+        topology_case{"two_points_20_apart_plain", {{100, 100}, {100, 120}}, true, 0, 0,
                       "processing image No.0 \nmatched : "}),
     [](const testing::TestParamInfo<topology_case>& info) { return std::string(info.param.name); });
 
