@@ -16,6 +16,7 @@ import os
 import statistics
 import subprocess
 import sys
+import time
 
 CHARS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
 
@@ -123,8 +124,6 @@ def main():
                 [b("glyphon-batch"), "--samples", part + ".pos", "--images", w("all.1"),
                  "--seed", args.seed, "--chars", str(n), "--energies"], stdout=out), part, out))
             while len([p for p in running if p[0].poll() is None]) >= args.jobs:
-                running[0][0].wait(timeout=None) if False else None
-                import time
                 time.sleep(2)
         for proc, part, out in running:
             if proc.wait() != 0:

@@ -49,6 +49,7 @@ struct select_options {
     std::string evaluate;                 // only report this choices file
     std::string output;
     int passes = 4;
+    bool skip_own = false;                // a UJI candidate is not judged on its writer's images
 };
 
 select_options options;
@@ -180,8 +181,17 @@ inline bool before(float va, int a, float vb, int b)
 
 struct score {
     long long images = 0, top1 = 0, top3 = 0, folded1 = 0, folded3 = 0;
-    long long total() const { return top1 + top3 + folded1 + folded3; }
+    long long total() const;
 };
+
+// Weights of top-1, top-3, folded top-1 and folded top-3 in the choosing objective.
+std::vector<int> objective_weights = {1, 1, 1, 1};
+
+long long score::total() const
+{
+    return objective_weights[0] * top1 + objective_weights[1] * top3 +
+           objective_weights[2] * folded1 + objective_weights[3] * folded3;
+}
 
 void add_result(score& s, int want, const int best[3])
 {
@@ -299,7 +309,7 @@ void choose(std::vector<int>& set)
     for (int pass = 0; pass < options.passes; ++pass) {
         int changes = 0;
         for (int c = 0; c < CHARS; ++c) {
-            long long best_score = -1;
+            double best_score = -1;
             int best_k = set[c];
             // The current choice first: another must do strictly better to replace it.
             std::vector<int> order{set[c]};
@@ -309,7 +319,10 @@ void choose(std::vector<int>& set)
                     order.push_back(static_cast<int>(k));
             for (int k : order) {
                 score s;
+                const int own = options.skip_own ? candidates[k].writer : 0;
                 for (size_t m = 0; m < n; ++m) {
+                    if (own > 0 && image_writer[images[m]] == own)
+                        continue;
                     const float* v = &value[m * CHARS * ENERGIES];
                     const float* cand = row_of(k, images[m]);
                     int t[CHARS];
@@ -333,9 +346,10 @@ void choose(std::vector<int>& set)
                     best_three(t, best);
                     add_result(s, truth[images[m]], best);
                 }
-                if (s.total() > best_score) {
+                const double rate = s.images > 0 ? static_cast<double>(s.total()) / s.images : 0.0;
+                if (rate > best_score) {
                     best_k = k;
-                    best_score = s.total();
+                    best_score = rate;
                 }
             }
             if (best_k != set[c]) {
@@ -377,6 +391,11 @@ int main(int argc, char** argv)
     app.add_option("--start", options.start, "choices file to start from");
     app.add_option("--evaluate", options.evaluate, "only measure this choices file");
     app.add_option("-o,--output", options.output, "choices file to write");
+    app.add_option("--weights", objective_weights,
+                   "objective weights of top-1, top-3, folded top-1, folded top-3")
+        ->expected(4)->delimiter(',')->capture_default_str();
+    app.add_flag("--skip-own-writer", options.skip_own,
+                 "judge a UJI candidate only on images of other writers");
     app.add_option("--passes", options.passes, "most passes over the characters")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
