@@ -6,7 +6,7 @@
 #   scripts/make-data.sh            rebuild both from the committed choices (seconds)
 #   scripts/make-data.sh --select   first measure every candidate again and choose anew
 #                                   (glyphon-batch over 1364 images per 62 candidates; about
-#                                   15 minutes on 10 cores), then rebuild both
+#                                   12 minutes on 10 cores), then rebuild both
 # Environment: GLYPHON_DATA (default ../shared/data), GLYPHON_BUILD (default build), JOBS (10).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,16 +26,19 @@ unzip -q "$data/uji-pen-characters/uji-pen-characters-v1.zip" -d "$work/uji"
 uji=("$work"/uji/UJIpenchars-w*)
 
 if [ "${1:-}" = "--select" ]; then
-  # Candidates: every drawing of UJI writers 1-6 and the glyphs of two Hershey single-stroke
-  # fonts, each with 2.24 x the character's median input point count (medians over writers
-  # 1-9). Chosen on writers 7-9; writers 10 and 11 are left for measuring and the demo.
+  # Candidates: both drawings of every character of UJI writers 1-9 and the glyphs of two
+  # Hershey single-stroke fonts, each with 2.24 x the character's median input point count
+  # (medians over writers 1-9). Chosen on the images of writers 1-9, a UJI candidate being
+  # judged only on the other writers' images; writers 10 and 11 are left for measuring and
+  # for the demo stream.
   python3 scripts/select-samples.py --build "$build" --uji "$work/uji" --work "$work/select" \
-    --jobs "$jobs" --candidate-writers 1-11 --median-writers 1-9
+    --jobs "$jobs" --candidate-writers 1-9 --median-writers 1-9 --factors 2.24 \
+    --fonts futural,rowmans
   cands=("$work"/select/cand-f2.24-*.energies)
   "$build/glyphon-select" --candidates "$work/select/candidates-f2.24.txt" --energies "${cands[@]}" \
     --labels "$work/select/all.labels" --writer-list "$work/select/all.writers" \
-    --candidate-writers 1-6 --fonts futural,rowmans --choose-writers 7-9 --test-writers 10-11 \
-    -o scripts/numeng.choices
+    --candidate-writers 1-9 --fonts futural,rowmans --skip-own-writer --choose-writers 1-9 \
+    --test-writers 10-11 --passes 6 --weights 1,2,1,2 -o scripts/numeng.choices
 fi
 
 "$build/glyphon-samples" --choices scripts/numeng.choices --uji "${uji[@]}" -o data/numeng.pos
