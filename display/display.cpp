@@ -1,9 +1,194 @@
-// Placeholder until the panels are drawn.
+// The display panels, drawn straight onto main_window while a run goes on: nothing is composed
+// elsewhere and nothing is drawn again later, so each place shows what was drawn there last.
+//
+// Layout of the 800 x 600 drawing area (horizontal, vertical), for 120 x 120 images:
+//   (10, 7)     heading 0          (10 + 30k, 25)  input thumbnail of column k = 0 .. 16, 4:1
+//   (20 + 30k, 60 / 90 / 120)      result labels of places 0, 1, 2 under column k
+//   (50, 233)   heading 1          (50, 250)       current input at full size, 120 x 120
+//   (550, 233)  heading 2          (550, 250)      current sample at half scale, 150 x 150
+//   (10, 385)   heading 3          (10 + 30s, 410 / 440 / 470) sample thumbnail of slot s, 10:1
+// The input panels follow the image size (2 * bytes_per_row pixels per strip column); the
+// sample panels are fixed, as samples always lie on the 300 x 300 grid.
+//
+// Every routine acquires paint_dc at its start and releases it at its end. When no context can
+// be had, the routine draws nothing, but the slot counters advance all the same.
 #include "display/display.h"
 
-void draw_headings() {}
-void draw_input_thumbnail(const unsigned char*) {}
-void draw_input_large(const unsigned char*) {}
-void draw_sample_thumbnail() {}
-void draw_sample_large() {}
-void draw_result(int32_t, char) {}
+#include <cstring>
+
+#include "platform/draw.h"
+#include "recognition/state.h"
+
+namespace {
+
+constexpr int STRIP_COLUMNS = 17;       // columns of the input strip and of the result labels
+constexpr int SAMPLE_SLOTS = 62;        // slots of the sample strip
+constexpr int THUMB_REDUCTION = 10;     // sample grid cells per thumbnail pixel, each axis
+constexpr int THUMB_SIDE = SAMPLE_GRID / THUMB_REDUCTION;   // 30
+constexpr int LARGE_SIDE = SAMPLE_GRID / 2;                  // 150
+
+// The current sample reduced `reduction` to 1 on both axes: block [r][c] is 1 when any point
+// of grid rows reduction * r .. reduction * r + reduction - 1 and the same columns is set. Marking
+// the blocks straight from the points gives the same picture as rastering the 300 x 300 grid
+// and testing every cell of every block, at a fraction of the cost (two sample views are drawn
+// for every character of every image).
+unsigned char sample_blocks[LARGE_SIDE][LARGE_SIDE];
+
+void build_sample_blocks(int reduction)
+{
+    const int side = SAMPLE_GRID / reduction;
+    for (int r = 0; r < side; ++r)
+        memset(sample_blocks[r], 0, static_cast<size_t>(side));
+    // The sample reader accepts only points on the grid; one outside it has no block.
+    for (int32_t i = 0; i < sample_count && i < MAX_POINT; ++i) {
+        const int32_t x = sample_point[i].x;
+        const int32_t y = sample_point[i].y;
+        if (x >= 0 && x < SAMPLE_GRID && y >= 0 && y < SAMPLE_GRID)
+            sample_blocks[x / reduction][y / reduction] = 1;
+    }
+}
+
+// paint_dc for main_window; false when none can be had.
+bool acquire()
+{
+    paint_dc = platform_acquire(main_window);
+    return paint_dc != nullptr;
+}
+
+void release()
+{
+    platform_release(main_window, paint_dc);
+    paint_dc = nullptr;
+}
+
+}  // namespace
+
+// Draws the four panel_title headings in text_color on bg_color.
+void draw_headings()
+{
+    static const int position[4][2] = {{10, 7}, {50, 233}, {550, 233}, {10, 385}};
+    if (!acquire())
+        return;
+    platform_set_text_color(paint_dc, text_color);
+    platform_set_bk_color(paint_dc, bg_color);
+    for (int k = 0; k < 4; ++k)
+        platform_text(paint_dc, position[k][0], position[k][1], panel_title[k],
+                      static_cast<int>(strlen(panel_title[k])));
+    release();
+}
+
+// Reads the current sample; advances sample_slot. Draws it 10:1 into slot sample_slot mod 62:
+// a pixel is lit in sample_color when its 10 x 10 block of the grid holds a point, and left as
+// it was otherwise. The slot counts drawings, not characters.
+void draw_sample_thumbnail()
+{
+    sample_slot = sample_slot % SAMPLE_SLOTS;
+    const int s = static_cast<int>(sample_slot);
+    int h0 = 0, v0 = 0;
+    if (s <= 9) {
+        h0 = 10 + THUMB_SIDE * s;
+        v0 = 410;
+    } else if (s <= 35) {
+        h0 = 10 + THUMB_SIDE * (s - 10);
+        v0 = 440;
+    } else {
+        h0 = 10 + THUMB_SIDE * (s - 36);
+        v0 = 470;
+    }
+    sample_slot = static_cast<uint32_t>(s) + 1;
+
+    build_sample_blocks(THUMB_REDUCTION);
+    if (!acquire())
+        return;
+    for (int r = 0; r < THUMB_SIDE; ++r)
+        for (int c = 0; c < THUMB_SIDE; ++c)
+            if (sample_blocks[r][c] != 0)
+                platform_pixel(paint_dc, h0 + c, v0 + r, sample_color);
+    release();
+}
+
+// Reads the current sample. Clears the 150 x 150 view at (550, 250) to bg_color and draws the
+// sample 2:1 in sample_color: a pixel is lit when its 2 x 2 block of the grid holds a point.
+void draw_sample_large()
+{
+    const screen_rect BigInput = {550, 250, 550 + LARGE_SIDE, 250 + LARGE_SIDE};
+    build_sample_blocks(2);
+    if (!acquire())
+        return;
+    platform_fill(paint_dc, &BigInput, bg_color);
+    for (int r = 0; r < LARGE_SIDE; ++r)
+        for (int c = 0; c < LARGE_SIDE; ++c)
+            if (sample_blocks[r][c] != 0)
+                platform_pixel(paint_dc, BigInput.left + c, BigInput.top + r, sample_color);
+    release();
+}
+
+// Reads bytes_per_row and image_height; advances input_slot (0 .. 16, then back to 0). Draws
+// `image` 4:1 at (10 + input_slot * 2 * bytes_per_row, 25) in input_color, without erasing:
+// each byte column of a group of four rows gives two pixels, the left one lit by the byte's
+// four high bits, the right one by its four low bits. Rows past the end of the image in the
+// last group count as background.
+void draw_input_thumbnail(const unsigned char* image)
+{
+    const int h0 = 10 + input_slot * 2 * bytes_per_row;
+    const int v0 = 25;
+    input_slot = input_slot + 1;
+    if (input_slot == STRIP_COLUMNS)
+        input_slot = 0;
+
+    if (!acquire())
+        return;
+    for (int i = 0; i < image_height; i += 4) {
+        for (int j = 0; j < bytes_per_row; ++j) {
+            unsigned u = 0;
+            for (int t = 0; t < 4 && i + t < image_height; ++t)
+                u |= image[static_cast<size_t>(i + t) * bytes_per_row + j];
+            if ((u & 0xF0) != 0)
+                platform_pixel(paint_dc, h0 + 2 * j, v0 + i / 4, input_color);
+            if ((u & 0x0F) != 0)
+                platform_pixel(paint_dc, h0 + 2 * j + 1, v0 + i / 4, input_color);
+        }
+    }
+    release();
+}
+
+// Reads bytes_per_row and image_height. Clears the view at (50, 250) to bg_color and draws
+// every bit of `image` (all 8 * bytes_per_row bits of a row, padding included) at full size
+// in input_color.
+void draw_input_large(const unsigned char* image)
+{
+    const screen_rect BigInput = {50, 250, 50 + 8 * bytes_per_row, 250 + image_height};
+    if (!acquire())
+        return;
+    platform_fill(paint_dc, &BigInput, bg_color);
+    for (int i = 0; i < image_height; ++i)
+        for (int j = 0; j < bytes_per_row; ++j) {
+            const unsigned char byte = image[static_cast<size_t>(i) * bytes_per_row + j];
+            for (int k = 0; k < 8; ++k)
+                if ((byte & (0x80 >> k)) != 0)
+                    platform_pixel(paint_dc, BigInput.left + 8 * j + k, BigInput.top + i,
+                                   input_color);
+        }
+    release();
+}
+
+// Reads bytes_per_row; place 2 advances result_slot (0 .. 16, then back to 0). Draws the one
+// character `label` in sample_color on bg_color at (20 + result_slot * 2 * bytes_per_row,
+// 60 + 30 * place), 10 pixels right of the input column with the same number.
+void draw_result(int32_t place, char label)
+{
+    const char pp[2] = {label, '\0'};
+    const int h = 20 + result_slot * 2 * bytes_per_row;
+    const int v = 60 + place * SAMPLE_GRID / 10;
+    if (place == 2)
+        result_slot = result_slot + 1;
+    if (result_slot == STRIP_COLUMNS)
+        result_slot = 0;
+
+    if (!acquire())
+        return;
+    platform_set_text_color(paint_dc, sample_color);
+    platform_set_bk_color(paint_dc, bg_color);
+    platform_text(paint_dc, h, v, pp, 1);
+    release();
+}

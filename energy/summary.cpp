@@ -1,9 +1,13 @@
 // The reduction shared by the three energy checks. Sums are held in single precision, largest
 // terms first, so the results are the same to the last bit whatever selection method is used.
-#include "energy/energy.h"
+#include <algorithm>
+#include <functional>
 
+#include "energy/energy.h"
 #include "recognition/fatal.h"
 #include "recognition/state.h"
+
+static float sorted_terms[MAX_TERM];   // a copy of the terms, partly sorted
 
 static float mean_of(const float* values, int32_t n)
 {
@@ -21,22 +25,14 @@ void energy_summary(int32_t count1, const char* check, float* all_mean, float* t
 
     *all_mean = mean_of(energy_term, count1);
 
-    // Insertion into a descending buffer of the s3 largest terms; a term not strictly greater
-    // than any entry (a 0, say) is not stored.
+    // top_energy: the s3 largest terms in descending order. A buffer filled by insertion from
+    // 0.0 keeps only terms above 0, so a term that is not (a 0) stands there as 0.0.
     const int32_t s3 = count1 / 3 + 1;
+    std::copy(energy_term, energy_term + count1, sorted_terms);
+    std::nth_element(sorted_terms, sorted_terms + (s3 - 1), sorted_terms + count1, std::greater<float>());
+    std::sort(sorted_terms, sorted_terms + s3, std::greater<float>());
     for (int32_t k = 0; k < s3; ++k)
-        top_energy[k] = 0.0f;
-    for (int32_t i = 0; i < count1; ++i) {
-        const float t = energy_term[i];
-        int32_t k = 0;
-        while (k < s3 && !(t > top_energy[k]))
-            ++k;
-        if (k == s3)
-            continue;
-        for (int32_t m = s3 - 1; m > k; --m)
-            top_energy[m] = top_energy[m - 1];
-        top_energy[k] = t;
-    }
+        top_energy[k] = sorted_terms[k] > 0.0f ? sorted_terms[k] : 0.0f;
 
     *third_mean = mean_of(top_energy, s3);
     *tenth_mean = mean_of(top_energy, count1 / 10 + 1);

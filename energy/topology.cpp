@@ -2,12 +2,30 @@
 // (grid positions, within 20 units, in the direction's 90-degree sector) is compared with the
 // nearest mapped neighbour (trained positions mapped into input pixels, within 10 pixels, in
 // the direction's open half-plane).
+//
+// Both searches look only at points that can qualify: the rest search at the points in the
+// 3 x 3 cells of REST_RANGE grid units around the point, the mapped search at those in the
+// 3 x 3 cells of MAPPED_CELL input pixels around its mapped position (an index rebuilt for
+// every call). One visit of the candidates serves all four directions. Among equal distances
+// the lowest point index wins, as in a scan of the whole sample in index order.
+//
+// The rest neighbours depend on the grid positions alone, and a run matches the same samples
+// against every image: they are kept per character (sample_char) together with the grid
+// positions they were found for, and found again only when those differ.
+#include <cmath>
+
 #include "energy/energy.h"
+#include "recognition/fatal.h"
 #include "recognition/state.h"
 
 constexpr float REST_LIMIT = 400.0f;      // squared grid distance of a rest neighbour
+constexpr int32_t REST_RANGE = 20;        // the same distance in grid units
 constexpr double MAPPED_LIMIT = 100.0;    // squared input-pixel distance of a mapped neighbour
 constexpr float MISSING_TERM = 324.0f;    // term of a rest neighbour without a mapped one (18^2)
+// Side of a mapped index cell, in input pixels. Above 10 with room to spare: a point within
+// 10 pixels (after the rounding of the differences) is always in the same or a next cell.
+constexpr double MAPPED_CELL = 12.0;
+constexpr int32_t CELLS = 64;             // cells per side of either index, at most
 
 static float mapped_coor[MAX_POINT][2];   // trained positions in the input image's pixel frame
 
@@ -19,58 +37,222 @@ int direction_of(float dr, float dc)
     return dr < 0.0f ? 2 : 3;
 }
 
+// The direction class of every grid displacement within the rest range.
+static int8_t rest_direction[2 * REST_RANGE + 1][2 * REST_RANGE + 1];
+static bool rest_direction_ready;
+
+static void fill_rest_direction()
+{
+    for (int32_t dr = -REST_RANGE; dr <= REST_RANGE; ++dr)
+        for (int32_t dc = -REST_RANGE; dc <= REST_RANGE; ++dc)
+            rest_direction[dr + REST_RANGE][dc + REST_RANGE] =
+                static_cast<int8_t>(direction_of(static_cast<float>(dr), static_cast<float>(dc)));
+    rest_direction_ready = true;
+}
+
+// A bucket index of points over a grid of cells; the points of cell (r, c) are
+// point[start[r * columns + c] .. start[r * columns + c + 1] - 1].
+struct cell_index {
+    int32_t rows, columns;
+    int32_t cell_of_point[MAX_POINT];
+    int32_t start[CELLS * CELLS + 1];
+    int32_t point[MAX_POINT];
+};
+
+static cell_index rest_cells;     // grid positions, cells of REST_RANGE grid units
+static cell_index mapped_cells;   // mapped positions, cells of mapped_side input pixels
+static int32_t rest_cell_row[MAX_POINT], rest_cell_column[MAX_POINT];
+static int32_t mapped_cell_row[MAX_POINT], mapped_cell_column[MAX_POINT];
+
+// Rest neighbours kept per character: the grid positions of the sample (count and x, y) and,
+// per point and class, the neighbour's point index or -1.
+struct rest_memory {
+    int32_t count;                      // -1: nothing kept
+    int32_t x[MAX_POINT], y[MAX_POINT];
+    int32_t found[MAX_POINT][4];
+};
+static rest_memory kept_rest[MAX_CHAR];
+static bool kept_rest_ready;
+
+// Counting sort of the points by cell, stable in point index; cell_row and cell_column hold
+// each point's cell.
+static void fill_index(cell_index& index, const int32_t* cell_row, const int32_t* cell_column)
+{
+    const int32_t cells = index.rows * index.columns;
+    for (int32_t k = 0; k <= cells; ++k)
+        index.start[k] = 0;
+    for (int32_t i = 0; i < sample_count; ++i) {
+        index.cell_of_point[i] = cell_row[i] * index.columns + cell_column[i];
+        ++index.start[index.cell_of_point[i] + 1];
+    }
+    for (int32_t k = 0; k < cells; ++k)
+        index.start[k + 1] += index.start[k];
+    for (int32_t i = 0; i < sample_count; ++i)
+        index.point[index.start[index.cell_of_point[i]]++] = i;
+    for (int32_t k = cells; k > 0; --k)
+        index.start[k] = index.start[k - 1];
+    index.start[0] = 0;
+}
+
+static void build_rest_cells()
+{
+    rest_cells.rows = (sample_max_x - sample_min_x) / REST_RANGE + 1;
+    rest_cells.columns = (sample_max_y - sample_min_y) / REST_RANGE + 1;
+    if (rest_cells.rows > CELLS || rest_cells.columns > CELLS)
+        fatal("check_energy_topology: sample larger than the 300 x 300 grid\n");
+    for (int32_t i = 0; i < sample_count; ++i) {
+        rest_cell_row[i] = (sample_point[i].x - sample_min_x) / REST_RANGE;
+        rest_cell_column[i] = (sample_point[i].y - sample_min_y) / REST_RANGE;
+    }
+    fill_index(rest_cells, rest_cell_row, rest_cell_column);
+}
+
+// The mapped positions spread over at most CELLS x CELLS cells: the side grows when they are
+// spread far (it never shrinks below MAPPED_CELL).
+static void build_mapped_cells()
+{
+    float lo[2] = {mapped_coor[0][0], mapped_coor[0][1]};
+    float hi[2] = {lo[0], lo[1]};
+    for (int32_t i = 1; i < sample_count; ++i) {
+        for (int a = 0; a < 2; ++a) {
+            if (mapped_coor[i][a] < lo[a]) lo[a] = mapped_coor[i][a];
+            if (mapped_coor[i][a] > hi[a]) hi[a] = mapped_coor[i][a];
+        }
+    }
+    double side = MAPPED_CELL;
+    for (int a = 0; a < 2; ++a) {
+        const double spread = static_cast<double>(hi[a]) - lo[a];
+        if (spread / side >= CELLS - 1)
+            side = spread / (CELLS - 2);
+    }
+    if (!std::isfinite(side))
+        fatal("check_energy_topology: trained positions are not finite\n");
+    mapped_cells.rows = static_cast<int32_t>((static_cast<double>(hi[0]) - lo[0]) / side) + 1;
+    mapped_cells.columns = static_cast<int32_t>((static_cast<double>(hi[1]) - lo[1]) / side) + 1;
+    for (int32_t i = 0; i < sample_count; ++i) {
+        mapped_cell_row[i] = static_cast<int32_t>((static_cast<double>(mapped_coor[i][0]) - lo[0]) / side);
+        mapped_cell_column[i] = static_cast<int32_t>((static_cast<double>(mapped_coor[i][1]) - lo[1]) / side);
+    }
+    fill_index(mapped_cells, mapped_cell_row, mapped_cell_column);
+}
+
+// The nearest rest neighbour of point i in each class: the slot of class d holds the point
+// index, or -1 when there is none.
+static void rest_neighbours(int32_t i, int32_t found[4])
+{
+    float best[4] = {10000.0f, 10000.0f, 10000.0f, 10000.0f};
+    for (int d = 0; d < 4; ++d)
+        found[d] = -1;
+    const SamplePoint& pi = sample_point[i];
+    const int32_t r = rest_cell_row[i], c = rest_cell_column[i];
+    for (int32_t cr = r > 0 ? r - 1 : 0; cr <= r + 1 && cr < rest_cells.rows; ++cr) {
+        for (int32_t cc = c > 0 ? c - 1 : 0; cc <= c + 1 && cc < rest_cells.columns; ++cc) {
+            const int32_t cell = cr * rest_cells.columns + cc;
+            for (int32_t k = rest_cells.start[cell]; k < rest_cells.start[cell + 1]; ++k) {
+                const int32_t j = rest_cells.point[k];
+                const int32_t dr = sample_point[j].x - pi.x;
+                const int32_t dc = sample_point[j].y - pi.y;
+                const float s = static_cast<float>(dr * dr + dc * dc);
+                if (j == i || !(s <= REST_LIMIT))
+                    continue;
+                const int d = rest_direction[dr + REST_RANGE][dc + REST_RANGE];
+                if (s < best[d] || (s == best[d] && j < found[d])) {
+                    best[d] = s;
+                    found[d] = j;
+                }
+            }
+        }
+    }
+}
+
+// The nearest mapped neighbour of point i in each class (point index, or -1).
+static void mapped_neighbours(int32_t i, int32_t found[4])
+{
+    float best[4] = {1000000.0f, 1000000.0f, 1000000.0f, 1000000.0f};
+    for (int d = 0; d < 4; ++d)
+        found[d] = -1;
+    const int32_t r = mapped_cell_row[i], c = mapped_cell_column[i];
+    for (int32_t cr = r > 0 ? r - 1 : 0; cr <= r + 1 && cr < mapped_cells.rows; ++cr) {
+        for (int32_t cc = c > 0 ? c - 1 : 0; cc <= c + 1 && cc < mapped_cells.columns; ++cc) {
+            const int32_t cell = cr * mapped_cells.columns + cc;
+            for (int32_t k = mapped_cells.start[cell]; k < mapped_cells.start[cell + 1]; ++k) {
+                const int32_t j = mapped_cells.point[k];
+                const float mr = mapped_coor[j][0] - mapped_coor[i][0];
+                const float mc = mapped_coor[j][1] - mapped_coor[i][1];
+                const double dist = static_cast<double>(mr) * mr + static_cast<double>(mc) * mc;
+                if (j == i || !(dist <= MAPPED_LIMIT))
+                    continue;
+                const float s = static_cast<float>(dist);
+                // The classes whose direction has a positive component: left, right, up, down.
+                const bool side[4] = {mc < 0.0f, mc > 0.0f, mr < 0.0f, mr > 0.0f};
+                for (int d = 0; d < 4; ++d) {
+                    if (side[d] && (s < best[d] || (s == best[d] && j < found[d]))) {
+                        best[d] = s;
+                        found[d] = j;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The rest neighbours of the current sample, from memory when the grid positions are those
+// kept for the character.
+static const int32_t (*rest_of_sample())[4]
+{
+    if (!kept_rest_ready) {
+        for (rest_memory& m : kept_rest)
+            m.count = -1;
+        kept_rest_ready = true;
+    }
+    rest_memory& m = kept_rest[sample_char >= 0 && sample_char < MAX_CHAR ? sample_char : 0];
+    bool same = m.count == sample_count;
+    for (int32_t i = 0; same && i < sample_count; ++i)
+        same = m.x[i] == sample_point[i].x && m.y[i] == sample_point[i].y;
+    if (same)
+        return m.found;
+    build_rest_cells();
+    m.count = sample_count;
+    for (int32_t i = 0; i < sample_count; ++i) {
+        m.x[i] = sample_point[i].x;
+        m.y[i] = sample_point[i].y;
+        rest_neighbours(i, m.found[i]);
+    }
+    return m.found;
+}
+
 void check_energy_topology(float* all_mean, float* third_mean, float* tenth_mean)
 {
+    if (sample_count <= 0) {
+        energy_summary(0, "check_energy_topology", all_mean, third_mean, tenth_mean);
+        return;
+    }
+    if (!rest_direction_ready)
+        fill_rest_direction();
     for (int32_t i = 0; i < sample_count; ++i) {
         mapped_coor[i][0] = static_cast<float>(static_cast<double>(input_extent_x) * sample_point[i].tx +
                                                static_cast<double>(input_mean_x));
         mapped_coor[i][1] = static_cast<float>(static_cast<double>(input_extent_y) * sample_point[i].ty +
                                                static_cast<double>(input_mean_y));
     }
+    const int32_t (*rest_found)[4] = rest_of_sample();
+    build_mapped_cells();
 
     int32_t count1 = 0;
     for (int32_t i = 0; i < sample_count; ++i) {
-        const SamplePoint& pi = sample_point[i];
+        const int32_t* rest = rest_found[i];
+        if (rest[0] < 0 && rest[1] < 0 && rest[2] < 0 && rest[3] < 0)
+            continue;
+        int32_t mapped[4];
+        mapped_neighbours(i, mapped);
         for (int d = 0; d < 4; ++d) {
-            float rest_best = 10000.0f;
-            int32_t cur_i = -1, cur_j = 0;
-            for (int32_t j = 0; j < sample_count; ++j) {
-                if (j == i)
-                    continue;
-                const int32_t dr = sample_point[j].x - pi.x;
-                const int32_t dc = sample_point[j].y - pi.y;
-                const float s = static_cast<float>(dr * dr + dc * dc);
-                if (s <= REST_LIMIT && direction_of(static_cast<float>(dr), static_cast<float>(dc)) == d &&
-                    s < rest_best) {
-                    rest_best = s;
-                    cur_i = sample_point[j].x;
-                    cur_j = sample_point[j].y;
-                }
-            }
-            if (cur_i == -1)
+            if (rest[d] < 0)
                 continue;
-
-            float mapped_best = 1000000.0f;
-            int32_t mi = -1, mj = 0;
-            for (int32_t j = 0; j < sample_count; ++j) {
-                if (j == i)
-                    continue;
-                const float mr = mapped_coor[j][0] - mapped_coor[i][0];
-                const float mc = mapped_coor[j][1] - mapped_coor[i][1];
-                const double dist = static_cast<double>(mr) * mr + static_cast<double>(mc) * mc;
-                if (dist <= MAPPED_LIMIT &&
-                    (direction[d][0] * static_cast<double>(mr) > 0 || direction[d][1] * static_cast<double>(mc) > 0) &&
-                    static_cast<float>(dist) < mapped_best) {
-                    mapped_best = static_cast<float>(dist);
-                    mi = sample_point[j].x;
-                    mj = sample_point[j].y;
-                }
-            }
-            if (mi == -1) {
+            if (mapped[d] < 0) {
                 energy_term[count1++] = MISSING_TERM;
             } else {
-                const int32_t er = cur_i - mi;
-                const int32_t ec = cur_j - mj;
+                const int32_t er = sample_point[rest[d]].x - sample_point[mapped[d]].x;
+                const int32_t ec = sample_point[rest[d]].y - sample_point[mapped[d]].y;
                 energy_term[count1++] = static_cast<float>(er * er + ec * ec);
             }
         }

@@ -19,3 +19,5 @@ struct text_bitmap {
 // Rasterises `length` bytes of `text` into its cell. The cell's top-left corner is where the
 // platform places the text. Returns false (and an empty bitmap) when no face could be loaded.
 bool text_raster(const char* text, int length, text_bitmap* out);
+// The height of every text cell (the face's line height); 0 when no face could be loaded.
+int text_line_height();

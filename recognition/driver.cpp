@@ -106,6 +106,13 @@ int32_t run_recognition(platform_window* window, const char* sample_file, int32_
             next_image(image_stream);
             continue;
         }
+        if (match_stride > 1 && stream_index % match_stride != match_offset) {
+            // Another worker's image: numbered as if it were matched here.
+            ++image_number;
+            free(input_data);
+            next_image(image_stream);
+            continue;
+        }
         if (print_run_lines) {
             printf("processing image No.%d \n", image_number);
             fflush(stdout);

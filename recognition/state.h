@@ -123,6 +123,13 @@ enum seed_mode_t { SEED_FROM_CLOCK, SEED_ONCE, SEED_PER_IMAGE };
 extern seed_mode_t seed_mode;
 extern uint32_t seed_value;
 
+// Which images of the stream the run matches: with match_stride above 1, only those whose
+// stream_index % match_stride is match_offset. The others are read and thinned as usual and
+// count in image_number, but are not matched or ranked: each of match_stride worker processes
+// of the batch program takes its share of one stream. 1 and 0 (every image) at program start.
+extern int32_t match_stride;
+extern int32_t match_offset;
+
 // Whether the run prints its own lines ("processing image No.%d \n", "matched : ") to standard
 // output. True in the window program; the batch program turns them off except with --plain.
 extern bool print_run_lines;

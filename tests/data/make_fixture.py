@@ -1,5 +1,4 @@
-import struct, math, random
-random.seed(1)
+import struct, math
 # samples: 62 records of shapes
 def rec(pts): return struct.pack('<i', len(pts)) + b''.join(struct.pack('<ii', x, y) for x, y in pts)
 def circle(n, r=120):

@@ -3,7 +3,9 @@
 // Runs run_recognition on the offscreen platform and reports every processed image through the
 // driver's two hooks: the energy table before the ranking sorts it, then the three best
 // characters. With --labels it scores the run; --png and --frames save what the window would show.
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@ struct batch_options {
     std::string confusion;         // CSV of true character by first place
     std::string png;               // picture of the drawing area after the run
     std::string frames;            // one picture per processed image
+    int jobs = 0;                  // worker processes; 0: recognise in this process
 };
 
 batch_options options;
@@ -110,48 +114,244 @@ void print_progress(bool last)
     fflush(stderr);
 }
 
+// Where the per-image lines go: standard output, or in a worker of --jobs the image's record.
+FILE* report_out = stdout;
+
 void report_energies()
 {
     if (options.plain)
         return;
-    printf("image %d stream %lld points %u\n", image_number, static_cast<long long>(stream_index),
-           input_count);
+    fprintf(report_out, "image %d stream %lld points %u\n", image_number,
+            static_cast<long long>(stream_index), input_count);
     if (!options.energies)
         return;
     for (int c = 0; c < char_count; ++c) {
-        printf("%d %c", c, char_table[c]);
+        fprintf(report_out, "%d %c", c, char_table[c]);
         for (int e = 0; e < 9; ++e)
-            printf(" %.9g", static_cast<double>(char_energy[c][e]));
-        putchar('\n');
+            fprintf(report_out, " %.9g", static_cast<double>(char_energy[c][e]));
+        fputc('\n', report_out);
     }
 }
 
-void report_result()
+// Counts the result of stream image s, whose three best characters are first, second, third.
+void score_result(long long s, const int32_t first_three[3])
 {
     ++processed;
-    const char best[3] = {char_table[min_char[0]], char_table[min_char[1]], char_table[min_char[2]]};
-    if (!options.plain)
-        printf("top %c %c %c\n", best[0], best[1], best[2]);
-    fflush(stdout);
-
-    if (!options.frames.empty()) {
-        const std::string path = options.frames + "/image-" + std::to_string(image_number) + ".png";
-        if (!offscreen_write_png(main_window, path.c_str()))
-            fatalf("cannot write file %s\n", path.c_str());
-    }
-
-    if (stream_index < static_cast<long long>(truth.size()) && truth[stream_index] != '\0') {
-        const char want = truth[stream_index];
+    if (s < static_cast<long long>(truth.size()) && truth[s] != '\0') {
+        const char best[3] = {char_table[first_three[0]], char_table[first_three[1]],
+                              char_table[first_three[2]]};
+        const char want = truth[s];
         ++scored;
         top1 += best[0] == want;
         top3 += best[0] == want || best[1] == want || best[2] == want;
         folded1 += folded(best[0]) == folded(want);
         folded3 += folded(best[0]) == folded(want) || folded(best[1]) == folded(want) ||
                    folded(best[2]) == folded(want);
-        ++confusion_table[char_index(want)][min_char[0]];
+        ++confusion_table[char_index(want)][first_three[0]];
     }
     if (show_progress)
         print_progress(false);
+}
+
+void report_result()
+{
+    if (!options.plain)
+        fprintf(report_out, "top %c %c %c\n", char_table[min_char[0]], char_table[min_char[1]],
+                char_table[min_char[2]]);
+    fflush(report_out);
+
+    if (!options.frames.empty()) {
+        const std::string path = options.frames + "/image-" + std::to_string(image_number) + ".png";
+        if (!offscreen_write_png(main_window, path.c_str()))
+            fatalf("cannot write file %s\n", path.c_str());
+    }
+    score_result(stream_index, min_char);
+}
+
+// ---- --jobs: worker processes ------------------------------------------------------------------
+//
+// Worker k of N matches the stream images S with S mod N = k (match_stride, match_offset) and
+// writes one record per matched image to its pipe: a line "@ S first second third length", then
+// length bytes of the image's report lines. A line not starting with "@" is a message of the
+// worker's own (a fatal error), passed on as it is. At the end the worker writes "@ end S", S
+// the stream index of the last buffer read. The parent merges the records in stream order.
+
+char* record_text = nullptr;      // the worker's report lines of the current image
+size_t record_length = 0;
+
+void worker_report_result()
+{
+    fprintf(report_out, "top %c %c %c\n", char_table[min_char[0]], char_table[min_char[1]],
+            char_table[min_char[2]]);
+    fflush(report_out);
+    printf("@ %lld %d %d %d %zu\n", static_cast<long long>(stream_index), min_char[0], min_char[1],
+           min_char[2], record_length);
+    fwrite(record_text, 1, record_length, stdout);
+    fflush(stdout);
+    rewind(report_out);
+}
+
+void run_worker(int k)
+{
+    match_stride = options.jobs;
+    match_offset = k;
+    show_progress = false;
+    report_out = open_memstream(&record_text, &record_length);
+    if (report_out == nullptr)
+        fatal("glyphon-batch: cannot make a worker's record buffer\n");
+    after_rank_hook = worker_report_result;
+    run_recognition(offscreen_window(), options.samples.c_str(), options.chars,
+                    options.images.c_str(), IMAGE_SIDE, IMAGE_SIDE, "out", options.cell);
+    printf("@ end %lld\n", static_cast<long long>(stream_index));
+    fflush(stdout);
+    fclose(report_out);
+    free(record_text);
+}
+
+struct worker_pipe {
+    int fd = -1;                  // read end; -1 once closed
+    pid_t pid = 0;
+    std::string input;            // bytes read and not yet taken apart
+    struct record { long long stream; int32_t first_three[3]; std::string text; };
+    std::vector<record> records;  // complete records not yet printed, in stream order
+    size_t next_record = 0;
+    bool ended = false;           // its "@ end" line has come
+};
+
+// Takes the complete lines and records out of w.input.
+void take_records(worker_pipe& w, long long* last_stream)
+{
+    for (;;) {
+        const size_t eol = w.input.find('\n');
+        if (eol == std::string::npos)
+            return;
+        const std::string line = w.input.substr(0, eol);
+        if (line.rfind("@ end ", 0) == 0) {
+            *last_stream = std::max(*last_stream, std::stoll(line.substr(6)));
+            w.ended = true;
+            w.input.erase(0, eol + 1);
+            continue;
+        }
+        if (line.rfind("@ ", 0) != 0) {
+            // The worker's own message; every worker meets the same fatal error in the same
+            // files, so a message is passed on once.
+            static std::string last_message;
+            if (line != last_message)
+                printf("%s\n", line.c_str());
+            last_message = line;
+            w.input.erase(0, eol + 1);
+            continue;
+        }
+        worker_pipe::record r;
+        size_t length = 0;
+        if (sscanf(line.c_str(), "@ %lld %d %d %d %zu", &r.stream, &r.first_three[0], &r.first_three[1],
+                   &r.first_three[2], &length) != 5)
+            fatalf("glyphon-batch: bad record from a worker: %.40s\n", line.c_str());
+        if (w.input.size() < eol + 1 + length)
+            return;
+        r.text = w.input.substr(eol + 1, length);
+        w.input.erase(0, eol + 1 + length);
+        w.records.push_back(std::move(r));
+    }
+}
+
+// Prints, in stream order, every record that no worker can still precede.
+void print_ready(std::vector<worker_pipe>& workers)
+{
+    for (;;) {
+        worker_pipe* first = nullptr;
+        for (worker_pipe& w : workers) {
+            if (w.next_record < w.records.size()) {
+                if (first == nullptr || w.records[w.next_record].stream < first->records[first->next_record].stream)
+                    first = &w;
+            } else if (w.fd >= 0) {
+                return;   // this worker's next record may come first
+            }
+        }
+        if (first == nullptr)
+            return;
+        const worker_pipe::record& r = first->records[first->next_record++];
+        fputs(r.text.c_str(), stdout);
+        fflush(stdout);
+        score_result(r.stream, r.first_three);
+        if (first->next_record == first->records.size()) {
+            first->records.clear();
+            first->next_record = 0;
+        }
+    }
+}
+
+// Runs the stream on options.jobs workers; returns the stream index of the last buffer read.
+long long run_jobs()
+{
+    // A missing file ends the run here, with one message, before any worker starts.
+    fclose(open_data_file(options.samples.c_str(), "rb"));
+    fclose(open_data_file(options.images.c_str(), "rb"));
+    std::vector<worker_pipe> workers(options.jobs);
+    fflush(stdout);
+    for (int k = 0; k < options.jobs; ++k) {
+        int ends[2];
+        if (pipe(ends) != 0)
+            fatal("glyphon-batch: cannot make a pipe for a worker\n");
+        const pid_t pid = fork();
+        if (pid < 0)
+            fatal("glyphon-batch: cannot start a worker process\n");
+        if (pid == 0) {
+            for (int j = 0; j < k; ++j)
+                close(workers[j].fd);
+            close(ends[0]);
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[1]);
+            run_worker(k);
+            exit(0);
+        }
+        close(ends[1]);
+        workers[k].fd = ends[0];
+        workers[k].pid = pid;
+    }
+
+    long long last_stream = -1;
+    std::vector<pollfd> polled;
+    char chunk[65536];
+    for (;;) {
+        polled.clear();
+        for (worker_pipe& w : workers)
+            if (w.fd >= 0)
+                polled.push_back({w.fd, POLLIN, 0});
+        if (polled.empty())
+            break;
+        if (poll(polled.data(), polled.size(), -1) < 0)
+            continue;
+        for (const pollfd& p : polled) {
+            if (p.revents == 0)
+                continue;
+            worker_pipe& w = *std::find_if(workers.begin(), workers.end(),
+                                           [&](const worker_pipe& x) { return x.fd == p.fd; });
+            const ssize_t got = read(w.fd, chunk, sizeof chunk);
+            if (got > 0) {
+                w.input.append(chunk, static_cast<size_t>(got));
+                take_records(w, &last_stream);
+            } else if (got == 0) {
+                close(w.fd);
+                w.fd = -1;
+            }
+        }
+        print_ready(workers);
+    }
+    print_ready(workers);
+
+    bool failed = false;
+    for (worker_pipe& w : workers) {
+        int status = 0;
+        waitpid(w.pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !w.ended)
+            failed = true;
+    }
+    if (failed) {
+        fflush(stdout);
+        exit(-1);
+    }
+    return last_stream;
 }
 
 double percent(long long part, long long whole)
@@ -216,12 +416,15 @@ int main(int argc, char** argv)
         ->check(CLI::Range(0LL, 4294967295LL));
     auto* energies = app.add_flag("--energies", options.energies, "also print the energy table");
     auto* labels = app.add_option("--labels", options.labels, "true characters, one a line");
-    app.add_flag("--plain", options.plain, "print exactly what the window program prints")
+    auto* plain = app.add_flag("--plain", options.plain, "print exactly what the window program prints")
         ->excludes(energies)->excludes(labels);
     app.add_option("--confusion", options.confusion, "with --labels: write the confusion table")
         ->needs(labels);
-    app.add_option("--png", options.png, "write the drawing area as a PNG after the run");
-    app.add_option("--frames", options.frames, "write DIR/image-K.png after every image");
+    auto* png = app.add_option("--png", options.png, "write the drawing area as a PNG after the run");
+    auto* frames = app.add_option("--frames", options.frames, "write DIR/image-K.png after every image");
+    app.add_option("--jobs", options.jobs,
+                   "recognise with N worker processes; each image seeded with seed + its stream index")
+        ->check(CLI::Range(1, 256))->excludes(frames)->excludes(png)->excludes(plain);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -239,6 +442,12 @@ int main(int argc, char** argv)
         seed_mode = SEED_ONCE;
         seed_value = static_cast<uint32_t>(options.seed);
     }
+    if (options.jobs > 0) {
+        // Each image from its own seed, so that its result does not depend on the worker count.
+        seed_mode = SEED_PER_IMAGE;
+        if (options.seed < 0)
+            seed_value = static_cast<uint32_t>(time(nullptr));
+    }
     print_run_lines = options.plain;
     after_match_hook = report_energies;
     after_rank_hook = report_result;
@@ -249,13 +458,18 @@ int main(int argc, char** argv)
 
     if (!options.frames.empty())
         mkdir(options.frames.c_str(), 0777);
-    platform_window* window = offscreen_window();
-    run_recognition(window, options.samples.c_str(), options.chars, options.images.c_str(),
-                    IMAGE_SIDE, IMAGE_SIDE, "out", options.cell);
+    platform_window* window = nullptr;
+    if (options.jobs > 0) {
+        stream_index = run_jobs();
+    } else {
+        window = offscreen_window();
+        run_recognition(window, options.samples.c_str(), options.chars, options.images.c_str(),
+                        IMAGE_SIDE, IMAGE_SIDE, "out", options.cell);
+    }
     if (show_progress)
         print_progress(true);
 
-    if (!options.png.empty() && !offscreen_write_png(window, options.png.c_str()))
+    if (window != nullptr && !options.png.empty() && !offscreen_write_png(window, options.png.c_str()))
         fatalf("cannot write file %s\n", options.png.c_str());
     if (!options.labels.empty()) {
         printf("accuracy: %lld images, top1 %.1f%%, top3 %.1f%%, folded top1 %.1f%%, top3 %.1f%%\n",

@@ -1,0 +1,197 @@
+// The indexed training and energy checks against the plain scans of tests/reference, per
+// character and per image, at three sizes: typical (55 input points, 150 sample points), heavy
+// (250, 1000) and the largest (400, 1800). Samples are pen strokes on the 300 x 300 grid,
+// inputs strokes on a 120 x 120 image; both drawn from a fixed seed.
+//
+//     build/glyphon-bench --benchmark_filter=character
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "energy/energy.h"
+#include "matching/matching.h"
+#include "recognition/sample_file.h"
+#include "recognition/state.h"
+#include "tests/reference/reference.h"
+
+namespace {
+
+std::mt19937 generator;
+
+int uniform(int lo, int hi)
+{
+    return std::uniform_int_distribution<int>(lo, hi)(generator);
+}
+
+// A sample file record of n points: strokes of a pen across most of the grid.
+std::vector<int32_t> stroke_record(int n)
+{
+    std::vector<int32_t> words = {n};
+    while (static_cast<int>(words.size()) < 1 + 2 * n) {
+        int x = uniform(20, 280), y = uniform(40, 260);
+        const int dx = uniform(-3, 3), dy = uniform(-3, 3);
+        for (int k = 0; k < 40 && static_cast<int>(words.size()) < 1 + 2 * n; ++k) {
+            words.push_back(x);
+            words.push_back(y);
+            x = std::clamp(x + dx + uniform(-1, 1), 0, 299);
+            y = std::clamp(y + dy + uniform(-1, 1), 0, 299);
+        }
+    }
+    return words;
+}
+
+std::vector<InputPoint> inputs;
+std::vector<int32_t> order;
+
+// n input points of pen strokes on a 120 x 120 image, normalised by their own mean and extent.
+void make_inputs(int n)
+{
+    std::vector<int> rows, columns;
+    int x = 60, y = 60;
+    for (int k = 0; k < n; ++k) {
+        if (k % 15 == 0) {
+            x = uniform(10, 110);
+            y = uniform(10, 110);
+        }
+        x = std::clamp(x + uniform(-6, 6), 0, 119);
+        y = std::clamp(y + uniform(-6, 6), 0, 119);
+        rows.push_back(x);
+        columns.push_back(y);
+    }
+    double sum_x = 0, sum_y = 0;
+    for (int k = 0; k < n; ++k) {
+        sum_x += rows[k];
+        sum_y += columns[k];
+    }
+    input_mean_x = static_cast<float>(sum_x / n);
+    input_mean_y = static_cast<float>(sum_y / n);
+    input_extent_x = *std::max_element(rows.begin(), rows.end()) - *std::min_element(rows.begin(), rows.end()) + 1;
+    input_extent_y = *std::max_element(columns.begin(), columns.end()) - *std::min_element(columns.begin(), columns.end()) + 1;
+    inputs.clear();
+    for (int k = 0; k < n; ++k)
+        inputs.push_back({static_cast<float>((rows[k] - static_cast<double>(input_mean_x)) / input_extent_x),
+                          static_cast<float>((columns[k] - static_cast<double>(input_mean_y)) / input_extent_y)});
+    order.assign(n, 0);
+    input_data = inputs.data();
+    input_count = static_cast<uint32_t>(n);
+    shuffle_order = order.data();
+}
+
+// Makes record the current sample, as the driver does for a character.
+bool load_sample(std::vector<int32_t>& record)
+{
+    FILE* stream = fmemopen(record.data(), record.size() * sizeof(int32_t), "rb");
+    read_sample(stream);
+    fclose(stream);
+    compute_sample_statistics(4);
+    return static_cast<uint32_t>(sample_count) / input_count >= 1 &&
+           static_cast<uint32_t>(sample_count) / input_count <= 4;
+}
+
+struct stages {
+    void (*train)();
+    void (*local)(float*, float*, float*);
+    void (*topology)(float*, float*, float*);
+};
+const stages literal = {reference::train_sample, reference::check_energy_local, reference::check_energy_topology};
+const stages indexed = {train_sample, check_energy_local, check_energy_topology};
+
+// One character as the driver matches it: rest positions, training, the nine energies.
+void match(const stages& s, float* energy)
+{
+    normalize_sample();
+    s.train();
+    check_energy_global1(&energy[0], &energy[1], &energy[2]);
+    s.local(&energy[3], &energy[4], &energy[5]);
+    s.topology(&energy[6], &energy[7], &energy[8]);
+}
+
+void character(benchmark::State& state, const stages& s)
+{
+    generator.seed(1);
+    make_inputs(static_cast<int>(state.range(0)));
+    std::vector<int32_t> record = stroke_record(static_cast<int>(state.range(1)));
+    load_sample(record);
+    float energy[9];
+    srand(1);
+    for (auto _ : state) {
+        match(s, energy);
+        benchmark::DoNotOptimize(energy);
+    }
+}
+
+void training(benchmark::State& state, const stages& s)
+{
+    generator.seed(1);
+    make_inputs(static_cast<int>(state.range(0)));
+    std::vector<int32_t> record = stroke_record(static_cast<int>(state.range(1)));
+    load_sample(record);
+    srand(1);
+    for (auto _ : state) {
+        normalize_sample();
+        s.train();
+        benchmark::ClobberMemory();
+    }
+}
+
+void energies(benchmark::State& state, const stages& s)
+{
+    generator.seed(1);
+    make_inputs(static_cast<int>(state.range(0)));
+    std::vector<int32_t> record = stroke_record(static_cast<int>(state.range(1)));
+    load_sample(record);
+    normalize_sample();
+    srand(1);
+    indexed.train();
+    float energy[9];
+    for (auto _ : state) {
+        check_energy_global1(&energy[0], &energy[1], &energy[2]);
+        s.local(&energy[3], &energy[4], &energy[5]);
+        s.topology(&energy[6], &energy[7], &energy[8]);
+        benchmark::DoNotOptimize(energy);
+    }
+}
+
+// One image: the 62 characters of a sample file whose records have from 0.5 to 3 times
+// as many points as the sample size asked for (the point-count filter skips some of them).
+void image(benchmark::State& state, const stages& s)
+{
+    generator.seed(2);
+    const int n = static_cast<int>(state.range(0));
+    const int points = static_cast<int>(state.range(1));
+    make_inputs(n);
+    std::vector<std::vector<int32_t>> records;
+    for (int c = 0; c < MAX_CHAR; ++c)
+        records.push_back(stroke_record(std::min(MAX_POINT, points / 2 + uniform(0, points * 5 / 2))));
+    srand(1);
+    for (auto _ : state) {
+        for (int c = 0; c < MAX_CHAR; ++c) {
+            if (load_sample(records[c]))
+                match(s, char_energy[c]);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"inputs", "samples"})->Args({55, 150})->Args({250, 1000})->Args({400, 1800});
+    b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK_CAPTURE(character, literal, literal)->Apply(sizes);
+BENCHMARK_CAPTURE(character, indexed, indexed)->Apply(sizes);
+BENCHMARK_CAPTURE(training, literal, literal)->Apply(sizes);
+BENCHMARK_CAPTURE(training, indexed, indexed)->Apply(sizes);
+BENCHMARK_CAPTURE(energies, literal, literal)->Apply(sizes);
+BENCHMARK_CAPTURE(energies, indexed, indexed)->Apply(sizes);
+BENCHMARK_CAPTURE(image, literal, literal)->Args({55, 150})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(image, indexed, indexed)->Args({55, 150})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,207 @@
+// The energy summary and the three energy checks.
+#include <cmath>
+
+#include "energy/energy.h"
+#include "support.h"
+
+namespace {
+
+struct summary { float all, third, tenth; };
+
+summary summarise(const std::vector<float>& terms)
+{
+    std::copy(terms.begin(), terms.end(), energy_term);
+    summary s{};
+    energy_summary(static_cast<int32_t>(terms.size()), "test", &s.all, &s.third, &s.tenth);
+    return s;
+}
+
+summary run_check(void (*check)(float*, float*, float*))
+{
+    summary s{-1, -1, -1};
+    check(&s.all, &s.third, &s.tenth);
+    return s;
+}
+
+}  // namespace
+
+TEST(EnergySummary, MeansOfAllTermsTopThirdAndTopTenth)
+{
+    const struct { const char* name; std::vector<float> terms; summary want; } cases[] = {
+        {"one term", {2.5f}, {2.5f, 2.5f, 2.5f}},
+        {"two terms", {1.0f, 3.0f}, {2.0f, 3.0f, 3.0f}},
+        {"zeros and a five", {0.0f, 0.0f, 5.0f}, {5.0f / 3.0f, 2.5f, 5.0f}},
+        {"one to ten shuffled", {3, 9, 1, 10, 5, 2, 8, 4, 7, 6}, {5.5f, 8.5f, 9.5f}},
+        {"all zero", {0, 0, 0, 0}, {0.0f, 0.0f, 0.0f}},
+        {"repeated equal terms", {4, 4, 1, 4, 4, 4}, {3.5f, 4.0f, 4.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const summary s = summarise(c.terms);
+        EXPECT_EQ(s.all, c.want.all);
+        EXPECT_EQ(s.third, c.want.third);
+        EXPECT_EQ(s.tenth, c.want.tenth);
+    }
+}
+
+TEST(EnergySummary, SumsInSinglePrecisionLargestFirst)
+{
+    // 1e8 followed by small terms: in float each small addition is lost, which a double sum
+    // would keep.
+    std::vector<float> terms = {1e8f, 1.0f, 1.0f, 1.0f, 1.0f};
+    const summary s = summarise(terms);
+    EXPECT_EQ(s.all, static_cast<float>(1e8f / 5.0));
+    // 100 terms: s3 = 34 and s10 = 11 of the largest.
+    std::vector<float> hundred;
+    for (int k = 1; k <= 100; ++k)
+        hundred.push_back(static_cast<float>((k * 37) % 101));
+    const summary h = summarise(hundred);
+    std::vector<float> sorted = hundred;
+    std::sort(sorted.rbegin(), sorted.rend());
+    float third = 0, tenth = 0;
+    for (int k = 0; k < 34; ++k) third += sorted[k];
+    for (int k = 0; k < 11; ++k) tenth += sorted[k];
+    EXPECT_EQ(h.third, third / 34);
+    EXPECT_EQ(h.tenth, tenth / 11);
+}
+
+TEST(EnergyGlobal, TermsAreSquaredMovesFromRest)
+{
+    point_list thirty;
+    for (int k = 0; k < 30; ++k)
+        thirty.push_back({10 * k, 7 * k});
+    load_sample(thirty);
+    EXPECT_NEAR(run_check(check_energy_global1).all, 0.0, 1e-12);  // untrained: 0 up to rounding
+
+    sample_point[4].tx += 0.5f;  // one point moved by 0.5
+    const float d2 = static_cast<float>(std::pow(static_cast<double>(static_cast<float>(
+        static_cast<double>(sample_point[4].tx) - (40 - static_cast<double>(sample_mean_x)) / sample_extent_x)), 2));
+    const summary s = run_check(check_energy_global1);
+    EXPECT_FLOAT_EQ(s.all, d2 / 30);
+    EXPECT_FLOAT_EQ(s.third, d2 / 11);
+    EXPECT_FLOAT_EQ(s.tenth, d2 / 4);
+
+    load_sample(thirty);
+    for (int k = 0; k < 30; ++k) {
+        sample_point[k].tx += 0.25f;
+        sample_point[k].ty -= 0.125f;
+    }
+    const summary shifted = run_check(check_energy_global1);
+    EXPECT_NEAR(shifted.all, 0.25 * 0.25 + 0.125 * 0.125, 1e-6);
+    EXPECT_NEAR(shifted.tenth, 0.25 * 0.25 + 0.125 * 0.125, 1e-6);
+}
+
+TEST(EnergyLocal, ClustersLinkWithinTwentyGridUnits)
+{
+    struct link_case { const char* name; point_list points; bool one_cluster; };
+    const link_case cases[] = {
+        {"distance 20 links", {{0, 0}, {20, 0}}, true},
+        {"squared distance 401 does not", {{0, 0}, {20, 1}}, false},
+        {"same position links", {{5, 5}, {5, 5}}, true},
+        {"chain of 15-unit steps", {{0, 0}, {15, 0}, {30, 0}, {45, 0}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load_sample(c.points);
+        sample_point[0].tx += 0.5f;  // bend: only the first point moves
+        const summary s = run_check(check_energy_local);
+        // A point alone in its cluster has a term of 0; in a cluster the move bends it.
+        if (c.one_cluster)
+            EXPECT_GT(s.all, 0.0f);
+        else
+            EXPECT_EQ(s.all, 0.0f);
+    }
+}
+
+TEST(EnergyLocal, ShiftedClusterCostsNothingAndTermsFollowClusters)
+{
+    load_sample({{0, 0}, {100, 100}, {10, 0}});
+    for (int j = 0; j < 3; ++j)
+        sample_point[j].tx += 0.375f;  // shifts every cluster as a whole
+    EXPECT_NEAR(run_check(check_energy_local).all, 0.0, 1e-12);
+
+    // Points 0 and 2 form the first cluster, point 1 the second: terms 0, 2, then 1.
+    load_sample({{0, 0}, {100, 100}, {10, 0}});
+    sample_point[0].tx += 0.5f;
+    sample_point[1].tx += 0.5f;
+    run_check(check_energy_local);
+    EXPECT_GT(energy_term[0], 0.0f);
+    EXPECT_FLOAT_EQ(energy_term[1], energy_term[0]);  // point 2 bent by the same amount
+    EXPECT_EQ(energy_term[2], 0.0f);                  // point 1, alone
+}
+
+TEST(EnergyTopology, DirectionClasses)
+{
+    const struct { float dr, dc; int want; } table[] = {
+        {0, 5, 1}, {0, -5, 0}, {5, 0, 3}, {-5, 0, 2}, {5, 5, 1},
+        {5, -5, 0}, {6, 5, 3}, {-6, -5, 2}, {0, 0, 3},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(direction_of(row.dr, row.dc), row.want) << row.dr << ", " << row.dc;
+}
+
+TEST(EnergyTopology, TermsCompareRestAndMappedNeighbours)
+{
+    // Input frame equal to the sample grid: mapped position = extent * t + mean.
+    auto as_input = [] {
+        input_extent_x = sample_extent_x;
+        input_extent_y = sample_extent_y;
+        input_mean_x = sample_mean_x;
+        input_mean_y = sample_mean_y;
+    };
+
+    // Two points at one position: each the other's rest neighbour in class 3 (down) at
+    // distance 0. Point 1 is mapped a little below point 0, so point 0's mapped search finds
+    // it (term 0) while point 1 finds nothing below it (term 324).
+    load_sample({{50, 50}, {50, 50}});
+    as_input();
+    sample_point[1].tx += 0.001f;
+    summary s = run_check(check_energy_topology);
+    EXPECT_EQ(energy_term[0], 0.0f);
+    EXPECT_EQ(energy_term[1], 324.0f);
+    EXPECT_EQ(s.all, 162.0f);
+
+    // A rest neighbour 20 units to the right whose mapped position is 15 pixels away: 324.
+    load_sample({{50, 50}, {50, 70}});
+    as_input();
+    sample_point[1].ty = static_cast<float>((65.0 - sample_mean_y) / sample_extent_y);
+    sample_point[0].ty = static_cast<float>((50.0 - sample_mean_y) / sample_extent_y);
+    s = run_check(check_energy_topology);
+    EXPECT_EQ(s.all, 324.0f);
+
+    // Squared distance 401: no rest neighbour at all, so no term, and the check cannot divide.
+    load_sample({{50, 50}, {70, 51}});
+    as_input();
+    EXPECT_EXIT(
+        {
+            stdout_to_stderr();
+            run_check(check_energy_topology);
+        },
+        ::testing::ExitedWithCode(255), "^divide by 0 : count1 in check_energy_topology\n$");
+}
+
+TEST(EnergyTopology, DifferentNeighbourGivesItsSquaredGridDistance)
+{
+    // Points in a row at columns 0, 10, 20. Trained so that point 2 maps next to point 0 on
+    // its right, nearer than point 1: point 0's "right" term is (0-0)^2 + (10-20)^2 = 100.
+    load_sample({{50, 0}, {50, 10}, {50, 20}});
+    input_extent_x = 1;
+    input_extent_y = 1;
+    input_mean_x = 0;
+    input_mean_y = 0;
+    sample_point[0].tx = 0; sample_point[0].ty = 0;
+    sample_point[1].tx = 0; sample_point[1].ty = 5;
+    sample_point[2].tx = 0; sample_point[2].ty = 2;
+    run_check(check_energy_topology);
+    // Terms by point and class: point 0 has a rest neighbour only to the right (class 1).
+    EXPECT_EQ(energy_term[0], 100.0f);
+}
+
+TEST(EnergyDeath, ChecksWithoutTermsEndTheProcess)
+{
+    sample_count = 0;
+    EXPECT_EXIT({ stdout_to_stderr(); run_check(check_energy_global1); },
+                ::testing::ExitedWithCode(255), "^divide by 0 : count1 in check_energy_global1\n$");
+    EXPECT_EXIT({ stdout_to_stderr(); run_check(check_energy_local); },
+                ::testing::ExitedWithCode(255), "^divide by 0 : count1 in check_energy_local\n$");
+}

@@ -1,0 +1,328 @@
+// Whole runs of the committed fixture, checked region by region against a picture composed
+// here from the fixture files alone: headings, the input strip reduced 4:1 pixel by pixel,
+// the result labels, the last image at full size, the last sample at half scale and the strip
+// of sample thumbnails reduced 10:1. Only the labels come from the run (its printed results).
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/offscreen.h"
+#include "platform/text_raster.h"
+#include "recognition/driver.h"
+#include "recognition/state.h"
+
+namespace {
+
+const std::string data_dir = GLYPHON_TEST_DATA;
+const std::string pos_path = data_dir + "/fixture.pos";
+const std::string img_path = data_dir + "/fixture.img";
+
+constexpr int SIDE = 120;                       // fixture images are 120 x 120
+constexpr int IMAGE_BYTES = SIDE / 8 * SIDE;
+
+struct grid_point { int row, column; };
+
+struct picture {
+    int width = 800, height = 600;
+    std::vector<rgb_color> pixels = std::vector<rgb_color>(800 * 600, bg_color);
+    rgb_color at(int h, int v) const { return pixels[static_cast<size_t>(v) * width + h]; }
+    void set(int h, int v, rgb_color c) { pixels[static_cast<size_t>(v) * width + h] = c; }
+};
+
+bool same(rgb_color a, rgb_color b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+std::vector<unsigned char> read_bytes(const std::string& path)
+{
+    std::vector<unsigned char> bytes;
+    FILE* f = fopen(path.c_str(), "rb");
+    EXPECT_NE(f, nullptr) << path;
+    if (f == nullptr)
+        return bytes;
+    int c;
+    while ((c = getc(f)) != EOF)
+        bytes.push_back(static_cast<unsigned char>(c));
+    fclose(f);
+    return bytes;
+}
+
+int32_t word_at(const std::vector<unsigned char>& b, size_t at)
+{
+    return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
+                                static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+std::vector<std::vector<grid_point>> read_samples()
+{
+    const std::vector<unsigned char> b = read_bytes(pos_path);
+    std::vector<std::vector<grid_point>> records;
+    size_t at = 0;
+    while (at + 4 <= b.size()) {
+        const int32_t n = word_at(b, at);
+        at += 4;
+        std::vector<grid_point> points;
+        for (int32_t i = 0; i < n; ++i, at += 8)
+            points.push_back({word_at(b, at), word_at(b, at + 4)});
+        records.push_back(points);
+    }
+    return records;
+}
+
+bool pixel_set(const unsigned char* image, int row, int column)
+{
+    return (image[row * (SIDE / 8) + column / 8] & (0x80 >> (column % 8))) != 0;
+}
+
+// The fixture's images that a run processes (some foreground, not nearly all), in order.
+std::vector<std::vector<unsigned char>> processed_images()
+{
+    const std::vector<unsigned char> b = read_bytes(img_path);
+    std::vector<std::vector<unsigned char>> shown;
+    for (size_t at = 0; at + IMAGE_BYTES <= b.size(); at += IMAGE_BYTES) {
+        int set = 0;
+        for (int r = 0; r < SIDE; ++r)
+            for (int c = 0; c < SIDE; ++c)
+                set += pixel_set(&b[at], r, c);
+        if (set > 0 && set <= SIDE * SIDE - 10)
+            shown.emplace_back(b.begin() + static_cast<long>(at),
+                               b.begin() + static_cast<long>(at) + IMAGE_BYTES);
+    }
+    return shown;
+}
+
+struct text_at { int h, v; std::string text; rgb_color ink; };
+
+const text_at headings[4] = {
+    {10, 7, "Input Handprint Characters ...", text_color},
+    {50, 233, "Input Character", text_color},
+    {550, 233, "Supported Character", text_color},
+    {10, 385, "Supported Characters", text_color},
+};
+
+screen_rect cell_of(const text_at& t)
+{
+    text_bitmap bits;
+    EXPECT_TRUE(text_raster(t.text.c_str(), static_cast<int>(t.text.size()), &bits));
+    return {t.h, t.v, t.h + bits.width, t.v + bits.height};
+}
+
+void paint_text(picture* p, const text_at& t)
+{
+    text_bitmap bits;
+    ASSERT_TRUE(text_raster(t.text.c_str(), static_cast<int>(t.text.size()), &bits));
+    for (int r = 0; r < bits.height; ++r)
+        for (int c = 0; c < bits.width; ++c)
+            p->set(t.h + c, t.v + r,
+                   bits.ink[static_cast<size_t>(r) * bits.width + c] != 0 ? t.ink : bg_color);
+}
+
+// What the drawing area shows after `shown` images (in strip order, from column 0 and sample
+// slot 0) were each matched against `chars` characters and labelled with `labels` (three per
+// image, best first).
+picture expected_picture(const std::vector<std::vector<unsigned char>>& shown, int chars,
+                         const std::vector<std::string>& labels)
+{
+    picture p;
+    const std::vector<std::vector<grid_point>> samples = read_samples();
+    for (const text_at& t : headings)
+        paint_text(&p, t);
+
+    // Sample thumbnails: drawing d goes to slot d mod 62 and shows record d mod chars; a
+    // thumbnail pixel is lit by any point of its 10 x 10 block, and never erased.
+    const int drawings = static_cast<int>(shown.size()) * chars;
+    for (int d = 0; d < drawings; ++d) {
+        const int s = d % 62;
+        const int h0 = s < 10 ? 10 + 30 * s : s < 36 ? 10 + 30 * (s - 10) : 10 + 30 * (s - 36);
+        const int v0 = s < 10 ? 410 : s < 36 ? 440 : 470;
+        for (const grid_point& q : samples[static_cast<size_t>(d % chars)])
+            p.set(h0 + q.column / 10, v0 + q.row / 10, sample_color);
+    }
+    // The last sample at half scale.
+    for (const grid_point& q : samples[static_cast<size_t>(chars - 1)])
+        p.set(550 + q.column / 2, 250 + q.row / 2, sample_color);
+
+    for (size_t k = 0; k < shown.size(); ++k) {
+        const int column = static_cast<int>(k % 17);
+        for (int r = 0; r < SIDE; ++r)
+            for (int c = 0; c < SIDE; ++c)
+                if (pixel_set(shown[k].data(), r, c))
+                    p.set(10 + 30 * column + c / 4, 25 + r / 4, input_color);
+        for (int place = 0; place < 3; ++place)
+            paint_text(&p, {20 + 30 * column, 60 + 30 * place,
+                            std::string(1, labels[k][static_cast<size_t>(place)]), sample_color});
+    }
+    // The last image at full size.
+    for (int r = 0; r < SIDE; ++r)
+        for (int c = 0; c < SIDE; ++c)
+            if (pixel_set(shown.back().data(), r, c))
+                p.set(50 + c, 250 + r, input_color);
+    return p;
+}
+
+// Compares region by region, so that a failure names the panel that is wrong.
+void expect_same_picture(const picture& want, const picture& got)
+{
+    ASSERT_EQ(got.pixels.size(), want.pixels.size());
+    struct region { const char* name; screen_rect rect; };
+    std::vector<region> regions = {
+        {"input strip", {10, 25, 520, 55}},        {"result labels", {20, 60, 520, 137}},
+        {"full-size input", {50, 250, 170, 370}},  {"half-scale sample", {550, 250, 700, 400}},
+        {"sample strip", {10, 410, 790, 500}},     {"whole drawing area", {0, 0, 800, 600}},
+    };
+    for (const text_at& t : headings)
+        regions.push_back({t.text.c_str(), cell_of(t)});
+    for (const region& r : regions) {
+        int wrong = 0;
+        for (int v = r.rect.top; v < r.rect.bottom; ++v)
+            for (int h = r.rect.left; h < r.rect.right; ++h)
+                wrong += !same(want.at(h, v), got.at(h, v));
+        EXPECT_EQ(wrong, 0) << "pixels differ in the " << r.name;
+    }
+    // The headings are there: text-coloured pixels in each heading's cell.
+    for (const text_at& t : headings) {
+        const screen_rect cell = cell_of(t);
+        int ink = 0;
+        for (int v = cell.top; v < cell.bottom; ++v)
+            for (int h = cell.left; h < cell.right; ++h)
+                ink += same(got.at(h, v), text_color);
+        EXPECT_GT(ink, 20) << "heading \"" << t.text << "\" missing";
+    }
+}
+
+bool read_png(const std::string& path, picture* out)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
+        return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
+    if (image.width != 800 || image.height != 600 ||
+        png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr) == 0) {
+        png_image_free(&image);
+        return false;
+    }
+    for (size_t k = 0; k < out->pixels.size(); ++k)
+        out->pixels[k] = {bytes[3 * k], bytes[3 * k + 1], bytes[3 * k + 2]};
+    return true;
+}
+
+std::string temp_dir()
+{
+    std::string pattern = testing::TempDir() + "glyphon-display-XXXXXX";
+    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+    return pattern;
+}
+
+// Runs glyphon-batch on the fixture; returns the three labels of every processed image from
+// its "top A B C" lines.
+std::vector<std::string> run_batch(const std::string& extra)
+{
+    const std::string command = std::string(GLYPHON_BATCH) + " --samples " + pos_path +
+                                " --images " + img_path + " --seed 7 " + extra;
+    FILE* out = popen(command.c_str(), "r");
+    EXPECT_NE(out, nullptr);
+    std::vector<std::string> labels;
+    if (out == nullptr)
+        return labels;
+    char line[256];
+    while (fgets(line, sizeof line, out) != nullptr) {
+        char a, b, c;
+        if (sscanf(line, "top %c %c %c", &a, &b, &c) == 3)
+            labels.push_back({a, b, c});
+    }
+    EXPECT_EQ(pclose(out), 0) << command;
+    return labels;
+}
+
+}  // namespace
+
+// glyphon-batch --png writes the drawing area at the end of the run, --frames after each image.
+TEST(WholeRun, PictureAndFramesOfTheFixture)
+{
+    const std::vector<std::vector<unsigned char>> shown = processed_images();
+    ASSERT_EQ(shown.size(), 3u);   // the fixture's third image is blank
+    const std::string dir = temp_dir();
+    const std::vector<std::string> labels =
+        run_batch("--png " + dir + "/run.png --frames " + dir + "/frames");
+    ASSERT_EQ(labels.size(), shown.size());
+
+    picture got;
+    ASSERT_TRUE(read_png(dir + "/run.png", &got));
+    {
+        SCOPED_TRACE("--png");
+        expect_same_picture(expected_picture(shown, MAX_CHAR, labels), got);
+    }
+    for (size_t k = 0; k < shown.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "frame " << k);
+        picture frame;
+        ASSERT_TRUE(read_png(dir + "/frames/image-" + std::to_string(k) + ".png", &frame));
+        const std::vector<std::vector<unsigned char>> so_far(shown.begin(),
+                                                              shown.begin() + long(k) + 1);
+        expect_same_picture(expected_picture(so_far, MAX_CHAR, labels), frame);
+    }
+    EXPECT_NE(access((dir + "/frames/image-3.png").c_str(), F_OK), 0);
+    std::string cleanup = "rm -rf '" + dir + "'";
+    EXPECT_EQ(system(cleanup.c_str()), 0);
+}
+
+// With 10 characters per image, the second image's digits go to slots 10 .. 19 and the
+// third's to 20 .. 29: the slot counts drawings, not characters.
+TEST(WholeRun, TenCharactersFillTheStripByDrawings)
+{
+    const std::vector<std::vector<unsigned char>> shown = processed_images();
+    const std::string dir = temp_dir();
+    const std::vector<std::string> labels = run_batch("--chars 10 --png " + dir + "/run.png");
+    ASSERT_EQ(labels.size(), shown.size());
+    picture got;
+    ASSERT_TRUE(read_png(dir + "/run.png", &got));
+    unlink((dir + "/run.png").c_str());
+    rmdir(dir.c_str());
+    expect_same_picture(expected_picture(shown, 10, labels), got);
+    // Slot 30 on (the strip after the third image) is untouched.
+    for (int v = 440; v < 500; ++v)
+        for (int h = 10 + 30 * 20; h < 790; ++h)
+            ASSERT_TRUE(same(got.at(h, v), bg_color)) << h << "," << v;
+}
+
+// In one process the slots carry over: a second run puts its thumbnails and labels in the
+// columns after the first run's, and its sample strip starts again at slot 0.
+TEST(WholeRun, SecondRunContinuesTheStrips)
+{
+    static std::vector<std::string> labels;
+    labels.clear();
+    after_rank_hook = [] {
+        labels.push_back({char_table[min_char[0]], char_table[min_char[1]],
+                          char_table[min_char[2]]});
+    };
+    seed_mode = SEED_ONCE;
+    seed_value = 3;
+    print_run_lines = false;
+    sample_slot = 0;
+    input_slot = 0;
+    result_slot = 0;
+    platform_window window;
+    offscreen_clear(&window, bg_color);
+    for (int run = 0; run < 2; ++run)
+        run_recognition(&window, pos_path.c_str(), MAX_CHAR, img_path.c_str(), SIDE, SIDE, "out",
+                        4);
+    after_rank_hook = nullptr;
+
+    const std::vector<std::vector<unsigned char>> once = processed_images();
+    std::vector<std::vector<unsigned char>> shown = once;
+    shown.insert(shown.end(), once.begin(), once.end());
+    ASSERT_EQ(labels.size(), shown.size());
+    EXPECT_EQ(input_slot, 6);
+    EXPECT_EQ(result_slot, 6);
+    EXPECT_EQ(sample_slot, 62u);
+    picture got;
+    got.pixels = window.pixels;
+    expect_same_picture(expected_picture(shown, MAX_CHAR, labels), got);
+}

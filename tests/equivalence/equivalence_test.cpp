@@ -1,0 +1,393 @@
+// The indexed training and energy checks against the plain scans of tests/reference: random
+// samples, inputs and seeds, trained positions and all nine energies compared bit for bit.
+//
+// GLYPHON_EQUIVALENCE_CASES sets the number of random cases (default 1000, 60 under the
+// sanitizers, which make the plain scans slow).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "energy/energy.h"
+#include "matching/matching.h"
+#include "recognition/sample_file.h"
+#include "recognition/state.h"
+#include "tests/reference/reference.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int DEFAULT_CASES = 60;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int DEFAULT_CASES = 60;
+#else
+constexpr int DEFAULT_CASES = 1000;
+#endif
+#else
+constexpr int DEFAULT_CASES = 1000;
+#endif
+
+int case_count()
+{
+    const char* text = getenv("GLYPHON_EQUIVALENCE_CASES");
+    return text != nullptr ? atoi(text) : DEFAULT_CASES;
+}
+
+using rng = std::mt19937;
+
+int uniform(rng& g, int lo, int hi)
+{
+    return std::uniform_int_distribution<int>(lo, hi)(g);
+}
+
+// Sizes mostly small, now and then up to the limit: the plain scans cost sample x input.
+int skewed(rng& g, int lo, int hi)
+{
+    const double u = std::uniform_real_distribution<double>(0.0, 1.0)(g);
+    return lo + static_cast<int>((hi - lo) * u * u * u);
+}
+
+struct grid_point {
+    int x, y;
+};
+
+enum sample_shape { SCATTERED, STROKES, ONE_ROW, ONE_COLUMN, ONE_POSITION, SPARSE };
+const char* const shape_name[] = {"scattered", "strokes", "one row", "one column", "one position", "sparse"};
+
+// A sample of n points on the 300 x 300 grid in one of the shapes; strokes repeat positions.
+std::vector<grid_point> make_sample(rng& g, int n, sample_shape shape)
+{
+    std::vector<grid_point> points;
+    const int x0 = uniform(g, 0, 200), y0 = uniform(g, 0, 200);
+    const int rows = uniform(g, 1, 299 - x0), columns = uniform(g, 1, 299 - y0);
+    const int row = uniform(g, 0, 299), column = uniform(g, 0, 299);
+    while (static_cast<int>(points.size()) < n) {
+        switch (shape) {
+        case SCATTERED:
+            points.push_back({x0 + uniform(g, 0, rows), y0 + uniform(g, 0, columns)});
+            break;
+        case STROKES: {
+            // A random walk in short steps, a stroke of a pen.
+            int x = x0 + uniform(g, 0, rows), y = y0 + uniform(g, 0, columns);
+            const int length = uniform(g, 1, 60);
+            const int dx = uniform(g, -3, 3), dy = uniform(g, -3, 3);
+            for (int k = 0; k < length && static_cast<int>(points.size()) < n; ++k) {
+                points.push_back({x, y});
+                x = std::clamp(x + dx + uniform(g, -1, 1), 0, 299);
+                y = std::clamp(y + dy + uniform(g, -1, 1), 0, 299);
+            }
+            break;
+        }
+        case ONE_ROW:
+            points.push_back({row, y0 + uniform(g, 0, columns)});
+            break;
+        case ONE_COLUMN:
+            points.push_back({x0 + uniform(g, 0, rows), column});
+            break;
+        case ONE_POSITION:
+            points.push_back({row, column});
+            break;
+        case SPARSE:
+            // Far apart: many points without a neighbour within 20 units.
+            points.push_back({uniform(g, 0, 14) * 21, uniform(g, 0, 14) * 21});
+            break;
+        }
+    }
+    return points;
+}
+
+// Loads the sample through the sample file reader, as a run does, and prepares it.
+void load_sample(const std::vector<grid_point>& points, int cell)
+{
+    std::vector<int32_t> words;
+    words.push_back(static_cast<int32_t>(points.size()));
+    for (const grid_point& p : points) {
+        words.push_back(p.x);
+        words.push_back(p.y);
+    }
+    FILE* stream = fmemopen(words.data(), words.size() * sizeof(int32_t), "rb");
+    ASSERT_NE(stream, nullptr);
+    read_sample(stream);
+    fclose(stream);
+    compute_sample_statistics(cell);
+    normalize_sample();
+}
+
+// The input points of a random 120 x 120 drawing, normalised as pattern generation does it:
+// by the mean and extent of its pixels.
+std::vector<InputPoint> inputs;
+std::vector<int32_t> order;
+
+void make_inputs(rng& g, int n)
+{
+    std::vector<grid_point> pixels;
+    const bool strokes = uniform(g, 0, 1) == 1;
+    int x = uniform(g, 0, 119), y = uniform(g, 0, 119);
+    for (int k = 0; k < n; ++k) {
+        if (strokes && k % 20 != 0) {
+            x = std::clamp(x + uniform(g, -6, 6), 0, 119);
+            y = std::clamp(y + uniform(g, -6, 6), 0, 119);
+        } else {
+            x = uniform(g, 0, 119);
+            y = uniform(g, 0, 119);
+        }
+        pixels.push_back({x, y});
+    }
+    double sum_x = 0, sum_y = 0;
+    int min_x = 1000, max_x = 0, min_y = 1000, max_y = 0;
+    for (const grid_point& p : pixels) {
+        sum_x += p.x;
+        sum_y += p.y;
+        min_x = std::min(min_x, p.x);
+        max_x = std::max(max_x, p.x);
+        min_y = std::min(min_y, p.y);
+        max_y = std::max(max_y, p.y);
+    }
+    input_mean_x = static_cast<float>(sum_x / n);
+    input_mean_y = static_cast<float>(sum_y / n);
+    input_extent_x = max_x - min_x + 1;
+    input_extent_y = max_y - min_y + 1;
+    inputs.clear();
+    for (const grid_point& p : pixels)
+        inputs.push_back({static_cast<float>((p.x - static_cast<double>(input_mean_x)) / input_extent_x),
+                          static_cast<float>((p.y - static_cast<double>(input_mean_y)) / input_extent_y)});
+    order.assign(n, 0);
+    input_data = inputs.data();
+    input_count = static_cast<uint32_t>(n);
+    shuffle_order = order.data();
+}
+
+struct trained {
+    std::vector<float> tx, ty;
+    float energy[9];
+    std::vector<float> top;   // top_energy after each check, one after the other
+    int next_rand;            // the generator's next draw: both drew the same count
+};
+
+// Whether some two points are within 20 grid units: the topology check has a term.
+bool has_rest_neighbour()
+{
+    for (int32_t i = 0; i < sample_count; ++i)
+        for (int32_t j = i + 1; j < sample_count; ++j) {
+            const int dx = sample_point[i].x - sample_point[j].x;
+            const int dy = sample_point[i].y - sample_point[j].y;
+            if (dx * dx + dy * dy <= 400)
+                return true;
+        }
+    return false;
+}
+
+void keep_top(trained& t, int32_t count1)
+{
+    t.top.insert(t.top.end(), top_energy, top_energy + count1 / 3 + 1);
+}
+
+template <typename Train, typename Global, typename Local, typename Topology>
+trained run(unsigned seed, bool topology, Train train, Global global, Local local, Topology topo)
+{
+    trained t{};
+    srand(seed);
+    train();
+    t.next_rand = rand();
+    for (int32_t j = 0; j < sample_count; ++j) {
+        t.tx.push_back(sample_point[j].tx);
+        t.ty.push_back(sample_point[j].ty);
+    }
+    global(&t.energy[0], &t.energy[1], &t.energy[2]);
+    keep_top(t, sample_count);
+    local(&t.energy[3], &t.energy[4], &t.energy[5]);
+    keep_top(t, sample_count);
+    if (topology)
+        topo(&t.energy[6], &t.energy[7], &t.energy[8]);
+    return t;
+}
+
+bool same_bits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// One random case: returns a description of the first difference, or "".
+std::string compare_case(rng& g, unsigned seed, bool largest, int force_n = 0, int force_inputs = 0)
+{
+    const sample_shape shape = static_cast<sample_shape>(uniform(g, 0, 5));
+    int n, inputs_wanted;
+    if (largest) {
+        n = uniform(g, 1000, MAX_POINT);
+        inputs_wanted = uniform(g, 200, 400);
+    } else if (shape == ONE_POSITION) {
+        n = uniform(g, 1, 40);
+        inputs_wanted = uniform(g, 1, 40);
+    } else if (uniform(g, 0, 19) == 0) {
+        // Large samples with few inputs, so that the plain scans stay quick.
+        n = uniform(g, 300, MAX_POINT);
+        inputs_wanted = skewed(g, 1, 20000 / n);
+    } else {
+        n = skewed(g, 1, 300);
+        inputs_wanted = skewed(g, 1, std::min(n, 120));
+    }
+    if (force_n > 0) {
+        n = force_n;
+        inputs_wanted = force_inputs;
+    }
+    static const int cells[] = {4, 4, 4, 1, 2, 8, 64, 1000};
+    const int cell = cells[uniform(g, 0, 7)];
+    const std::vector<grid_point> points = make_sample(g, n, shape);
+    make_inputs(g, inputs_wanted);
+    // The energy checks keep what depends on grid positions alone per character: a few
+    // characters, so that each finds the kept values of another sample and must not use them.
+    sample_char = uniform(g, 0, 3);
+    load_sample(points, cell);
+    const std::vector<SamplePoint> rest(sample_point, sample_point + sample_count);
+    const bool topology = has_rest_neighbour();
+
+    const trained slow = run(seed, topology, reference::train_sample, reference::check_energy_global1,
+                             reference::check_energy_local, reference::check_energy_topology);
+    std::copy(rest.begin(), rest.end(), sample_point);
+    const trained fast = run(seed, topology, train_sample, check_energy_global1, check_energy_local,
+                             check_energy_topology);
+
+    std::string what = std::string(shape_name[shape]) + " sample of " + std::to_string(n) + " points, " +
+                       std::to_string(inputs_wanted) + " inputs, cell " + std::to_string(cell) +
+                       ", seed " + std::to_string(seed) + ": ";
+    if (!same_bits(slow.tx, fast.tx) || !same_bits(slow.ty, fast.ty))
+        return what + "trained positions differ";
+    if (slow.next_rand != fast.next_rand)
+        return what + "different number of draws";
+    for (int e = 0; e < (topology ? 9 : 6); ++e)
+        if (memcmp(&slow.energy[e], &fast.energy[e], sizeof(float)) != 0)
+            return what + "energy " + std::to_string(e) + " differs: " + std::to_string(slow.energy[e]) +
+                   " vs " + std::to_string(fast.energy[e]);
+    if (!same_bits(slow.top, fast.top))
+        return what + "top_energy differs";
+    return "";
+}
+
+TEST(Equivalence, RandomSamplesInputsAndSeeds)
+{
+    rng g(20261218);
+    const int cases = case_count();
+    for (int k = 0; k < cases; ++k) {
+        const std::string difference = compare_case(g, static_cast<unsigned>(k) * 2654435761u, false);
+        ASSERT_EQ(difference, "") << "case " << k;
+    }
+}
+
+// A few cases at the largest sizes: 200 to 400 inputs, 1000 to 1800 sample points.
+TEST(Equivalence, LargestSizes)
+{
+    rng g(1800);
+    for (int k = 0; k < 3; ++k) {
+        const std::string difference = compare_case(g, 400u + static_cast<unsigned>(k), true);
+        ASSERT_EQ(difference, "") << "case " << k;
+    }
+}
+
+// Images larger than 120 x 120 can give more than 400 input points.
+TEST(Equivalence, MoreInputPointsThanAnImageOf120)
+{
+    rng g(401);
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(compare_case(g, 401u + static_cast<unsigned>(k), false, 600, 450), "") << "case " << k;
+}
+
+// Energies of positions that the training did not produce: trained positions on a coarse
+// lattice, so that many distances are exactly equal and ties decide.
+TEST(Equivalence, EnergiesWithEqualDistances)
+{
+    rng g(7);
+    const int cases = case_count() / 3 + 1;
+    for (int k = 0; k < cases; ++k) {
+        const sample_shape shape = static_cast<sample_shape>(uniform(g, 0, 5));
+        const int n = uniform(g, 0, 19) == 0 ? uniform(g, 300, MAX_POINT) : skewed(g, 2, 300);
+        sample_char = uniform(g, 0, 3);
+        load_sample(make_sample(g, n, shape), 4);
+        make_inputs(g, uniform(g, 1, 50));
+        const bool rest_terms = has_rest_neighbour();
+        // Twice on the same sample: the second time with what the checks kept of its grid.
+        for (int draw = 0; draw < 2; ++draw) {
+        const int step = uniform(g, 1, 3);
+        // Now and then a few positions far outside -1 .. 1, so that the mapped positions spread
+        // over thousands of pixels.
+        const bool far = uniform(g, 0, 9) == 0;
+        for (int32_t j = 0; j < sample_count; ++j) {
+            sample_point[j].tx = static_cast<float>(uniform(g, -8, 8) * step) / 16.0f;
+            sample_point[j].ty = static_cast<float>(uniform(g, -8, 8) * step) / 16.0f;
+            if (far && uniform(g, 0, 9) == 0)
+                sample_point[j].tx *= 400.0f;
+        }
+        float slow[9], fast[9];
+        reference::check_energy_local(&slow[3], &slow[4], &slow[5]);
+        check_energy_local(&fast[3], &fast[4], &fast[5]);
+        int checked = 6;
+        if (rest_terms) {
+            reference::check_energy_topology(&slow[6], &slow[7], &slow[8]);
+            check_energy_topology(&fast[6], &fast[7], &fast[8]);
+            checked = 9;
+        }
+        for (int e = 3; e < checked; ++e)
+            ASSERT_EQ(memcmp(&slow[e], &fast[e], sizeof(float)), 0)
+                << "case " << k << ", draw " << draw << ", " << shape_name[shape] << " sample of " << n
+                << ", energy " << e;
+        }
+    }
+}
+
+// The winner search and the update on their own, with small cells (large windows) and huge
+// ones (windows of one position, often empty).
+TEST(Equivalence, SingleWinnerSearchesAndUpdates)
+{
+    rng g(11);
+    for (int k = 0; k < 300; ++k) {
+        const int n = skewed(g, 1, 400);
+        static const int cells[] = {1, 4, 1000};
+        load_sample(make_sample(g, n, static_cast<sample_shape>(uniform(g, 0, 5))), cells[k % 3]);
+        make_inputs(g, uniform(g, 1, 30));
+        for (int32_t j = 0; j < sample_count; ++j) {
+            sample_point[j].tx = static_cast<float>(uniform(g, -16, 16)) / 32.0f;
+            sample_point[j].ty = static_cast<float>(uniform(g, -16, 16)) / 32.0f;
+        }
+        const int32_t i = uniform(g, 0, static_cast<int>(input_count) - 1);
+        int32_t slow_x, slow_y, fast_x, fast_y;
+        reference::find_winner(i, &slow_x, &slow_y);
+        find_winner(i, &fast_x, &fast_y);
+        ASSERT_EQ(slow_x, fast_x) << "case " << k;
+        ASSERT_EQ(slow_y, fast_y) << "case " << k;
+
+        neighbor_size = uniform(g, 1, 75);
+        learning_rate = 0.25f;
+        const int32_t x = uniform(g, -40, 340), y = uniform(g, -40, 340);
+        const std::vector<SamplePoint> before(sample_point, sample_point + sample_count);
+        reference::update_neighbors(i, x, y);
+        const std::vector<SamplePoint> slow(sample_point, sample_point + sample_count);
+        std::copy(before.begin(), before.end(), sample_point);
+        update_neighbors(i, x, y);
+        ASSERT_EQ(memcmp(slow.data(), sample_point, slow.size() * sizeof(SamplePoint)), 0) << "case " << k;
+    }
+}
+
+TEST(Equivalence, SummaryOfEdgeTermLists)
+{
+    rng g(3);
+    for (int k = 0; k < 300; ++k) {
+        const int32_t count1 = k < 3 ? MAX_TERM : skewed(g, 1, MAX_TERM);
+        const int kind = k % 3;
+        for (int32_t t = 0; t < count1; ++t)
+            energy_term[t] = kind == 0 ? static_cast<float>(uniform(g, 0, 4))       // many ties, zeros
+                           : kind == 1 ? 0.0f                                      // all zero
+                                       : std::uniform_real_distribution<float>(0.0f, 1.0f)(g);
+        float slow[3], fast[3];
+        reference::energy_summary(count1, "reference", &slow[0], &slow[1], &slow[2]);
+        const std::vector<float> slow_top(top_energy, top_energy + count1 / 3 + 1);
+        energy_summary(count1, "fast", &fast[0], &fast[1], &fast[2]);
+        ASSERT_EQ(memcmp(slow, fast, sizeof slow), 0) << "case " << k << ", " << count1 << " terms";
+        ASSERT_EQ(memcmp(slow_top.data(), top_energy, slow_top.size() * sizeof(float)), 0) << "case " << k;
+    }
+}
+
+}  // namespace
