@@ -30,9 +30,11 @@ if [ "${1:-}" = "--select" ]; then
   # Hershey single-stroke fonts, each with 2.24 x the character's median input point count
   # (medians over writers 1-9). Chosen on the images of writers 1-9, a UJI candidate being
   # judged only on the other writers' images; writers 10 and 11 are left for measuring and
-  # for the demo stream.
+  # for the demo stream. The drawings of writers 10 and 11 are measured too but never chosen:
+  # the energies of a candidate depend a little on its place among the 62 records of its
+  # batch (the shuffle's random numbers), so the same batches give the same choice.
   python3 scripts/select-samples.py --build "$build" --uji "$work/uji" --work "$work/select" \
-    --jobs "$jobs" --candidate-writers 1-9 --median-writers 1-9 --factors 2.24 \
+    --jobs "$jobs" --candidate-writers 1-11 --median-writers 1-9 --factors 2.24 \
     --fonts futural,rowmans
   cands=("$work"/select/cand-f2.24-*.energies)
   "$build/glyphon-select" --candidates "$work/select/candidates-f2.24.txt" --energies "${cands[@]}" \
