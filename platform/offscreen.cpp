@@ -1,7 +1,6 @@
 // Offscreen drawing: the six operations on a framebuffer that clips like a window.
 #include "platform/offscreen.h"
 
-
 #include <png.h>
 
 #include <algorithm>
