@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 
 #include "app/window.h"
 #include "platform/draw.h"
@@ -100,6 +101,29 @@ int shortcut_handler(int event)
     return 1;
 }
 
+// Commands from other programs, in the order they came. A menu that is open (a click on the bar
+// queued during a run, say) holds FLTK's grab until its item is chosen; a command carried out
+// meanwhile would run inside the menu's loop and lose that choice, so it waits for the grab.
+std::deque<long> pending_commands;
+bool command_running = false;     // a command from outside is being carried out
+
+void run_pending_commands(void*)
+{
+    if (Fl::grab() != nullptr) {
+        Fl::repeat_timeout(0.02, run_pending_commands);
+        return;
+    }
+    if (pending_commands.empty())
+        return;
+    const long command = pending_commands.front();
+    pending_commands.pop_front();
+    command_running = true;
+    run_command(command);   // About returns when its box is closed, Demo when its run is over
+    command_running = false;
+    if (!pending_commands.empty())
+        Fl::add_timeout(0.0, run_pending_commands);
+}
+
 // Commands from other programs: a ClientMessage of type GLYPHON_COMMAND to the main window with
 // the command number in its first long. Numbers other than 104, 105 and 132 do nothing.
 int command_handler(void* event, void*)
@@ -109,7 +133,9 @@ int command_handler(void* event, void*)
         x->xclient.format != 32 || !main_fl_window->shown() ||
         x->xclient.window != fl_xid(main_fl_window))
         return 0;
-    run_command(x->xclient.data.l[0]);
+    pending_commands.push_back(x->xclient.data.l[0]);
+    if (!command_running && !Fl::has_timeout(run_pending_commands))
+        Fl::add_timeout(0.0, run_pending_commands);
     return 1;
 }
 
