@@ -16,7 +16,9 @@
 //   prefix of the list. The update moves each point on its own, so the order does not matter.
 //
 // While training, the trained positions live in trained_x and trained_y (indexed as
-// sample_point) and go back to sample_point at the end. Nothing is allocated: the lists live in
+// sample_point) and go back to sample_point at the end. They are held as doubles, each the
+// value of a float (every move rounds to float), so the winner search loads them as they are
+// compared, without conversions. Nothing is allocated: the lists live in
 // fixed arrays sized for the largest sample and input. Two rare cases scan the whole sample:
 // the update around (0, 0) after a search that found no point, and the winner search of an
 // input of more than MAX_INPUT points.
@@ -32,11 +34,11 @@ constexpr int32_t MAX_INPUT = 400;       // input points of a 120 x 120 image at
                                          // images are served by a scan)
 constexpr int32_t MAX_HALF = 37;         // neighbor_size / 2 of the first epoch
 
-// tx and ty of the sample points while training; one entry more, NO_POINT, an infinitely far
+// tx and ty of the sample points while training (float values); one entry more, NO_POINT, an infinitely far
 // position that pads the candidate lists and never wins.
 constexpr int32_t NO_POINT = MAX_POINT;
-static float trained_x[MAX_POINT + 1];
-static float trained_y[MAX_POINT + 1];
+static double trained_x[MAX_POINT + 1];
+static double trained_y[MAX_POINT + 1];
 
 // Winner search candidates: input i's are candidate_point[candidate_start[i] ..
 // candidate_start[i + 1] - 1], ascending point indices. At most every point for every input.
@@ -194,30 +196,32 @@ static int32_t winner_point(int32_t i)
     // keeping its earliest nearest point; of those, the nearest wins, and of equals the lowest
     // index. Each lane computes the distance exactly as point_distance does.
     lanes_f64 best = {1000000.0, 1000000.0, 1000000.0, 1000000.0};
-    lanes_i32 winner = {-1, -1, -1, -1};
+    lanes_f64 winner = {-1.0, -1.0, -1.0, -1.0};
     for (int32_t m = candidate_start[i]; m < candidate_start[i + 1]; m += LANES) {
         lanes_i32 j;
         __builtin_memcpy(&j, candidate_point + m, sizeof j);
-        const lanes_f32 tx = {trained_x[j[0]], trained_x[j[1]], trained_x[j[2]], trained_x[j[3]]};
-        const lanes_f32 ty = {trained_y[j[0]], trained_y[j[1]], trained_y[j[2]], trained_y[j[3]]};
-        const lanes_f64 dx = xi - __builtin_convertvector(tx, lanes_f64);
-        const lanes_f64 dy = yi - __builtin_convertvector(ty, lanes_f64);
+        const lanes_f64 tx = {trained_x[j[0]], trained_x[j[1]], trained_x[j[2]], trained_x[j[3]]};
+        const lanes_f64 ty = {trained_y[j[0]], trained_y[j[1]], trained_y[j[2]], trained_y[j[3]]};
+        const lanes_f64 dx = xi - tx;
+        const lanes_f64 dy = yi - ty;
         const lanes_f64 d = dx * dx + dy * dy;
+        // The comparison gives 64-bit lanes; the point indices go along as doubles (exact),
+        // so that both selections use the mask as it comes.
         const lanes_i64 nearer = d < best;
         best = nearer ? d : best;
-        winner = __builtin_convertvector(nearer, lanes_i32) ? j : winner;
+        winner = nearer ? __builtin_convertvector(j, lanes_f64) : winner;
     }
     int32_t first = 0;
     for (int32_t l = 1; l < LANES; ++l)
-        if (best[l] < best[first] || (best[l] == best[first] && winner[l] >= 0 && winner[l] < winner[first]))
+        if (best[l] < best[first] || (best[l] == best[first] && winner[l] >= 0.0 && winner[l] < winner[first]))
             first = l;
-    return winner[first];
+    return static_cast<int32_t>(winner[first]);
 }
 
 static void move_point(int32_t j, double xi, double yi, double rate)
 {
-    trained_x[j] = static_cast<float>((xi - static_cast<double>(trained_x[j])) * rate + static_cast<double>(trained_x[j]));
-    trained_y[j] = static_cast<float>((yi - static_cast<double>(trained_y[j])) * rate + static_cast<double>(trained_y[j]));
+    trained_x[j] = static_cast<float>((xi - trained_x[j]) * rate + trained_x[j]);
+    trained_y[j] = static_cast<float>((yi - trained_y[j]) * rate + trained_y[j]);
 }
 
 // The update around the winner's grid position (winner -1: around (0, 0)).
@@ -243,8 +247,8 @@ static void update_around(int32_t i, int32_t winner)
 
 static void load_trained_positions()
 {
-    trained_x[NO_POINT] = __builtin_inff();
-    trained_y[NO_POINT] = __builtin_inff();
+    trained_x[NO_POINT] = __builtin_inf();
+    trained_y[NO_POINT] = __builtin_inf();
     for (int32_t j = 0; j < sample_count; ++j) {
         trained_x[j] = sample_point[j].tx;
         trained_y[j] = sample_point[j].ty;
@@ -254,8 +258,8 @@ static void load_trained_positions()
 static void store_trained_positions()
 {
     for (int32_t j = 0; j < sample_count; ++j) {
-        sample_point[j].tx = trained_x[j];
-        sample_point[j].ty = trained_y[j];
+        sample_point[j].tx = static_cast<float>(trained_x[j]);
+        sample_point[j].ty = static_cast<float>(trained_y[j]);
     }
 }
 
@@ -277,8 +281,8 @@ static int32_t winner_by_scan(int32_t i)
     for (int32_t j = 0; j < sample_count; ++j) {
         if (!in_window(sample_point[j], w))
             continue;
-        const double dx = xi - static_cast<double>(trained_x[j]);
-        const double dy = yi - static_cast<double>(trained_y[j]);
+        const double dx = xi - trained_x[j];
+        const double dy = yi - trained_y[j];
         const double d = dx * dx + dy * dy;
         if (d < best) {
             best = d;
