@@ -111,9 +111,10 @@ static void list_candidates()
     for (uint32_t i = 0; i < input_count; ++i) {
         candidate_start[i] = n;
         const grid_window w = winner_window(static_cast<int32_t>(i));
-        for (int32_t j = 0; j < sample_count; ++j)
-            if (in_window(sample_point[j], w))
-                candidate_point[n++] = j;
+        for (int32_t j = 0; j < sample_count; ++j) {
+            candidate_point[n] = j;    // kept only when inside: no branch to mispredict
+            n += in_window(sample_point[j], w) ? 1 : 0;
+        }
         while (n % LANES != 0)
             candidate_point[n++] = NO_POINT;
     }
