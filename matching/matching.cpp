@@ -65,6 +65,8 @@ static int32_t near_used;                // entries of near_point in use
 // within MAX_HALF.
 static int32_t by_row[MAX_POINT];
 static int32_t row_begin[SAMPLE_GRID + 1];
+static int32_t row_x[MAX_POINT], row_y[MAX_POINT];   // the grid positions of by_row's points
+static int32_t row_distance[MAX_POINT];              // working data of list_neighbourhood
 
 double point_distance(int32_t i, int32_t j)
 {
@@ -121,13 +123,6 @@ static void list_candidates()
     candidate_start[input_count] = n;
 }
 
-static int32_t chebyshev(const SamplePoint& a, const SamplePoint& b)
-{
-    const int32_t dx = a.x > b.x ? a.x - b.x : b.x - a.x;
-    const int32_t dy = a.y > b.y ? a.y - b.y : b.y - a.y;
-    return dx > dy ? dx : dy;
-}
-
 static void sort_by_row()
 {
     const int32_t rows = sample_max_x - sample_min_x + 1;
@@ -139,8 +134,12 @@ static void sort_by_row()
         ++row_begin[sample_point[j].x - sample_min_x + 1];
     for (int32_t r = 0; r < rows; ++r)
         row_begin[r + 1] += row_begin[r];
-    for (int32_t j = 0; j < sample_count; ++j)
-        by_row[row_begin[sample_point[j].x - sample_min_x]++] = j;
+    for (int32_t j = 0; j < sample_count; ++j) {
+        const int32_t m = row_begin[sample_point[j].x - sample_min_x]++;
+        by_row[m] = j;
+        row_x[m] = sample_point[j].x;
+        row_y[m] = sample_point[j].y;
+    }
     // Each entry has moved on to the next row's beginning; move them back.
     for (int32_t r = rows; r > 0; --r)
         row_begin[r] = row_begin[r - 1];
@@ -151,34 +150,34 @@ static void sort_by_row()
 }
 
 // Lists point j's neighbourhood: a counting sort by Chebyshev distance of the points in the
-// rows within MAX_HALF of its own, which fills near_end on the way.
+// rows within MAX_HALF of its own, which fills near_end on the way. The distances of the first
+// pass are kept for the second; those beyond MAX_HALF count in a bucket of their own.
 static void list_neighbourhood(int32_t j)
 {
-    const SamplePoint& p = sample_point[j];
-    const int32_t first = row_begin[p.x - MAX_HALF > sample_min_x ? p.x - MAX_HALF - sample_min_x : 0];
-    const int32_t last = row_begin[(p.x + MAX_HALF < sample_max_x ? p.x + MAX_HALF : sample_max_x) - sample_min_x + 1];
-    int32_t* end = near_end[j];
-    for (int32_t h = 0; h <= MAX_HALF; ++h)
-        end[h] = 0;
+    const int32_t px = sample_point[j].x, py = sample_point[j].y;
+    const int32_t first = row_begin[px - MAX_HALF > sample_min_x ? px - MAX_HALF - sample_min_x : 0];
+    const int32_t last = row_begin[(px + MAX_HALF < sample_max_x ? px + MAX_HALF : sample_max_x) - sample_min_x + 1];
+    int32_t count[MAX_HALF + 2] = {};
     for (int32_t m = first; m < last; ++m) {
-        const int32_t distance = chebyshev(p, sample_point[by_row[m]]);
-        if (distance <= MAX_HALF)
-            ++end[distance];
+        const int32_t dx = row_x[m] > px ? row_x[m] - px : px - row_x[m];
+        const int32_t dy = row_y[m] > py ? row_y[m] - py : py - row_y[m];
+        const int32_t distance = dx > dy ? dx : dy;
+        row_distance[m] = distance <= MAX_HALF ? distance : MAX_HALF + 1;
+        ++count[row_distance[m]];
     }
     // end[h] becomes the first place after the points within h; each point is put at the
     // place of its distance, which moves on as it fills.
+    int32_t* end = near_end[j];
     int32_t place[MAX_HALF + 1];
     near_start[j] = near_used;
     for (int32_t h = 0; h <= MAX_HALF; ++h) {
         place[h] = near_used;
-        near_used += end[h];
+        near_used += count[h];
         end[h] = near_used;
     }
-    for (int32_t m = first; m < last; ++m) {
-        const int32_t distance = chebyshev(p, sample_point[by_row[m]]);
-        if (distance <= MAX_HALF)
-            near_point[place[distance]++] = by_row[m];
-    }
+    for (int32_t m = first; m < last; ++m)
+        if (row_distance[m] <= MAX_HALF)
+            near_point[place[row_distance[m]]++] = by_row[m];
     near_listed[j] = true;
 }
 
