@@ -19,9 +19,10 @@
 // sample_point) and go back to sample_point at the end. They are held as doubles, each the
 // value of a float (every move rounds to float), so the winner search loads them as they are
 // compared, without conversions. Nothing is allocated: the lists live in
-// fixed arrays sized for the largest sample and input. Two rare cases scan the whole sample:
-// the update around (0, 0) after a search that found no point, and the winner search of an
-// input of more than MAX_INPUT points.
+// fixed arrays sized for the largest sample and input. The update around (0, 0) after a search
+// that found no point goes through the points of the window's rows (the points by row serve
+// the listing too), and the winner search of an input of more than MAX_INPUT points scans the
+// whole sample.
 //
 // The shuffle's draws are rand()'s, made from the C library's own generator state without a
 // call per draw; see "The draws of the shuffle" below.
@@ -241,11 +242,15 @@ static void update_around(int32_t i, int32_t winner)
             move_point(near_point[m], xi, yi, rate);
         return;
     }
+    // The points of the window's rows, by_row[row_begin[..] ..], tested by column; none when
+    // the window lies outside the bounding box.
     const grid_window w = clipped_window(winner >= 0 ? sample_point[winner].x : 0,
                                          winner >= 0 ? sample_point[winner].y : 0, h, h);
-    for (int32_t j = 0; j < sample_count; ++j)
-        if (in_window(sample_point[j], w))
-            move_point(j, xi, yi, rate);
+    if (w.row_lo > w.row_hi || w.column_lo > w.column_hi)
+        return;
+    for (int32_t m = row_begin[w.row_lo - sample_min_x]; m < row_begin[w.row_hi - sample_min_x + 1]; ++m)
+        if (row_y[m] >= w.column_lo && row_y[m] <= w.column_hi)
+            move_point(by_row[m], xi, yi, rate);
 }
 
 static void load_trained_positions()
