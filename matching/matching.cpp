@@ -18,8 +18,8 @@
 // While training, the trained positions live in trained_x and trained_y (indexed as
 // sample_point) and go back to sample_point at the end. They are held as doubles, each the
 // value of a float (every move rounds to float), so the winner search loads them as they are
-// compared, without conversions. Nothing is allocated: the lists live in
-// fixed arrays sized for the largest sample and input. The update around (0, 0) after a search
+// compared, without conversions. Nothing is allocated: the lists live in fixed arrays sized
+// for the largest sample and input. The update around (0, 0) after a search
 // that found no point goes through the points of the window's rows (the points by row serve
 // the listing too), and the winner search of an input of more than MAX_INPUT points scans the
 // whole sample.
