@@ -201,6 +201,25 @@ bool wait_until(Test done, double seconds)
     return true;
 }
 
+bool viewable(Window xid)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(fl_display, xid, &attributes) && attributes.map_state == IsViewable;
+}
+
+// A window manager that was still starting up when the window was mapped may never act on the
+// request, and the window would stay off the screen. Ask again until it shows (a few seconds
+// at most; a manager that handled the first request takes the repeat as a no-op).
+void ensure_mapped(Window xid)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (wait_until([&] { return viewable(xid); }, 1.0))
+            return;
+        XMapWindow(fl_display, xid);
+        XFlush(fl_display);
+    }
+}
+
 void place_client(const client_geometry& want)
 {
     main_fl_window->size_range(want.width, want.height, want.width, want.height);
@@ -278,6 +297,7 @@ int main()
     set_window_functions(fl_xid(main_fl_window));
     XUngrabServer(fl_display);
     XFlush(fl_display);
+    ensure_mapped(fl_xid(main_fl_window));
     fit_frame();
 
     Fl::add_handler(shortcut_handler);

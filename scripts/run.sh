@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build -j"$(nproc)"
-./build/glyphon-batch --samples tests/data/fixture.pos --images tests/data/fixture.img --seed 1 --energies
+exec bash app/run-window.sh build

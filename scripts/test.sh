@@ -7,7 +7,7 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 
 echo "== Release build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DGLYPHON_WINDOW=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 
@@ -16,7 +16,35 @@ cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=OFF -DGLYPHON
 cmake --build build-debug -j"$jobs" --target glyphon-batch
 bash scripts/compare-builds.sh build/glyphon-batch build-debug/glyphon-batch
 
+echo "== clang gives the same results as GCC"
+CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DGLYPHON_WINDOW=OFF >/dev/null
+cmake --build build-clang -j"$jobs" --target glyphon-batch
+bash scripts/compare-builds.sh build/glyphon-batch build-clang/glyphon-batch
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGLYPHON_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGLYPHON_SANITIZE=ON -DBUILD_TESTING=ON -DGLYPHON_WINDOW=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 1200
+
+echo "== Leak check: whole runs of glyphon-batch under valgrind"
+# The second stream ends on a partial image that passes pattern generation: its input points
+# are allocated but never matched, and the run must still free them. A block the program leaves
+# allocated is still reachable through a global pointer, so reachable blocks count too, except
+# the libraries' own caches (tests/hardening/valgrind.supp).
+leak_dir=$(mktemp -d)
+cat tests/data/fixture.img > "$leak_dir/whole.img"
+{ cat tests/data/fixture.img; head -c 5 /dev/zero; } > "$leak_dir/partial.img"
+printf '1\n\n3\n' > "$leak_dir/labels.txt"
+for stream in whole partial; do
+  valgrind -q --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all \
+    --suppressions=tests/hardening/valgrind.supp --error-exitcode=1 \
+    build/glyphon-batch --samples tests/data/fixture.pos --images "$leak_dir/$stream.img" --seed 1 \
+    --energies --labels "$leak_dir/labels.txt" >/dev/null ||
+    { echo "valgrind reports errors or leaks ($stream stream)"; exit 1; }
+  echo "no leak ($stream stream)"
+done
+rm -rf "$leak_dir"
+
+echo "== Fuzzing (libFuzzer, bounded)"
+FUZZ_SECONDS=${FUZZ_SECONDS:-60} bash scripts/fuzz.sh

@@ -91,3 +91,50 @@ TEST(Jobs, MissingFileIsOneMessage)
 }
 
 }  // namespace
+
+namespace {
+
+void append_word(std::string& out, int32_t v)
+{
+    for (int k = 0; k < 4; ++k)
+        out.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * k)) & 0xFF));
+}
+
+// A fatal error in one worker ends the run where a run in one process would end: the images
+// before it reported, its message, nothing after, status 255.
+TEST(Jobs, FatalErrorEndsTheRunWhereOneProcessWould)
+{
+    // Character "0" is three points 21 grid units apart: the topology check has no term for an
+    // image of one to three input points. The stream: the fixture's images, a one-pixel image
+    // (stream index 4), then the fixture's images again.
+    std::string samples;
+    append_word(samples, 3);
+    for (int k = 0; k < 3; ++k) {
+        append_word(samples, 100 + 21 * k);
+        append_word(samples, 100);
+    }
+    const std::string sample_path = temp_path("fatal.pos");
+    std::ofstream(sample_path, std::ios::binary) << samples;
+    std::string one_pixel(1800, '\0');
+    one_pixel[60 * 15 + 7] = '\x80';
+    const std::string images = read_file(fixture + ".img");
+    const std::string image_path = temp_path("fatal.img");
+    std::ofstream(image_path, std::ios::binary) << images << one_pixel << images;
+
+    const std::string common = "--samples " + sample_path + " --images " + image_path + " --chars 3 --seed 2";
+    const run_result one = run_batch(common + " --jobs 1");
+    EXPECT_EQ(one.status, 255);
+    const std::string message = "divide by 0 : count1 in check_energy_topology\n";
+    ASSERT_GE(one.output.size(), message.size());
+    EXPECT_EQ(one.output.substr(one.output.size() - message.size()), message);
+    EXPECT_EQ(one.output.find("stream 4 "), std::string::npos);   // the image that failed
+    EXPECT_EQ(one.output.find("stream 5 "), std::string::npos);   // nothing after it
+    EXPECT_NE(one.output.find("image 2 stream 3 "), std::string::npos) << one.output;
+    for (int jobs : {2, 3, 5}) {
+        const run_result many = run_batch(common + " --jobs " + std::to_string(jobs));
+        EXPECT_EQ(many.status, 255) << jobs << " workers";
+        EXPECT_EQ(many.output, one.output) << jobs << " workers";
+    }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 // driver's two hooks: the energy table before the ranking sorts it, then the three best
 // characters. With --labels it scores the run; --png and --frames save what the window would show.
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,12 +173,24 @@ void report_result()
 //
 // Worker k of N matches the stream images S with S mod N = k (match_stride, match_offset) and
 // writes one record per matched image to its pipe: a line "@ S first second third length", then
-// length bytes of the image's report lines. A line not starting with "@" is a message of the
-// worker's own (a fatal error), passed on as it is. At the end the worker writes "@ end S", S
-// the stream index of the last buffer read. The parent merges the records in stream order.
+// length bytes of the image's report lines. At the end the worker writes "@ end S", S the stream
+// index of the last buffer read. A fatal error in a worker prints its message (lines not
+// starting with "@") and then "@ fatal S", S the image being matched. The parent merges the
+// records in stream order; at a fatal record it prints the message and ends as a run in one
+// process would have ended there, with the images before it reported and none after.
 
 char* record_text = nullptr;      // the worker's report lines of the current image
 size_t record_length = 0;
+bool worker_done = false;         // the worker's run is over; set before its normal exit
+
+// A worker that ends otherwise has met a fatal error, whose message it has just printed.
+void worker_at_exit()
+{
+    if (!worker_done) {
+        printf("@ fatal %lld\n", static_cast<long long>(stream_index));
+        fflush(stdout);
+    }
+}
 
 void worker_report_result()
 {
@@ -200,10 +213,12 @@ void run_worker(int k)
     if (report_out == nullptr)
         fatal("glyphon-batch: cannot make a worker's record buffer\n");
     after_rank_hook = worker_report_result;
+    atexit(worker_at_exit);
     run_recognition(offscreen_window(), options.samples.c_str(), options.chars,
                     options.images.c_str(), IMAGE_SIDE, IMAGE_SIDE, "out", options.cell);
     printf("@ end %lld\n", static_cast<long long>(stream_index));
     fflush(stdout);
+    worker_done = true;
     fclose(report_out);
     free(record_text);
 }
@@ -212,10 +227,16 @@ struct worker_pipe {
     int fd = -1;                  // read end; -1 once closed
     pid_t pid = 0;
     std::string input;            // bytes read and not yet taken apart
-    struct record { long long stream; int32_t first_three[3]; std::string text; };
+    struct record {
+        long long stream;
+        int32_t first_three[3];
+        std::string text;         // the report lines, or the message of a fatal error
+        bool fatal;
+    };
     std::vector<record> records;  // complete records not yet printed, in stream order
     size_t next_record = 0;
     bool ended = false;           // its "@ end" line has come
+    std::string message;          // lines of a fatal message, until its "@ fatal" line
 };
 
 // Takes the complete lines and records out of w.input.
@@ -232,17 +253,18 @@ void take_records(worker_pipe& w, long long* last_stream)
             w.input.erase(0, eol + 1);
             continue;
         }
-        if (line.rfind("@ ", 0) != 0) {
-            // The worker's own message; every worker meets the same fatal error in the same
-            // files, so a message is passed on once.
-            static std::string last_message;
-            if (line != last_message)
-                printf("%s\n", line.c_str());
-            last_message = line;
+        if (line.rfind("@ fatal ", 0) == 0) {
+            w.records.push_back({std::stoll(line.substr(8)), {0, 0, 0}, w.message, true});
+            w.message.clear();
             w.input.erase(0, eol + 1);
             continue;
         }
-        worker_pipe::record r;
+        if (line.rfind("@ ", 0) != 0) {
+            w.message += line + "\n";
+            w.input.erase(0, eol + 1);
+            continue;
+        }
+        worker_pipe::record r{};
         size_t length = 0;
         if (sscanf(line.c_str(), "@ %lld %d %d %d %zu", &r.stream, &r.first_three[0], &r.first_three[1],
                    &r.first_three[2], &length) != 5)
@@ -273,6 +295,13 @@ void print_ready(std::vector<worker_pipe>& workers)
         const worker_pipe::record& r = first->records[first->next_record++];
         fputs(r.text.c_str(), stdout);
         fflush(stdout);
+        if (r.fatal) {
+            for (worker_pipe& w : workers)
+                kill(w.pid, SIGTERM);
+            for (worker_pipe& w : workers)
+                waitpid(w.pid, nullptr, 0);
+            fatal_exit(-1);
+        }
         score_result(r.stream, r.first_three);
         if (first->next_record == first->records.size()) {
             first->records.clear();

@@ -1,0 +1,226 @@
+// glyphon-samples: makes a sample file (per character a point count and that many (row, column)
+// points on the 300 x 300 grid) from one chosen drawing per character, or draws a sample file as
+// a sheet.
+//
+// A drawing is a UJI Pen Characters trajectory ("uji:W:I", writer W, drawing index I of that
+// character) or a glyph of a Hershey single-stroke font ("font:NAME", NAME.jhf in --font-dir or a
+// path). It is scaled so that its larger side is --size grid units, centred, and resampled evenly
+// along its strokes. The point count of a character is given in the choices file or is --factor
+// times the character's median input point count (--medians), and is raised where needed so that
+// consecutive points of a stroke stay within --max-gap grid units.
+//
+// Choices file: one line per record, "C SOURCE [COUNT]", '#' starts a comment. Without
+// --any-order the file must list the 62 characters in the order 0-9, A-Z, a-z.
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "recognition/fatal.h"
+#include "tools/handwriting/handwriting.h"
+
+namespace {
+
+struct samples_options {
+    std::string choices;
+    std::string font;                 // every character from this font (instead of --choices)
+    std::vector<std::string> uji_files;
+    std::string font_dir = "/usr/share/hershey-fonts";
+    std::string medians;              // "C median" lines
+    double factor = 2.24;
+    int count = 0;                    // fixed count when no medians
+    double size = 260.0;
+    double max_gap = 12.0;
+    bool any_order = false;
+    std::string output;
+    std::string sheet;
+    std::string show;
+};
+
+samples_options options;
+
+struct choice {
+    char label;
+    std::string source;
+    int count;   // 0: from the medians
+};
+
+std::map<int, std::vector<uji_sample>> uji_by_writer;
+std::map<std::string, std::vector<trajectory>> fonts;
+
+const trajectory& find_drawing(const choice& ch)
+{
+    int writer, index;
+    if (sscanf(ch.source.c_str(), "uji:%d:%d", &writer, &index) == 2) {
+        auto found = uji_by_writer.find(writer);
+        if (found == uji_by_writer.end())
+            fatalf("%c: no UJI file for writer %d (give it with --uji)\n", ch.label, writer);
+        for (const uji_sample& s : found->second)
+            if (s.label == ch.label && s.index == index)
+                return s.strokes;
+        fatalf("%c: writer %d has no drawing %d of '%c'\n", ch.label, writer, index, ch.label);
+    }
+    if (ch.source.rfind("font:", 0) == 0) {
+        const std::string name = ch.source.substr(5);
+        auto found = fonts.find(name);
+        if (found == fonts.end()) {
+            const std::string path =
+                name.find('/') != std::string::npos ? name : options.font_dir + "/" + name + ".jhf";
+            found = fonts.emplace(name, read_hershey_font(path)).first;
+        }
+        const size_t glyph = static_cast<unsigned char>(ch.label) - 32;
+        if (glyph >= found->second.size() || found->second[glyph].empty())
+            fatalf("%c: font %s has no glyph for it\n", ch.label, name.c_str());
+        return found->second[glyph];
+    }
+    fatalf("%c: source \"%s\" is neither uji:W:I nor font:NAME\n", ch.label, ch.source.c_str());
+}
+
+std::vector<choice> read_choices(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in)
+        fatalf("cannot open file %s\n", path.c_str());
+    std::vector<choice> choices;
+    std::string line;
+    int line_number = 0;
+    while (std::getline(in, line)) {
+        ++line_number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream fields(line);
+        std::string label, source;
+        if (!(fields >> label))
+            continue;
+        int count = 0;
+        if (!(fields >> source) || label.size() != 1 || char_index(label[0]) < 0 ||
+            (!(fields >> count) && !fields.eof()) || count < 0)
+            fatalf("bad choices file %s: line %d\n", path.c_str(), line_number);
+        choices.push_back({label[0], source, count});
+    }
+    return choices;
+}
+
+std::map<char, double> read_medians(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in)
+        fatalf("cannot open file %s\n", path.c_str());
+    std::map<char, double> medians;
+    std::string label;
+    double value;
+    while (in >> label >> value) {
+        if (label.size() != 1 || char_index(label[0]) < 0 || value <= 0)
+            fatalf("bad medians file %s near \"%s\"\n", path.c_str(), label.c_str());
+        medians[label[0]] = value;
+    }
+    return medians;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"glyphon-samples: make a sample file from pen trajectories and font glyphs"};
+    app.add_option("--choices", options.choices, "choices file: \"C SOURCE [COUNT]\" lines");
+    app.add_option("--font", options.font, "take every character from this Hershey font");
+    app.add_option("--uji", options.uji_files, "UJI Pen Characters writer files");
+    app.add_option("--font-dir", options.font_dir, "folder of the .jhf fonts")
+        ->capture_default_str();
+    app.add_option("--medians", options.medians, "file of \"C median-input-count\" lines");
+    app.add_option("--factor", options.factor, "count = factor x median input count")
+        ->capture_default_str()->check(CLI::Range(0.5, 20.0));
+    app.add_option("--count", options.count, "count of characters without one (no medians)")
+        ->check(CLI::Range(1, SAMPLE_POINT_LIMIT));
+    app.add_option("--size", options.size, "larger side of a sample in grid units")
+        ->capture_default_str()->check(CLI::Range(20.0, 299.0));
+    app.add_option("--max-gap", options.max_gap, "most grid units between consecutive points")
+        ->capture_default_str()->check(CLI::Range(1.0, 19.0));
+    app.add_flag("--any-order", options.any_order, "records in choices order, any number");
+    app.add_option("-o,--output", options.output, "sample file to write");
+    app.add_option("--sheet", options.sheet, "sheet of the samples (PNG)");
+    app.add_option("--show", options.show, "draw this existing sample file instead");
+    CLI11_PARSE(app, argc, argv);
+
+    std::vector<sample_record> records;
+    std::vector<std::string> captions;
+    if (!options.show.empty()) {
+        if (options.sheet.empty())
+            fatalf("--show needs --sheet\n");
+        if (!read_sample_file(options.show, records))
+            fatalf("cannot read sample file %s (missing or malformed)\n", options.show.c_str());
+        for (size_t k = 0; k < records.size(); ++k)
+            captions.push_back(std::string(1, k < 62 ? glyph_chars[k] : '-') + " " +
+                               std::to_string(records[k].size()));
+    } else {
+        std::vector<choice> choices;
+        if (!options.choices.empty() && !options.font.empty())
+            fatalf("give --choices or --font, not both\n");
+        if (!options.font.empty()) {
+            for (int c = 0; c < 62; ++c)
+                choices.push_back({glyph_chars[c], "font:" + options.font, 0});
+        } else if (!options.choices.empty()) {
+            choices = read_choices(options.choices);
+        } else {
+            fatalf("give --choices FILE or --font NAME (or --show FILE)\n");
+        }
+        if (!options.any_order) {
+            if (choices.size() != 62)
+                fatalf("the choices give %zu records, not 62 (use --any-order for other sets)\n",
+                       choices.size());
+            for (int c = 0; c < 62; ++c)
+                if (choices[c].label != glyph_chars[c])
+                    fatalf("record %d is '%c', expected '%c' (order 0-9, A-Z, a-z)\n", c,
+                           choices[c].label, glyph_chars[c]);
+        }
+        const std::map<char, double> medians =
+            options.medians.empty() ? std::map<char, double>{} : read_medians(options.medians);
+        for (const std::string& path : options.uji_files) {
+            std::vector<uji_sample> samples = read_uji_file(path);
+            if (!samples.empty())
+                uji_by_writer[samples[0].writer] = std::move(samples);
+        }
+        for (const choice& ch : choices) {
+            const trajectory& strokes = find_drawing(ch);
+            int count = ch.count;
+            if (count == 0) {
+                auto found = medians.find(ch.label);
+                if (found != medians.end())
+                    count = static_cast<int>(std::lround(options.factor * found->second));
+                else if (options.count > 0)
+                    count = options.count;
+                else
+                    fatalf("%c: no count (give COUNT, --medians or --count)\n", ch.label);
+            }
+            count = std::max(count, static_cast<int>(strokes.size()));
+            std::vector<int> sizes;
+            sample_record record = resample_trajectory(strokes, count, options.size, &sizes);
+            // Raise the count until the points of every stroke are close enough.
+            while (largest_stroke_gap(record, sizes) > options.max_gap &&
+                   count < SAMPLE_POINT_LIMIT) {
+                count = std::min(SAMPLE_POINT_LIMIT, count + std::max(1, count / 10));
+                record = resample_trajectory(strokes, count, options.size, &sizes);
+            }
+            if (largest_stroke_gap(record, sizes) > options.max_gap)
+                fatalf("%c: %s needs more than %d points for gaps of %g\n", ch.label,
+                       ch.source.c_str(), SAMPLE_POINT_LIMIT, options.max_gap);
+            records.push_back(record);
+            captions.push_back(std::string(1, ch.label) + " " + std::to_string(record.size()));
+        }
+        if (!options.output.empty() && !write_sample_file(options.output, records))
+            fatalf("cannot write file %s\n", options.output.c_str());
+    }
+    if (!options.sheet.empty()) {
+        std::vector<sheet_cell> cells;
+        for (size_t k = 0; k < records.size(); ++k)
+            cells.push_back(sample_cell(records[k], captions[k]));
+        if (!write_sheet(options.sheet, cells, 10))
+            fatalf("cannot write file %s\n", options.sheet.c_str());
+    }
+    return 0;
+}

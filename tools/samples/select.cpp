@@ -1,0 +1,461 @@
+// glyphon-select: chooses one sample per character from candidate samples by the accuracy the
+// recogniser reaches with them, from energy tables that glyphon-batch --energies printed.
+//
+// Every candidate (a line "C SOURCE COUNT" of --candidates; candidate k is record k mod 62 of
+// the k / 62-th energies file) has been matched against every image of one stream, so its nine
+// energies on each image are known. The ranking of a set of 62 candidates on an image is then
+// the recogniser's ranking (places per energy, ties to the lower character index, weighted place
+// sums, ties to the lower index), computed here without matching again. The choice is a greedy
+// ascent: for each character in turn, the candidate that gives the most correct answers (top-1
+// plus top-3, 62-class plus folded) on the choosing writers' images, until a pass changes
+// nothing. Only the shuffle's random numbers differ from a glyphon-batch run of the chosen set,
+// so the final figures should be measured with glyphon-batch.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "recognition/fatal.h"
+#include "recognition/state.h"
+
+namespace {
+
+constexpr int CHARS = 62;
+constexpr int ENERGIES = 9;
+
+struct candidate {
+    char label;
+    std::string source;
+    int count;
+    int writer;   // UJI writer, 0 for a font
+    std::string font;
+};
+
+struct select_options {
+    std::string candidates;
+    std::vector<std::string> energy_files;
+    std::string labels;
+    std::string writer_list;
+    std::vector<int> candidate_writers;   // empty: all
+    std::vector<std::string> fonts;       // empty: all; "none": no font
+    std::vector<int> choose_writers;
+    std::vector<int> test_writers;
+    std::string start;                    // choices file to start from
+    std::string evaluate;                 // only report this choices file
+    std::string output;
+    int passes = 4;
+    bool skip_own = false;                // a UJI candidate is not judged on its writer's images
+};
+
+select_options options;
+std::vector<candidate> candidates;
+std::vector<int> truth;           // per stream image the character index, -1 for none
+std::vector<int> image_writer;    // per stream image
+int image_count = 0;
+std::vector<float> energy;        // [candidate][image][9]
+
+int char_of(char label)
+{
+    const char* at = label != '\0' ? strchr(char_table, label) : nullptr;
+    return at != nullptr ? static_cast<int>(at - char_table) : -1;
+}
+
+int folded(int c)
+{
+    const char label = char_table[c];
+    if (label == '0' || label == 'o' || label == 'O')
+        return char_of('O');
+    if (label >= 'a' && label <= 'z')
+        return char_of(static_cast<char>(label - 'a' + 'A'));
+    return c;
+}
+
+std::vector<int> parse_ranges(const std::vector<std::string>& items)
+{
+    std::vector<int> values;
+    for (const std::string& item : items) {
+        int first, last;
+        char dash;
+        if (sscanf(item.c_str(), "%d%c%d", &first, &dash, &last) == 3 && dash == '-')
+            for (int v = first; v <= last; ++v)
+                values.push_back(v);
+        else if (sscanf(item.c_str(), "%d", &first) == 1)
+            values.push_back(first);
+        else
+            fatalf("bad number or range \"%s\"\n", item.c_str());
+    }
+    return values;
+}
+
+bool has(const std::vector<int>& list, int v)
+{
+    return std::find(list.begin(), list.end(), v) != list.end();
+}
+
+std::vector<candidate> read_candidates(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in)
+        fatalf("cannot open file %s\n", path.c_str());
+    std::vector<candidate> list;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream fields(line);
+        std::string label, source;
+        int count = 0;
+        if (!(fields >> label))
+            continue;
+        if (!(fields >> source >> count) || label.size() != 1 || char_of(label[0]) < 0)
+            fatalf("bad candidates line \"%s\"\n", line.c_str());
+        candidate c{label[0], source, count, 0, ""};
+        int w, i;
+        if (sscanf(source.c_str(), "uji:%d:%d", &w, &i) == 2)
+            c.writer = w;
+        else if (source.rfind("font:", 0) == 0)
+            c.font = source.substr(5);
+        list.push_back(c);
+    }
+    return list;
+}
+
+void read_energies()
+{
+    energy.assign(candidates.size() * image_count * ENERGIES, 10000.0f);
+    std::vector<char> seen(image_count, 0);
+    for (size_t f = 0; f < options.energy_files.size(); ++f) {
+        FILE* in = fopen(options.energy_files[f].c_str(), "r");
+        if (in == nullptr)
+            fatalf("cannot open file %s\n", options.energy_files[f].c_str());
+        char line[1024];
+        long long stream = -1;
+        while (fgets(line, sizeof line, in) != nullptr) {
+            int image;
+            long long s;
+            unsigned points;
+            if (sscanf(line, "image %d stream %lld points %u", &image, &s, &points) == 3) {
+                stream = s;
+                if (stream < 0 || stream >= image_count)
+                    fatalf("%s: stream image %lld beyond the labels\n",
+                           options.energy_files[f].c_str(), stream);
+                seen[stream] = 1;
+                continue;
+            }
+            int row;
+            char label;
+            int used = 0;
+            if (stream < 0 || sscanf(line, "%d %c%n", &row, &label, &used) != 2)
+                continue;
+            const size_t k = f * CHARS + row;
+            if (row < 0 || row >= CHARS || k >= candidates.size())
+                continue;
+            char* at = line + used;
+            float* out = &energy[(k * image_count + stream) * ENERGIES];
+            for (int e = 0; e < ENERGIES; ++e)
+                out[e] = strtof(at, &at);
+        }
+        fclose(in);
+    }
+    for (int i = 0; i < image_count; ++i)
+        if (!seen[i] && truth[i] >= 0)
+            truth[i] = -1;   // skipped by the recogniser (no input points): not scored
+}
+
+const float* row_of(int k, int image)
+{
+    return &energy[(static_cast<size_t>(k) * image_count + image) * ENERGIES];
+}
+
+// Whether character a with value va is placed before character b with value vb.
+inline bool before(float va, int a, float vb, int b)
+{
+    return va < vb || (va == vb && a < b);
+}
+
+struct score {
+    long long images = 0, top1 = 0, top3 = 0, folded1 = 0, folded3 = 0;
+    long long total() const;
+};
+
+// Weights of top-1, top-3, folded top-1 and folded top-3 in the choosing objective.
+std::vector<int> objective_weights = {1, 1, 1, 1};
+
+long long score::total() const
+{
+    return objective_weights[0] * top1 + objective_weights[1] * top3 +
+           objective_weights[2] * folded1 + objective_weights[3] * folded3;
+}
+
+void add_result(score& s, int want, const int best[3])
+{
+    ++s.images;
+    s.top1 += best[0] == want;
+    s.top3 += best[0] == want || best[1] == want || best[2] == want;
+    const int fw = folded(want);
+    s.folded1 += folded(best[0]) == fw;
+    s.folded3 += folded(best[0]) == fw || folded(best[1]) == fw || folded(best[2]) == fw;
+}
+
+// The three best characters from rank sums (ties: lower index first).
+void best_three(const int total[CHARS], int best[3])
+{
+    int taken[3] = {-1, -1, -1};
+    for (int p = 0; p < 3; ++p) {
+        int pick = -1;
+        for (int c = 0; c < CHARS; ++c) {
+            if (c == taken[0] || c == taken[1])
+                continue;
+            if (pick < 0 || total[c] < total[pick])
+                pick = c;
+        }
+        taken[p] = pick;
+        best[p] = pick;
+    }
+}
+
+// Rank sums of a whole set on one image.
+void rank_sums(const std::vector<int>& set, int image, int total[CHARS])
+{
+    for (int c = 0; c < CHARS; ++c)
+        total[c] = 0;
+    for (int e = 0; e < ENERGIES; ++e)
+        for (int c = 0; c < CHARS; ++c) {
+            const float v = row_of(set[c], image)[e];
+            int place = 0;
+            for (int d = 0; d < CHARS; ++d)
+                if (d != c && before(row_of(set[d], image)[e], d, v, c))
+                    ++place;
+            total[c] += place * energy_weight[e];
+        }
+}
+
+score evaluate_set(const std::vector<int>& set, const std::vector<int>& writers)
+{
+    score s;
+    for (int i = 0; i < image_count; ++i) {
+        if (truth[i] < 0 || !has(writers, image_writer[i]))
+            continue;
+        int total[CHARS], best[3];
+        rank_sums(set, i, total);
+        best_three(total, best);
+        add_result(s, truth[i], best);
+    }
+    return s;
+}
+
+void print_score(const char* name, const score& s)
+{
+    auto pct = [&](long long n) { return s.images > 0 ? 100.0 * n / s.images : 0.0; };
+    printf("%s: %lld images, top1 %.1f%%, top3 %.1f%%, folded top1 %.1f%%, top3 %.1f%%\n", name,
+           s.images, pct(s.top1), pct(s.top3), pct(s.folded1), pct(s.folded3));
+}
+
+bool allowed(const candidate& c)
+{
+    if (c.writer > 0)
+        return options.candidate_writers.empty() || has(options.candidate_writers, c.writer);
+    if (options.fonts.size() == 1 && options.fonts[0] == "none")
+        return false;
+    return options.fonts.empty() ||
+           std::find(options.fonts.begin(), options.fonts.end(), c.font) != options.fonts.end();
+}
+
+// The candidate of each line of a choices file ("C SOURCE [COUNT]"): same source and count.
+std::vector<int> read_set(const std::string& path)
+{
+    const std::vector<candidate> wanted = read_candidates(path);
+    if (wanted.size() != CHARS)
+        fatalf("%s: %zu choices, not 62\n", path.c_str(), wanted.size());
+    std::vector<int> set(CHARS, -1);
+    for (int c = 0; c < CHARS; ++c) {
+        for (size_t k = 0; k < candidates.size(); ++k)
+            if (candidates[k].label == char_table[c] && candidates[k].source == wanted[c].source &&
+                candidates[k].count == wanted[c].count)
+                set[c] = static_cast<int>(k);
+        if (set[c] < 0)
+            fatalf("%s: '%c' %s %d is not among the candidates\n", path.c_str(), char_table[c],
+                   wanted[c].source.c_str(), wanted[c].count);
+    }
+    return set;
+}
+
+// Greedy ascent over the characters on the choosing images.
+void choose(std::vector<int>& set)
+{
+    std::vector<int> images;
+    for (int i = 0; i < image_count; ++i)
+        if (truth[i] >= 0 && has(options.choose_writers, image_writer[i]))
+            images.push_back(i);
+    // Per image: current rows, places and rank sums of the current set.
+    const size_t n = images.size();
+    std::vector<float> value(n * CHARS * ENERGIES);
+    std::vector<int> total(n * CHARS);
+    auto load = [&](size_t m) {
+        float* v = &value[m * CHARS * ENERGIES];
+        for (int c = 0; c < CHARS; ++c)
+            memcpy(v + c * ENERGIES, row_of(set[c], images[m]), sizeof(float) * ENERGIES);
+        rank_sums(set, images[m], &total[m * CHARS]);
+    };
+    for (size_t m = 0; m < n; ++m)
+        load(m);
+
+    for (int pass = 0; pass < options.passes; ++pass) {
+        int changes = 0;
+        for (int c = 0; c < CHARS; ++c) {
+            double best_score = -1;
+            int best_k = set[c];
+            // The current choice first: another must do strictly better to replace it.
+            std::vector<int> order{set[c]};
+            for (size_t k = 0; k < candidates.size(); ++k)
+                if (candidates[k].label == char_table[c] && allowed(candidates[k]) &&
+                    static_cast<int>(k) != set[c])
+                    order.push_back(static_cast<int>(k));
+            for (int k : order) {
+                score s;
+                const int own = options.skip_own ? candidates[k].writer : 0;
+                for (size_t m = 0; m < n; ++m) {
+                    if (own > 0 && image_writer[images[m]] == own)
+                        continue;
+                    const float* v = &value[m * CHARS * ENERGIES];
+                    const float* cand = row_of(k, images[m]);
+                    int t[CHARS];
+                    memcpy(t, &total[m * CHARS], sizeof t);
+                    t[c] = 0;
+                    for (int e = 0; e < ENERGIES; ++e) {
+                        const float old_v = v[c * ENERGIES + e], new_v = cand[e];
+                        int place = 0;
+                        for (int d = 0; d < CHARS; ++d) {
+                            if (d == c)
+                                continue;
+                            const float u = v[d * ENERGIES + e];
+                            t[d] += energy_weight[e] *
+                                    (static_cast<int>(before(new_v, c, u, d)) -
+                                     static_cast<int>(before(old_v, c, u, d)));
+                            place += before(u, d, new_v, c);
+                        }
+                        t[c] += place * energy_weight[e];
+                    }
+                    int best[3];
+                    best_three(t, best);
+                    add_result(s, truth[images[m]], best);
+                }
+                const double rate = s.images > 0 ? static_cast<double>(s.total()) / s.images : 0.0;
+                if (rate > best_score) {
+                    best_k = k;
+                    best_score = rate;
+                }
+            }
+            if (best_k != set[c]) {
+                set[c] = best_k;
+                ++changes;
+                for (size_t m = 0; m < n; ++m)
+                    load(m);
+            }
+        }
+        const score s = evaluate_set(set, options.choose_writers);
+        fprintf(stderr, "pass %d: %d changes, ", pass + 1, changes);
+        fflush(stderr);
+        print_score("choosing writers", s);
+        fflush(stdout);
+        if (changes == 0)
+            break;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"glyphon-select: choose one sample per character by measured accuracy"};
+    std::vector<std::string> cw, chw, tw;
+    app.add_option("--candidates", options.candidates, "\"C SOURCE COUNT\" per candidate")
+        ->required();
+    app.add_option("--energies", options.energy_files, "glyphon-batch --energies outputs")
+        ->required();
+    app.add_option("--labels", options.labels, "labels of the stream")->required();
+    app.add_option("--writer-list", options.writer_list, "writer of every stream image")
+        ->required();
+    app.add_option("--candidate-writers", cw, "UJI writers that may supply samples")
+        ->delimiter(',');
+    app.add_option("--fonts", options.fonts, "fonts that may supply samples (none: no font)")
+        ->delimiter(',');
+    app.add_option("--choose-writers", chw, "writers whose images decide")->delimiter(',');
+    app.add_option("--test-writers", tw, "writers whose images measure")->delimiter(',');
+    app.add_option("--start", options.start, "choices file to start from");
+    app.add_option("--evaluate", options.evaluate, "only measure this choices file");
+    app.add_option("-o,--output", options.output, "choices file to write");
+    app.add_option("--weights", objective_weights,
+                   "objective weights of top-1, top-3, folded top-1, folded top-3")
+        ->expected(4)->delimiter(',')->capture_default_str();
+    app.add_flag("--skip-own-writer", options.skip_own,
+                 "judge a UJI candidate only on images of other writers");
+    app.add_option("--passes", options.passes, "most passes over the characters")
+        ->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+    options.candidate_writers = parse_ranges(cw);
+    options.choose_writers = parse_ranges(chw);
+    options.test_writers = parse_ranges(tw);
+
+    candidates = read_candidates(options.candidates);
+    {
+        std::ifstream in(options.labels);
+        if (!in)
+            fatalf("cannot open file %s\n", options.labels.c_str());
+        std::string line;
+        while (std::getline(in, line))
+            truth.push_back(line.size() == 1 ? char_of(line[0]) : -1);
+        std::ifstream win(options.writer_list);
+        if (!win)
+            fatalf("cannot open file %s\n", options.writer_list.c_str());
+        int w;
+        while (win >> w)
+            image_writer.push_back(w);
+        if (image_writer.size() != truth.size())
+            fatalf("%zu labels but %zu writers\n", truth.size(), image_writer.size());
+        image_count = static_cast<int>(truth.size());
+    }
+    read_energies();
+
+    std::vector<int> set;
+    if (!options.evaluate.empty()) {
+        set = read_set(options.evaluate);
+    } else {
+        if (options.choose_writers.empty())
+            fatalf("give --choose-writers (or --evaluate)\n");
+        if (!options.start.empty()) {
+            set = read_set(options.start);
+        } else {
+            // Start from the first allowed candidate of each character.
+            set.assign(CHARS, -1);
+            for (size_t k = candidates.size(); k-- > 0;)
+                if (allowed(candidates[k]))
+                    set[char_of(candidates[k].label)] = static_cast<int>(k);
+            for (int c = 0; c < CHARS; ++c)
+                if (set[c] < 0)
+                    fatalf("no allowed candidate for '%c'\n", char_table[c]);
+        }
+        choose(set);
+    }
+    if (!options.choose_writers.empty())
+        print_score("choosing writers", evaluate_set(set, options.choose_writers));
+    if (!options.test_writers.empty())
+        print_score("test writers", evaluate_set(set, options.test_writers));
+    if (!options.output.empty()) {
+        FILE* out = fopen(options.output.c_str(), "w");
+        if (out == nullptr)
+            fatalf("cannot write file %s\n", options.output.c_str());
+        for (int c = 0; c < CHARS; ++c)
+            fprintf(out, "%c %s %d\n", char_table[c], candidates[set[c]].source.c_str(),
+                    candidates[set[c]].count);
+        if (fclose(out) != 0)
+            fatalf("cannot write file %s\n", options.output.c_str());
+    }
+    return 0;
+}
