@@ -165,6 +165,16 @@ static void rest_neighbours(int32_t i, int32_t found[4])
     }
 }
 
+// Point j at squared distance s as the neighbour of class d: nearer wins, of equals the lower
+// index (the candidates come cell by cell, not in index order).
+static void offer(int d, float s, int32_t j, float best[4], int32_t found[4])
+{
+    if (s < best[d] || (s == best[d] && j < found[d])) {
+        best[d] = s;
+        found[d] = j;
+    }
+}
+
 // The nearest mapped neighbour of point i in each class (point index, or -1).
 static void mapped_neighbours(int32_t i, int32_t found[4])
 {
@@ -183,14 +193,12 @@ static void mapped_neighbours(int32_t i, int32_t found[4])
                 if (j == i || !(dist <= MAPPED_LIMIT))
                     continue;
                 const float s = static_cast<float>(dist);
-                // The classes whose direction has a positive component: left, right, up, down.
-                const bool side[4] = {mc < 0.0f, mc > 0.0f, mr < 0.0f, mr > 0.0f};
-                for (int d = 0; d < 4; ++d) {
-                    if (side[d] && (s < best[d] || (s == best[d] && j < found[d]))) {
-                        best[d] = s;
-                        found[d] = j;
-                    }
-                }
+                // The classes whose direction has a positive component: left or right (none
+                // when mc is 0), and up or down (none when mr is 0).
+                if (mc != 0.0f)
+                    offer(mc < 0.0f ? 0 : 1, s, j, best, found);
+                if (mr != 0.0f)
+                    offer(mr < 0.0f ? 2 : 3, s, j, best, found);
             }
         }
     }

@@ -16,10 +16,16 @@
 //   prefix of the list. The update moves each point on its own, so the order does not matter.
 //
 // While training, the trained positions live in trained_x and trained_y (indexed as
-// sample_point) and go back to sample_point at the end. Nothing is allocated: the lists live in
-// fixed arrays sized for the largest sample and input. Two rare cases scan the whole sample:
-// the update around (0, 0) after a search that found no point, and the winner search of an
-// input of more than MAX_INPUT points.
+// sample_point) and go back to sample_point at the end. They are held as doubles, each the
+// value of a float (every move rounds to float), so the winner search loads them as they are
+// compared, without conversions. Nothing is allocated: the lists live in fixed arrays sized
+// for the largest sample and input. The update around (0, 0) after a search
+// that found no point goes through the points of the window's rows (the points by row serve
+// the listing too), and the winner search of an input of more than MAX_INPUT points scans the
+// whole sample.
+//
+// The shuffle's draws are rand()'s, made from the C library's own generator state without a
+// call per draw; see "The draws of the shuffle" below.
 #include "matching/matching.h"
 
 #include <cstdlib>
@@ -32,11 +38,11 @@ constexpr int32_t MAX_INPUT = 400;       // input points of a 120 x 120 image at
                                          // images are served by a scan)
 constexpr int32_t MAX_HALF = 37;         // neighbor_size / 2 of the first epoch
 
-// tx and ty of the sample points while training; one entry more, NO_POINT, an infinitely far
+// tx and ty of the sample points while training (float values); one entry more, NO_POINT, an infinitely far
 // position that pads the candidate lists and never wins.
 constexpr int32_t NO_POINT = MAX_POINT;
-static float trained_x[MAX_POINT + 1];
-static float trained_y[MAX_POINT + 1];
+static double trained_x[MAX_POINT + 1];
+static double trained_y[MAX_POINT + 1];
 
 // Winner search candidates: input i's are candidate_point[candidate_start[i] ..
 // candidate_start[i + 1] - 1], ascending point indices. At most every point for every input.
@@ -60,6 +66,8 @@ static int32_t near_used;                // entries of near_point in use
 // within MAX_HALF.
 static int32_t by_row[MAX_POINT];
 static int32_t row_begin[SAMPLE_GRID + 1];
+static int32_t row_x[MAX_POINT], row_y[MAX_POINT];   // the grid positions of by_row's points
+static int32_t row_distance[MAX_POINT];              // working data of list_neighbourhood
 
 double point_distance(int32_t i, int32_t j)
 {
@@ -106,20 +114,14 @@ static void list_candidates()
     for (uint32_t i = 0; i < input_count; ++i) {
         candidate_start[i] = n;
         const grid_window w = winner_window(static_cast<int32_t>(i));
-        for (int32_t j = 0; j < sample_count; ++j)
-            if (in_window(sample_point[j], w))
-                candidate_point[n++] = j;
+        for (int32_t j = 0; j < sample_count; ++j) {
+            candidate_point[n] = j;    // kept only when inside: no branch to mispredict
+            n += in_window(sample_point[j], w) ? 1 : 0;
+        }
         while (n % LANES != 0)
             candidate_point[n++] = NO_POINT;
     }
     candidate_start[input_count] = n;
-}
-
-static int32_t chebyshev(const SamplePoint& a, const SamplePoint& b)
-{
-    const int32_t dx = a.x > b.x ? a.x - b.x : b.x - a.x;
-    const int32_t dy = a.y > b.y ? a.y - b.y : b.y - a.y;
-    return dx > dy ? dx : dy;
 }
 
 static void sort_by_row()
@@ -133,8 +135,12 @@ static void sort_by_row()
         ++row_begin[sample_point[j].x - sample_min_x + 1];
     for (int32_t r = 0; r < rows; ++r)
         row_begin[r + 1] += row_begin[r];
-    for (int32_t j = 0; j < sample_count; ++j)
-        by_row[row_begin[sample_point[j].x - sample_min_x]++] = j;
+    for (int32_t j = 0; j < sample_count; ++j) {
+        const int32_t m = row_begin[sample_point[j].x - sample_min_x]++;
+        by_row[m] = j;
+        row_x[m] = sample_point[j].x;
+        row_y[m] = sample_point[j].y;
+    }
     // Each entry has moved on to the next row's beginning; move them back.
     for (int32_t r = rows; r > 0; --r)
         row_begin[r] = row_begin[r - 1];
@@ -145,34 +151,34 @@ static void sort_by_row()
 }
 
 // Lists point j's neighbourhood: a counting sort by Chebyshev distance of the points in the
-// rows within MAX_HALF of its own, which fills near_end on the way.
+// rows within MAX_HALF of its own, which fills near_end on the way. The distances of the first
+// pass are kept for the second; those beyond MAX_HALF count in a bucket of their own.
 static void list_neighbourhood(int32_t j)
 {
-    const SamplePoint& p = sample_point[j];
-    const int32_t first = row_begin[p.x - MAX_HALF > sample_min_x ? p.x - MAX_HALF - sample_min_x : 0];
-    const int32_t last = row_begin[(p.x + MAX_HALF < sample_max_x ? p.x + MAX_HALF : sample_max_x) - sample_min_x + 1];
-    int32_t* end = near_end[j];
-    for (int32_t h = 0; h <= MAX_HALF; ++h)
-        end[h] = 0;
+    const int32_t px = sample_point[j].x, py = sample_point[j].y;
+    const int32_t first = row_begin[px - MAX_HALF > sample_min_x ? px - MAX_HALF - sample_min_x : 0];
+    const int32_t last = row_begin[(px + MAX_HALF < sample_max_x ? px + MAX_HALF : sample_max_x) - sample_min_x + 1];
+    int32_t count[MAX_HALF + 2] = {};
     for (int32_t m = first; m < last; ++m) {
-        const int32_t distance = chebyshev(p, sample_point[by_row[m]]);
-        if (distance <= MAX_HALF)
-            ++end[distance];
+        const int32_t dx = row_x[m] > px ? row_x[m] - px : px - row_x[m];
+        const int32_t dy = row_y[m] > py ? row_y[m] - py : py - row_y[m];
+        const int32_t distance = dx > dy ? dx : dy;
+        row_distance[m] = distance <= MAX_HALF ? distance : MAX_HALF + 1;
+        ++count[row_distance[m]];
     }
     // end[h] becomes the first place after the points within h; each point is put at the
     // place of its distance, which moves on as it fills.
+    int32_t* end = near_end[j];
     int32_t place[MAX_HALF + 1];
     near_start[j] = near_used;
     for (int32_t h = 0; h <= MAX_HALF; ++h) {
         place[h] = near_used;
-        near_used += end[h];
+        near_used += count[h];
         end[h] = near_used;
     }
-    for (int32_t m = first; m < last; ++m) {
-        const int32_t distance = chebyshev(p, sample_point[by_row[m]]);
-        if (distance <= MAX_HALF)
-            near_point[place[distance]++] = by_row[m];
-    }
+    for (int32_t m = first; m < last; ++m)
+        if (row_distance[m] <= MAX_HALF)
+            near_point[place[row_distance[m]]++] = by_row[m];
     near_listed[j] = true;
 }
 
@@ -194,30 +200,32 @@ static int32_t winner_point(int32_t i)
     // keeping its earliest nearest point; of those, the nearest wins, and of equals the lowest
     // index. Each lane computes the distance exactly as point_distance does.
     lanes_f64 best = {1000000.0, 1000000.0, 1000000.0, 1000000.0};
-    lanes_i32 winner = {-1, -1, -1, -1};
+    lanes_f64 winner = {-1.0, -1.0, -1.0, -1.0};
     for (int32_t m = candidate_start[i]; m < candidate_start[i + 1]; m += LANES) {
         lanes_i32 j;
         __builtin_memcpy(&j, candidate_point + m, sizeof j);
-        const lanes_f32 tx = {trained_x[j[0]], trained_x[j[1]], trained_x[j[2]], trained_x[j[3]]};
-        const lanes_f32 ty = {trained_y[j[0]], trained_y[j[1]], trained_y[j[2]], trained_y[j[3]]};
-        const lanes_f64 dx = xi - __builtin_convertvector(tx, lanes_f64);
-        const lanes_f64 dy = yi - __builtin_convertvector(ty, lanes_f64);
+        const lanes_f64 tx = {trained_x[j[0]], trained_x[j[1]], trained_x[j[2]], trained_x[j[3]]};
+        const lanes_f64 ty = {trained_y[j[0]], trained_y[j[1]], trained_y[j[2]], trained_y[j[3]]};
+        const lanes_f64 dx = xi - tx;
+        const lanes_f64 dy = yi - ty;
         const lanes_f64 d = dx * dx + dy * dy;
+        // The comparison gives 64-bit lanes; the point indices go along as doubles (exact),
+        // so that both selections use the mask as it comes.
         const lanes_i64 nearer = d < best;
         best = nearer ? d : best;
-        winner = __builtin_convertvector(nearer, lanes_i32) ? j : winner;
+        winner = nearer ? __builtin_convertvector(j, lanes_f64) : winner;
     }
     int32_t first = 0;
     for (int32_t l = 1; l < LANES; ++l)
-        if (best[l] < best[first] || (best[l] == best[first] && winner[l] >= 0 && winner[l] < winner[first]))
+        if (best[l] < best[first] || (best[l] == best[first] && winner[l] >= 0.0 && winner[l] < winner[first]))
             first = l;
-    return winner[first];
+    return static_cast<int32_t>(winner[first]);
 }
 
 static void move_point(int32_t j, double xi, double yi, double rate)
 {
-    trained_x[j] = static_cast<float>((xi - static_cast<double>(trained_x[j])) * rate + static_cast<double>(trained_x[j]));
-    trained_y[j] = static_cast<float>((yi - static_cast<double>(trained_y[j])) * rate + static_cast<double>(trained_y[j]));
+    trained_x[j] = static_cast<float>((xi - trained_x[j]) * rate + trained_x[j]);
+    trained_y[j] = static_cast<float>((yi - trained_y[j]) * rate + trained_y[j]);
 }
 
 // The update around the winner's grid position (winner -1: around (0, 0)).
@@ -234,17 +242,21 @@ static void update_around(int32_t i, int32_t winner)
             move_point(near_point[m], xi, yi, rate);
         return;
     }
+    // The points of the window's rows, by_row[row_begin[..] ..], tested by column; none when
+    // the window lies outside the bounding box.
     const grid_window w = clipped_window(winner >= 0 ? sample_point[winner].x : 0,
                                          winner >= 0 ? sample_point[winner].y : 0, h, h);
-    for (int32_t j = 0; j < sample_count; ++j)
-        if (in_window(sample_point[j], w))
-            move_point(j, xi, yi, rate);
+    if (w.row_lo > w.row_hi || w.column_lo > w.column_hi)
+        return;
+    for (int32_t m = row_begin[w.row_lo - sample_min_x]; m < row_begin[w.row_hi - sample_min_x + 1]; ++m)
+        if (row_y[m] >= w.column_lo && row_y[m] <= w.column_hi)
+            move_point(by_row[m], xi, yi, rate);
 }
 
 static void load_trained_positions()
 {
-    trained_x[NO_POINT] = __builtin_inff();
-    trained_y[NO_POINT] = __builtin_inff();
+    trained_x[NO_POINT] = __builtin_inf();
+    trained_y[NO_POINT] = __builtin_inf();
     for (int32_t j = 0; j < sample_count; ++j) {
         trained_x[j] = sample_point[j].tx;
         trained_y[j] = sample_point[j].ty;
@@ -254,8 +266,8 @@ static void load_trained_positions()
 static void store_trained_positions()
 {
     for (int32_t j = 0; j < sample_count; ++j) {
-        sample_point[j].tx = trained_x[j];
-        sample_point[j].ty = trained_y[j];
+        sample_point[j].tx = static_cast<float>(trained_x[j]);
+        sample_point[j].ty = static_cast<float>(trained_y[j]);
     }
 }
 
@@ -277,8 +289,8 @@ static int32_t winner_by_scan(int32_t i)
     for (int32_t j = 0; j < sample_count; ++j) {
         if (!in_window(sample_point[j], w))
             continue;
-        const double dx = xi - static_cast<double>(trained_x[j]);
-        const double dy = yi - static_cast<double>(trained_y[j]);
+        const double dx = xi - trained_x[j];
+        const double dy = yi - trained_y[j];
         const double d = dx * dx + dy * dy;
         if (d < best) {
             best = d;
@@ -323,14 +335,159 @@ void set_epoch_schedule(int32_t e)
     learning_rate = static_cast<float>(0.4 - 0.008 * e);
 }
 
+// ---- The draws of the shuffle --------------------------------------------------------------
+//
+// rand() takes a lock for every draw, and the shuffle's remainder is a division: together they
+// cost as much as a tenth of a small character's training. The draws are made here instead,
+// the very ones rand() would make, from the C library's own generator state:
+//
+// - glibc's rand() is an additive feedback generator: a table of 31 words with a rear and a
+//   front place 3 apart; a draw adds the rear word to the front word, returns the sum shifted
+//   right by one and moves both places on, each wrapping at 31.
+// - setstate() puts another table in place of the one rand() uses and returns that one,
+//   having written its rear place and its type into the word before the table; given that
+//   table back, it goes on from the rear place it finds there.
+//
+// So a training borrows the table, draws from it and gives it back with the new rear place:
+// rand() goes on exactly where the training's draws stopped, whoever seeded it. Before the
+// first training a check draws from a copy of the state both ways; where the library's
+// generator is another one, the draws come from rand() itself.
+constexpr int32_t TABLE_WORDS = 31;
+constexpr int32_t TABLE_SEPARATION = 3;
+constexpr int32_t TYPES = 5;           // the type word holds 5 * rear place + type
+constexpr int32_t TYPE_ADDITIVE = 3;   // the type of the 31-word table
+
+struct borrowed_table {
+    int32_t* head;                     // the type word; the table follows
+    int32_t front, rear;
+};
+static int32_t stand_in[1 + TABLE_WORDS] = {TYPE_ADDITIVE};  // in the library's hands meanwhile
+static borrowed_table borrowed;
+static bool borrowing;                 // the current training draws from borrowed
+static int lending_works;              // 0: not checked yet; 1: it does; -1: draw with rand()
+
+static bool borrow_table()
+{
+    stand_in[0] = TYPE_ADDITIVE;
+    int32_t* head = reinterpret_cast<int32_t*>(setstate(reinterpret_cast<char*>(stand_in)));
+    if (head == nullptr)
+        return false;
+    if (head[0] % TYPES != TYPE_ADDITIVE || head[0] / TYPES >= TABLE_WORDS) {
+        setstate(reinterpret_cast<char*>(head));
+        return false;
+    }
+    borrowed.head = head;
+    borrowed.rear = head[0] / TYPES;
+    borrowed.front = (borrowed.rear + TABLE_SEPARATION) % TABLE_WORDS;
+    return true;
+}
+
+static void give_back_table()
+{
+    borrowed.head[0] = TYPES * borrowed.rear + TYPE_ADDITIVE;
+    setstate(reinterpret_cast<char*>(borrowed.head));
+}
+
+// One draw from the borrowed table: t is its first word, front and rear its places.
+static uint32_t draw_from(int32_t* t, int32_t& front, int32_t& rear)
+{
+    const uint32_t sum = static_cast<uint32_t>(t[front]) + static_cast<uint32_t>(t[rear]);
+    t[front] = static_cast<int32_t>(sum);
+    if (++front == TABLE_WORDS)
+        front = 0;
+    if (++rear == TABLE_WORDS)
+        rear = 0;
+    return sum >> 1;
+}
+
+static uint32_t borrowed_draw()
+{
+    return draw_from(borrowed.head + 1, borrowed.front, borrowed.rear);
+}
+
+// Draws from two copies of the current state, one here and one by rand(), and compares;
+// leaves the state as it found it.
+static bool check_lending()
+{
+    constexpr int DRAWS = 3 * TABLE_WORDS;
+    if (!borrow_table())
+        return false;
+    int32_t* const original = borrowed.head;
+    int32_t mine[1 + TABLE_WORDS], library[1 + TABLE_WORDS];
+    for (int32_t k = 0; k <= TABLE_WORDS; ++k)
+        mine[k] = library[k] = original[k];
+    borrowed.head = mine;
+    uint32_t drawn[DRAWS];
+    for (int k = 0; k < DRAWS; ++k)
+        drawn[k] = borrowed_draw();
+    setstate(reinterpret_cast<char*>(library));
+    bool same = true;
+    for (int k = 0; k < DRAWS; ++k)
+        same = same && static_cast<uint32_t>(rand()) == drawn[k];
+    setstate(reinterpret_cast<char*>(original));
+    return same;
+}
+
+static void begin_draws()
+{
+    if (lending_works == 0)
+        lending_works = check_lending() ? 1 : -1;
+    borrowing = lending_works > 0 && borrow_table();
+}
+
+static void end_draws()
+{
+    if (borrowing)
+        give_back_table();
+    borrowing = false;
+}
+
+// The remainder of a 32-bit value a by a divisor d without a division: with the factor M =
+// 2^64 / d rounded up, it is the high 64 bits of (M * a mod 2^64) * d, exact for every 32-bit
+// a and d (Lemire, Kaser and Kurz, "Faster remainder by direct computation", 2019). M wraps to
+// 0 for d = 1, which gives remainder 0.
+static uint32_t remainder_of(uint32_t a, uint64_t factor, uint32_t divisor)
+{
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(factor * a) * divisor) >> 64);
+}
+
+// The shuffle of one epoch. The generator's places and the table stay in locals, so that the
+// stores into shuffle_order need not reload them.
+static void shuffle_with_draws()
+{
+    const uint32_t n = input_count;
+    const uint64_t factor = UINT64_MAX / n + 1;
+    int32_t* order = shuffle_order;
+    if (!borrowing) {
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t r = remainder_of(static_cast<uint32_t>(rand()), factor, n);
+            const int32_t kept = order[k];
+            order[k] = order[r];
+            order[r] = kept;
+        }
+        return;
+    }
+    int32_t table[TABLE_WORDS];
+    for (int32_t w = 0; w < TABLE_WORDS; ++w)
+        table[w] = borrowed.head[1 + w];
+    int32_t front = borrowed.front, rear = borrowed.rear;
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t r = remainder_of(draw_from(table, front, rear), factor, n);
+        const int32_t kept = order[k];
+        order[k] = order[r];
+        order[r] = kept;
+    }
+    for (int32_t w = 0; w < TABLE_WORDS; ++w)
+        borrowed.head[1 + w] = table[w];
+    borrowed.front = front;
+    borrowed.rear = rear;
+}
+
 void shuffle_inputs()
 {
-    for (uint32_t k = 0; k < input_count; ++k) {
-        const uint32_t r = static_cast<uint32_t>(rand()) % input_count;
-        const int32_t kept = shuffle_order[k];
-        shuffle_order[k] = shuffle_order[r];
-        shuffle_order[r] = kept;
-    }
+    begin_draws();
+    shuffle_with_draws();
+    end_draws();
 }
 
 void train_sample()
@@ -343,13 +500,15 @@ void train_sample()
     sort_by_row();
     for (uint32_t k = 0; k < input_count; ++k)
         shuffle_order[k] = static_cast<int32_t>(k);
+    begin_draws();
     for (epoch = 0; epoch < EPOCHS; ++epoch) {
         set_epoch_schedule(epoch);
-        shuffle_inputs();
+        shuffle_with_draws();
         for (uint32_t k = 0; k < input_count; ++k) {
             const int32_t i = shuffle_order[k];
             update_around(i, listed ? winner_point(i) : winner_by_scan(i));
         }
     }
+    end_draws();
     store_trained_positions();
 }
