@@ -19,13 +19,9 @@
 // sample_point) and go back to sample_point at the end. They are held as doubles, each the
 // value of a float (every move rounds to float), so the winner search loads them as they are
 // compared, without conversions. Nothing is allocated: the lists live in fixed arrays sized
-// for the largest sample and input. The update around (0, 0) after a search
-// that found no point goes through the points of the window's rows (the points by row serve
-// the listing too), and the winner search of an input of more than MAX_INPUT points scans the
-// whole sample.
-//
-// The shuffle's draws are rand()'s, made from the C library's own generator state without a
-// call per draw; see "The draws of the shuffle" below.
+// for the largest sample and input. The update around (0, 0) after a search that found no
+// point goes through the points of the window's rows (the points by row serve the listing
+// too), and the winner search of an input of more than MAX_INPUT points scans the whole sample.
 #include "matching/matching.h"
 
 #include <cstdlib>
@@ -335,159 +331,14 @@ void set_epoch_schedule(int32_t e)
     learning_rate = static_cast<float>(0.4 - 0.008 * e);
 }
 
-// ---- The draws of the shuffle --------------------------------------------------------------
-//
-// rand() takes a lock for every draw, and the shuffle's remainder is a division: together they
-// cost as much as a tenth of a small character's training. The draws are made here instead,
-// the very ones rand() would make, from the C library's own generator state:
-//
-// - glibc's rand() is an additive feedback generator: a table of 31 words with a rear and a
-//   front place 3 apart; a draw adds the rear word to the front word, returns the sum shifted
-//   right by one and moves both places on, each wrapping at 31.
-// - setstate() puts another table in place of the one rand() uses and returns that one,
-//   having written its rear place and its type into the word before the table; given that
-//   table back, it goes on from the rear place it finds there.
-//
-// So a training borrows the table, draws from it and gives it back with the new rear place:
-// rand() goes on exactly where the training's draws stopped, whoever seeded it. Before the
-// first training a check draws from a copy of the state both ways; where the library's
-// generator is another one, the draws come from rand() itself.
-constexpr int32_t TABLE_WORDS = 31;
-constexpr int32_t TABLE_SEPARATION = 3;
-constexpr int32_t TYPES = 5;           // the type word holds 5 * rear place + type
-constexpr int32_t TYPE_ADDITIVE = 3;   // the type of the 31-word table
-
-struct borrowed_table {
-    int32_t* head;                     // the type word; the table follows
-    int32_t front, rear;
-};
-static int32_t stand_in[1 + TABLE_WORDS] = {TYPE_ADDITIVE};  // in the library's hands meanwhile
-static borrowed_table borrowed;
-static bool borrowing;                 // the current training draws from borrowed
-static int lending_works;              // 0: not checked yet; 1: it does; -1: draw with rand()
-
-static bool borrow_table()
-{
-    stand_in[0] = TYPE_ADDITIVE;
-    int32_t* head = reinterpret_cast<int32_t*>(setstate(reinterpret_cast<char*>(stand_in)));
-    if (head == nullptr)
-        return false;
-    if (head[0] % TYPES != TYPE_ADDITIVE || head[0] / TYPES >= TABLE_WORDS) {
-        setstate(reinterpret_cast<char*>(head));
-        return false;
-    }
-    borrowed.head = head;
-    borrowed.rear = head[0] / TYPES;
-    borrowed.front = (borrowed.rear + TABLE_SEPARATION) % TABLE_WORDS;
-    return true;
-}
-
-static void give_back_table()
-{
-    borrowed.head[0] = TYPES * borrowed.rear + TYPE_ADDITIVE;
-    setstate(reinterpret_cast<char*>(borrowed.head));
-}
-
-// One draw from the borrowed table: t is its first word, front and rear its places.
-static uint32_t draw_from(int32_t* t, int32_t& front, int32_t& rear)
-{
-    const uint32_t sum = static_cast<uint32_t>(t[front]) + static_cast<uint32_t>(t[rear]);
-    t[front] = static_cast<int32_t>(sum);
-    if (++front == TABLE_WORDS)
-        front = 0;
-    if (++rear == TABLE_WORDS)
-        rear = 0;
-    return sum >> 1;
-}
-
-static uint32_t borrowed_draw()
-{
-    return draw_from(borrowed.head + 1, borrowed.front, borrowed.rear);
-}
-
-// Draws from two copies of the current state, one here and one by rand(), and compares;
-// leaves the state as it found it.
-static bool check_lending()
-{
-    constexpr int DRAWS = 3 * TABLE_WORDS;
-    if (!borrow_table())
-        return false;
-    int32_t* const original = borrowed.head;
-    int32_t mine[1 + TABLE_WORDS], library[1 + TABLE_WORDS];
-    for (int32_t k = 0; k <= TABLE_WORDS; ++k)
-        mine[k] = library[k] = original[k];
-    borrowed.head = mine;
-    uint32_t drawn[DRAWS];
-    for (int k = 0; k < DRAWS; ++k)
-        drawn[k] = borrowed_draw();
-    setstate(reinterpret_cast<char*>(library));
-    bool same = true;
-    for (int k = 0; k < DRAWS; ++k)
-        same = same && static_cast<uint32_t>(rand()) == drawn[k];
-    setstate(reinterpret_cast<char*>(original));
-    return same;
-}
-
-static void begin_draws()
-{
-    if (lending_works == 0)
-        lending_works = check_lending() ? 1 : -1;
-    borrowing = lending_works > 0 && borrow_table();
-}
-
-static void end_draws()
-{
-    if (borrowing)
-        give_back_table();
-    borrowing = false;
-}
-
-// The remainder of a 32-bit value a by a divisor d without a division: with the factor M =
-// 2^64 / d rounded up, it is the high 64 bits of (M * a mod 2^64) * d, exact for every 32-bit
-// a and d (Lemire, Kaser and Kurz, "Faster remainder by direct computation", 2019). M wraps to
-// 0 for d = 1, which gives remainder 0.
-static uint32_t remainder_of(uint32_t a, uint64_t factor, uint32_t divisor)
-{
-    return static_cast<uint32_t>((static_cast<unsigned __int128>(factor * a) * divisor) >> 64);
-}
-
-// The shuffle of one epoch. The generator's places and the table stay in locals, so that the
-// stores into shuffle_order need not reload them.
-static void shuffle_with_draws()
-{
-    const uint32_t n = input_count;
-    const uint64_t factor = UINT64_MAX / n + 1;
-    int32_t* order = shuffle_order;
-    if (!borrowing) {
-        for (uint32_t k = 0; k < n; ++k) {
-            const uint32_t r = remainder_of(static_cast<uint32_t>(rand()), factor, n);
-            const int32_t kept = order[k];
-            order[k] = order[r];
-            order[r] = kept;
-        }
-        return;
-    }
-    int32_t table[TABLE_WORDS];
-    for (int32_t w = 0; w < TABLE_WORDS; ++w)
-        table[w] = borrowed.head[1 + w];
-    int32_t front = borrowed.front, rear = borrowed.rear;
-    for (uint32_t k = 0; k < n; ++k) {
-        const uint32_t r = remainder_of(draw_from(table, front, rear), factor, n);
-        const int32_t kept = order[k];
-        order[k] = order[r];
-        order[r] = kept;
-    }
-    for (int32_t w = 0; w < TABLE_WORDS; ++w)
-        borrowed.head[1 + w] = table[w];
-    borrowed.front = front;
-    borrowed.rear = rear;
-}
-
 void shuffle_inputs()
 {
-    begin_draws();
-    shuffle_with_draws();
-    end_draws();
+    for (uint32_t k = 0; k < input_count; ++k) {
+        const uint32_t r = static_cast<uint32_t>(rand()) % input_count;
+        const int32_t kept = shuffle_order[k];
+        shuffle_order[k] = shuffle_order[r];
+        shuffle_order[r] = kept;
+    }
 }
 
 void train_sample()
@@ -500,15 +351,13 @@ void train_sample()
     sort_by_row();
     for (uint32_t k = 0; k < input_count; ++k)
         shuffle_order[k] = static_cast<int32_t>(k);
-    begin_draws();
     for (epoch = 0; epoch < EPOCHS; ++epoch) {
         set_epoch_schedule(epoch);
-        shuffle_with_draws();
+        shuffle_inputs();
         for (uint32_t k = 0; k < input_count; ++k) {
             const int32_t i = shuffle_order[k];
             update_around(i, listed ? winner_point(i) : winner_by_scan(i));
         }
     }
-    end_draws();
     store_trained_positions();
 }

@@ -5,7 +5,6 @@
 // sanitizers, which make the plain scans slow).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -369,42 +368,6 @@ TEST(Equivalence, SingleWinnerSearchesAndUpdates)
         std::copy(before.begin(), before.end(), sample_point);
         update_neighbors(i, x, y);
         ASSERT_EQ(memcmp(slow.data(), sample_point, slow.size() * sizeof(SamplePoint)), 0) << "case " << k;
-    }
-}
-
-// The shuffle draws from the C library's generator state without calling rand(): its order
-// and the draws that follow it must be rand()'s, for any seed, any number of earlier draws
-// and any input count (remainders of every kind of divisor, up to and beyond 400).
-TEST(Equivalence, ShuffleDrawsAsRand)
-{
-    rng g(31);
-    static const uint32_t counts[] = {1, 2, 3, 7, 31, 32, 55, 62, 400, 401, 1000, 4096, 65537};
-    for (int k = 0; k < 2000; ++k) {
-        const unsigned seed = k < 3 ? static_cast<unsigned>(k) : static_cast<unsigned>(g());
-        const uint32_t n = k % 2 == 0 ? counts[k / 2 % 13] : static_cast<uint32_t>(uniform(g, 1, 5000));
-        const int before = uniform(g, 0, 70);
-        std::vector<int32_t> fast(n), slow(n);
-        for (uint32_t m = 0; m < n; ++m)
-            fast[m] = slow[m] = static_cast<int32_t>(m);
-        input_count = n;
-
-        srand(seed);
-        for (int d = 0; d < before; ++d)
-            rand();
-        for (uint32_t m = 0; m < n; ++m) {
-            const uint32_t r = static_cast<uint32_t>(rand()) % n;
-            std::swap(slow[m], slow[r]);
-        }
-        const int slow_next = rand();
-
-        srand(seed);
-        for (int d = 0; d < before; ++d)
-            rand();
-        shuffle_order = fast.data();
-        shuffle_inputs();
-        const int fast_next = rand();
-        ASSERT_EQ(slow, fast) << "seed " << seed << ", " << n << " inputs";
-        ASSERT_EQ(slow_next, fast_next) << "seed " << seed << ", " << n << " inputs";
     }
 }
 
