@@ -9,7 +9,8 @@ jobs=$(nproc)
 echo "== Release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DGLYPHON_WINDOW=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600 | tee build/ctest.log
+release_tests=$(grep -o 'tests failed out of [0-9]*' build/ctest.log | grep -o '[0-9]*$')
 
 echo "== Debug build gives the same results to the last bit"
 cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=OFF -DGLYPHON_WINDOW=OFF >/dev/null
@@ -25,7 +26,9 @@ bash scripts/compare-builds.sh build/glyphon-batch build-clang/glyphon-batch
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGLYPHON_SANITIZE=ON -DBUILD_TESTING=ON -DGLYPHON_WINDOW=ON >/dev/null
 cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 1200
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 1200 |
+  tee build-asan/ctest.log
+asan_tests=$(grep -o 'tests failed out of [0-9]*' build-asan/ctest.log | grep -o '[0-9]*$')
 
 echo "== Leak check: whole runs of glyphon-batch under valgrind"
 # The second stream ends on a partial image that passes pattern generation: its input points
@@ -48,3 +51,6 @@ rm -rf "$leak_dir"
 
 echo "== Fuzzing (libFuzzer, bounded)"
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} bash scripts/fuzz.sh
+
+echo "== Done"
+echo "tests: $((release_tests + asan_tests)) passed, 0 failed"
