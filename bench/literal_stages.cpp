@@ -1,7 +1,5 @@
 // The matching and energy entry points of the recognition core, served by the plain scans of
 // tests/reference: linked into glyphon-batch-literal in place of the indexed versions.
-#include <cstdlib>
-
 #include "energy/energy.h"
 #include "matching/matching.h"
 #include "recognition/state.h"
@@ -11,22 +9,6 @@ double point_distance(int32_t i, int32_t j) { return reference::point_distance(i
 void find_winner(int32_t i, int32_t* x, int32_t* y) { reference::find_winner(i, x, y); }
 void update_neighbors(int32_t i, int32_t x, int32_t y) { reference::update_neighbors(i, x, y); }
 void train_sample() { reference::train_sample(); }
-
-void set_epoch_schedule(int32_t e)
-{
-    neighbor_size = static_cast<int32_t>(75.0 - 1.5 * e);
-    learning_rate = static_cast<float>(0.4 - 0.008 * e);
-}
-
-void shuffle_inputs()
-{
-    for (uint32_t k = 0; k < input_count; ++k) {
-        const uint32_t r = static_cast<uint32_t>(rand()) % input_count;
-        const int32_t kept = shuffle_order[k];
-        shuffle_order[k] = shuffle_order[r];
-        shuffle_order[r] = kept;
-    }
-}
 
 void energy_summary(int32_t count1, const char* check, float* all_mean, float* third_mean, float* tenth_mean)
 {
