@@ -1,6 +1,6 @@
 // Our generator against the C library's rand(): the same sequence for every seed, and jumps
-// that land where drawing one by one does. (Built on the GNU C library only: there rand() is
-// the sequence the generator must reproduce.)
+// that land where drawing one by one does. Only the GNU C library's rand() is the sequence the
+// generator must reproduce; other C libraries (msvcrt) have other generators.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +10,9 @@
 
 TEST(Random, DrawsTheCLibrarySequence)
 {
+#ifndef __GLIBC__
+    GTEST_SKIP() << "rand() here is not the GNU C library's";
+#endif
     const uint32_t seeds[] = {0u, 1u, 2u, 7u, 12345u, 2147483646u, 2147483647u, 2147483648u,
                               3000000000u, 4294967294u, 4294967295u};
     for (uint32_t seed : seeds) {
