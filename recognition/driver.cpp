@@ -81,9 +81,9 @@ int32_t run_recognition(platform_window* window, const char* sample_file, int32_
         fatalf("run_recognition: cell %d, the search window divisor must be at least 1\n", cell);
 
     if (seed_mode == SEED_FROM_CLOCK)
-        srand(static_cast<unsigned>(time(nullptr)));
+        seed_random(static_cast<uint32_t>(time(nullptr)));
     else if (seed_mode == SEED_ONCE)
-        srand(seed_value);
+        seed_random(seed_value);
     main_window = window;
     char_count = characters;
     sample_path = sample_file;
@@ -122,7 +122,7 @@ int32_t run_recognition(platform_window* window, const char* sample_file, int32_
             fatal("memory allocation error in main\n");
         rewind(sample_stream);
         if (seed_mode == SEED_PER_IMAGE)
-            srand(static_cast<unsigned>(seed_value + static_cast<uint32_t>(stream_index)));
+            seed_random(seed_value + static_cast<uint32_t>(stream_index));
 
         for (int32_t c = 0; c < char_count; ++c)
             match_character(sample_stream, c, cell);

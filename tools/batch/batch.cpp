@@ -441,7 +441,7 @@ int main(int argc, char** argv)
         ->check(CLI::Range(3, MAX_CHAR))->capture_default_str();
     app.add_option("--cell", options.cell, "divisor of the search window")
         ->check(CLI::Range(1, 1 << 30))->capture_default_str();
-    app.add_option("--seed", options.seed, "seed of rand(), instead of the clock")
+    app.add_option("--seed", options.seed, "seed of the random generator, instead of the clock")
         ->check(CLI::Range(0LL, 4294967295LL));
     auto* energies = app.add_flag("--energies", options.energies, "also print the energy table");
     auto* labels = app.add_option("--labels", options.labels, "true characters, one a line");
