@@ -1,8 +1,5 @@
 // Several samples per character: the blocks of a sample file, the ranking of all candidates,
 // whole runs with --prototypes and the one-image entry points.
-#include <sys/wait.h>
-
-#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -11,21 +8,14 @@
 #include "energy/energy.h"
 #include "platform/offscreen.h"
 #include "recognition/driver.h"
+#include "batch_run.h"
 #include "support.h"
 
 namespace {
 
-std::string file_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 std::string shipped_samples()
 {
-    return file_bytes(std::string(GLYPHON_SOURCE_DIR) + "/data/numeng.pos");
+    return read_file(std::string(GLYPHON_SOURCE_DIR) + "/data/numeng.pos");
 }
 
 struct run_result {
@@ -35,19 +25,8 @@ struct run_result {
 
 run_result batch(const std::string& arguments)
 {
-    const std::string command = std::string(GLYPHON_BATCH) + " " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int status = pclose(pipe);
-    run_result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}};
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        r.lines.push_back(line);
-    return r;
+    const batch_result r = run_batch(arguments);
+    return {r.status, split_lines(r.out)};
 }
 
 // A record of 62 points on a short stroke, for blocks that only need to be well formed.
@@ -68,12 +47,12 @@ TEST(SampleBlocks, CountsWholeBlocksOnly)
 {
     const std::string block = small_block();
     std::string cut_count = block;
-    append_word(cut_count, 5);          // a record that announces 5 points and has none
+    put_word(cut_count, 5);          // a record that announces 5 points and has none
     std::string too_many = block + block.substr(0, block.size() / 2);
-    append_word(too_many, MAX_POINT + 1);
+    put_word(too_many, MAX_POINT + 1);
     std::string empty_records = block;
     for (int c = 0; c < MAX_CHAR; ++c)
-        append_word(empty_records, 0);  // a whole block of records without points
+        put_word(empty_records, 0);  // a whole block of records without points
     const struct {
         const char* name;
         std::string bytes;
@@ -169,14 +148,18 @@ TEST(PrototypeRuns, BlocksThroughGlyphonBatch)
 {
     const std::string one = shipped_samples();
     ASSERT_EQ(one.size() % 4, 0u);
-    const std::string two_path = write_temp_file("two-blocks.pos", one + one);
-    std::string partial = one + one + one.substr(0, 100);
-    const std::string partial_path = write_temp_file("two-and-a-bit.pos", partial);
+    scratch_folder folder;
+    const std::string two_path = folder.path("two-blocks.pos");
+    const std::string partial_path = folder.path("two-and-a-bit.pos");
+    const std::string one_path = folder.path("one.pos");
+    ASSERT_TRUE(write_file(two_path, one + one));
+    ASSERT_TRUE(write_file(partial_path, one + one + one.substr(0, 100)));
+    ASSERT_TRUE(write_file(one_path, one));
     const std::string images = std::string(GLYPHON_SOURCE_DIR) + "/input/numeng.1";
     const std::string common = " --images " + images + " --seed 7 --energies";
 
     const run_result single = batch("--samples " + two_path + common);
-    const run_result first_block = batch("--samples " + write_temp_file("one.pos", one) + common);
+    const run_result first_block = batch("--samples " + one_path + common);
     ASSERT_EQ(single.status, 0);
     EXPECT_EQ(single.lines, first_block.lines);   // one block: the file's first block alone
 
@@ -227,8 +210,10 @@ TEST(PrototypeRuns, BlocksThroughGlyphonBatch)
 TEST(OneImage, TrainResultGivesTheTrainedPositionsOfTheChosenSample)
 {
     const std::string one = shipped_samples();
-    const std::string path = write_temp_file("pad-two.pos", one + one);
-    const std::string stream = file_bytes(std::string(GLYPHON_SOURCE_DIR) + "/input/numeng.1");
+    scratch_folder folder;
+    const std::string path = folder.path("pad-two.pos");
+    ASSERT_TRUE(write_file(path, one + one));
+    const std::string stream = read_file(std::string(GLYPHON_SOURCE_DIR) + "/input/numeng.1");
     set_image_size(120, 120);
     std::vector<unsigned char> image(stream.begin(), stream.begin() + 1800);
     source_image = image.data();

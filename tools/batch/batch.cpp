@@ -503,6 +503,8 @@ int main(int argc, char** argv)
 
     if (!options.frames.empty())
         mkdir(options.frames.c_str(), 0777);
+    // The drawing area is seen only through --png and --frames; without them nothing is drawn.
+    offscreen_set_drawn(offscreen_window(), !options.png.empty() || !options.frames.empty());
     platform_window* window = nullptr;
     if (options.jobs > 0) {
         stream_index = run_jobs();
