@@ -7,24 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "recognition/sample_file.h"
 #include "recognition/state.h"
+#include "scratch.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct count_case {
     const char* name;
@@ -43,22 +32,22 @@ class SamplesPointCount : public testing::TestWithParam<count_case> {};
 TEST_P(SamplesPointCount, RefusesMoreThanTheRecogniserReads)
 {
     const count_case& c = GetParam();
-    std::string dir = (fs::temp_directory_path() / "glyphon-samples-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    std::ofstream(dir + "/choices") << c.choices;
-    std::string command = std::string(GLYPHON_SAMPLES) + " --any-order --choices " + dir +
-                          "/choices --uji " + TOOLS_TEST_DATA + "/UJIpenchars-w01-excerpt -o " +
-                          dir + "/out.pos";
+    const scratch_folder scratch;
+    ASSERT_TRUE(write_file(scratch.path("choices"), c.choices));
+    std::string command = std::string(GLYPHON_SAMPLES) + " --any-order --choices " +
+                          scratch.path("choices") + " --uji " + TOOLS_TEST_DATA +
+                          "/UJIpenchars-w01-excerpt -o " + scratch.path("out.pos");
     if (*c.medians != '\0') {
-        std::ofstream(dir + "/medians") << c.medians;
-        command += " --medians " + dir + "/medians";
+        ASSERT_TRUE(write_file(scratch.path("medians"), c.medians));
+        command += " --medians " + scratch.path("medians");
     }
-    const int status = std::system((command + " >" + dir + "/stdout 2>" + dir + "/stderr").c_str());
+    command += " >" + scratch.path("stdout") + " 2>" + scratch.path("stderr");
+    const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    const std::string out = slurp(dir + "/stdout");
+    const std::string out = read_file(scratch.path("stdout"));
     if (c.written) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << out;
-        FILE* stream = fopen((dir + "/out.pos").c_str(), "rb");
+        FILE* stream = fopen(scratch.path("out.pos").c_str(), "rb");
         ASSERT_NE(stream, nullptr);
         sample_path = "out.pos";
         sample_char = 0;
@@ -69,9 +58,8 @@ TEST_P(SamplesPointCount, RefusesMoreThanTheRecogniserReads)
         EXPECT_EQ(WEXITSTATUS(status), 255);
         EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
         EXPECT_NE(out.find("1800"), std::string::npos) << out;
-        EXPECT_FALSE(fs::exists(dir + "/out.pos"));
+        EXPECT_FALSE(std::filesystem::exists(scratch.path("out.pos")));
     }
-    fs::remove_all(dir);
 }
 
 // 2.24 x 804 = 1800.96, rounded 1801; 2.24 x 803.5 = 1799.84, rounded 1800.

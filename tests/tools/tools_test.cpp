@@ -254,17 +254,15 @@ TEST(StreamWriter, WritesWholeImagesAndLabels)
 // for a record without points, and a file cut inside a count are refused with one line.
 TEST(SampleReaderDeathTest, RefusesNegativeCountsAndCutCounts)
 {
-    const std::string path = testing::TempDir() + "bad-count.pos";
+    const scratch_folder scratch;
+    const std::string path = scratch.path("bad-count.pos");
     const struct {
         std::string bytes;
         const char* message;
     } cases[] = {{std::string("\xfe\xff\xff\xff", 4), "record 0 has a negative point count"},
                  {std::string("\0\0\0\0\x01\0", 6), "record 1 ends inside its point count"}};
     for (const auto& c : cases) {
-        FILE* out = fopen(path.c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        fwrite(c.bytes.data(), 1, c.bytes.size(), out);
-        fclose(out);
+        ASSERT_TRUE(write_file(path, c.bytes));
         std::vector<sample_record> records;
         // The line goes to standard output; the death test reads standard error.
         EXPECT_EXIT((dup2(2, 1), read_sample_file(path, records)), testing::ExitedWithCode(255),
