@@ -14,6 +14,12 @@
 #include "recognition/sample_file.h"
 #include "recognition/state.h"
 
+// The exit status that a fatal error's exit(-1) shows to the parent process: 255 on Linux; the
+// Windows build sets -1.
+#ifndef GLYPHON_FATAL_STATUS
+#define GLYPHON_FATAL_STATUS 255
+#endif
+
 using point_list = std::vector<std::pair<int32_t, int32_t>>;
 
 inline void append_word(std::string& out, int32_t v)
