@@ -4,9 +4,13 @@
 //   glyphon-probe command N   posts WM_COMMAND N to the main window (FindWindow + PostMessage)
 //   glyphon-probe window      prints "window L T R B", "client X Y W H" (client area on the
 //                             screen), "title TEXT", "style HEX" of the main window
-//   glyphon-probe about       prints "about L T R B" when the About box is open, else nothing
+//   glyphon-probe about       prints "about L T R B" when the About box is open, and
+//                             "ok L T R B", its OK button; nothing when it is not open
 //   glyphon-probe erase       RedrawWindow(INVALIDATE | ERASE) on the main window
 //   glyphon-probe enabled     prints "enabled 1" or "enabled 0" for the main window
+//   glyphon-probe glyphs TEXT prints "glyph C W H ROWS" for every byte C of TEXT as TextOutA
+//                             draws it in the System font of a fresh context: W x H pixels,
+//                             ROWS one string of H rows of W digits, 1 = ink, rows joined by "/"
 // Exit status 0, or 1 when the window is not there.
 #include <windows.h>
 
@@ -14,17 +18,58 @@
 #include <cstdlib>
 #include <cstring>
 
+// Every byte of `text` drawn alone, white on black, into a bitmap of its extent.
+static void print_glyphs(const char* text)
+{
+    HDC context = CreateCompatibleDC(nullptr);
+    for (const char* p = text; *p != '\0'; ++p) {
+        SIZE size{0, 0};
+        GetTextExtentPoint32A(context, p, 1, &size);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = size.cx;
+        info.bmiHeader.biHeight = -size.cy;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(context, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ previous = SelectObject(context, bitmap);
+        SetTextColor(context, RGB(255, 255, 255));
+        SetBkColor(context, RGB(0, 0, 0));
+        TextOutA(context, 0, 0, p, 1);
+        GdiFlush();
+        printf("glyph %c %ld %ld ", *p, size.cx, size.cy);
+        const auto* pixel = static_cast<const unsigned*>(bits);
+        for (long r = 0; r < size.cy; ++r) {
+            for (long c = 0; c < size.cx; ++c)
+                putchar((pixel[r * size.cx + c] & 0xFFFFFF) != 0 ? '1' : '0');
+            putchar(r + 1 < size.cy ? '/' : '\n');
+        }
+        SelectObject(context, previous);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(context);
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2)
         return 2;
+    if (strcmp(argv[1], "glyphs") == 0 && argc == 3) {
+        print_glyphs(argv[2]);
+        return 0;
+    }
     HWND window = FindWindowA("Glyphon", "Glyphon");
     const char* what = argv[1];
     if (strcmp(what, "about") == 0) {
         HWND about = FindWindowA(MAKEINTATOM(32770), "About");
         RECT r;
-        if (about != nullptr && IsWindowVisible(about) && GetWindowRect(about, &r))
+        if (about != nullptr && IsWindowVisible(about) && GetWindowRect(about, &r)) {
             printf("about %ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+            if (GetWindowRect(GetDlgItem(about, IDOK), &r))
+                printf("ok %ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+        }
         return 0;
     }
     if (window == nullptr)
