@@ -97,9 +97,9 @@ void draw_sample_thumbnail()
     }
     sample_slot = static_cast<uint32_t>(s) + 1;
 
-    build_sample_blocks(THUMB_REDUCTION);
     if (!acquire())
         return;
+    build_sample_blocks(THUMB_REDUCTION);
     for (int r = 0; r < THUMB_SIDE; ++r)
         for (int c = 0; c < THUMB_SIDE; ++c)
             if (sample_blocks[r][c] != 0)
@@ -112,9 +112,9 @@ void draw_sample_thumbnail()
 void draw_sample_large()
 {
     const screen_rect BigInput = {550, 250, 550 + LARGE_SIDE, 250 + LARGE_SIDE};
-    build_sample_blocks(2);
     if (!acquire())
         return;
+    build_sample_blocks(2);
     platform_fill(paint_dc, &BigInput, bg_color);
     for (int r = 0; r < LARGE_SIDE; ++r)
         for (int c = 0; c < LARGE_SIDE; ++c)
