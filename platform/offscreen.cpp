@@ -1,4 +1,4 @@
-// Offscreen drawing: the six operations on a framebuffer that clips like a window.
+// Offscreen drawing: the operations of platform/draw.h on a framebuffer that clips like a window.
 #include "platform/offscreen.h"
 
 #include <algorithm>
