@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "platform/offscreen.h"
+#include "recognition/characters.h"
 #include "recognition/driver.h"
 #include "recognition/fatal.h"
+#include "recognition/image_stream.h"
 #include "recognition/state.h"
 
 namespace {
-
-constexpr int IMAGE_SIDE = 120;
 
 struct batch_options {
     std::string samples = "data/numeng.pos";
@@ -40,6 +40,7 @@ struct batch_options {
     std::string png;               // picture of the drawing area after the run
     std::string frames;            // one picture per processed image
     int jobs = 0;                  // worker processes; 0: recognise in this process
+    std::string prototypes = "1";  // blocks of the sample file matched: a count or "all"
 };
 
 batch_options options;
@@ -54,23 +55,6 @@ long long processed = 0;
 bool show_progress = false;
 long long stream_images = 0;
 std::chrono::steady_clock::time_point started;
-
-int char_index(char label)
-{
-    const char* at = strchr(char_table, label);
-    return (label != '\0' && at != nullptr) ? static_cast<int>(at - char_table) : -1;
-}
-
-// The 35 classes of the UJI Pen Characters convention: a letter whatever its case, and 0, O
-// and o as one class.
-char folded(char label)
-{
-    if (label == '0' || label == 'o' || label == 'O')
-        return 'O';
-    if (label >= 'a' && label <= 'z')
-        return static_cast<char>(label - 'a' + 'A');
-    return label;
-}
 
 void read_labels(const std::string& path)
 {
@@ -126,12 +110,16 @@ void report_energies()
             static_cast<long long>(stream_index), input_count);
     if (!options.energies)
         return;
-    for (int c = 0; c < char_count; ++c) {
-        fprintf(report_out, "%d %c", c, char_table[c]);
-        for (int e = 0; e < 9; ++e)
-            fprintf(report_out, " %.9g", static_cast<double>(char_energy[c][e]));
-        fputc('\n', report_out);
-    }
+    // One block: "c C" and the nine energies. Several: "c C b" and the nine, block by block.
+    for (int b = 0; b < block_count; ++b)
+        for (int c = 0; c < char_count; ++c) {
+            fprintf(report_out, "%d %c", c, char_table[c]);
+            if (block_count > 1)
+                fprintf(report_out, " %d", b);
+            for (int e = 0; e < 9; ++e)
+                fprintf(report_out, " %.9g", static_cast<double>(block_energy[b][c][e]));
+            fputc('\n', report_out);
+        }
 }
 
 // Counts the result of stream image s, whose three best characters are first, second, third.
@@ -145,9 +133,10 @@ void score_result(long long s, const int32_t first_three[3])
         ++scored;
         top1 += best[0] == want;
         top3 += best[0] == want || best[1] == want || best[2] == want;
-        folded1 += folded(best[0]) == folded(want);
-        folded3 += folded(best[0]) == folded(want) || folded(best[1]) == folded(want) ||
-                   folded(best[2]) == folded(want);
+        const char class_wanted = folded_label(want);
+        folded1 += folded_label(best[0]) == class_wanted;
+        folded3 += folded_label(best[0]) == class_wanted || folded_label(best[1]) == class_wanted ||
+                   folded_label(best[2]) == class_wanted;
         ++confusion_table[char_index(want)][first_three[0]];
     }
     if (show_progress)
@@ -454,6 +443,16 @@ int main(int argc, char** argv)
     app.add_option("--jobs", options.jobs,
                    "recognise with N worker processes; each image seeded with seed + its stream index")
         ->check(CLI::Range(1, 256))->excludes(frames)->excludes(png)->excludes(plain);
+    app.add_option("--prototypes", options.prototypes,
+                   "blocks of 62 samples of the sample file matched per image (1 to 64, or all)")
+        ->check([](const std::string& v) {
+            int n = 0;
+            return v == "all" || (sscanf(v.c_str(), "%d", &n) == 1 && std::to_string(n) == v &&
+                                  n >= 1 && n <= MAX_BLOCK)
+                       ? std::string()
+                       : std::string("a count from 1 to 64, or all");
+        })
+        ->capture_default_str();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -477,6 +476,7 @@ int main(int argc, char** argv)
         if (options.seed < 0)
             seed_value = static_cast<uint32_t>(time(nullptr));
     }
+    prototype_count = options.prototypes == "all" ? 0 : std::stoi(options.prototypes);
     print_run_lines = options.plain;
     after_match_hook = report_energies;
     after_rank_hook = report_result;
