@@ -15,6 +15,19 @@ constexpr int EXCLUSION = 5;
 
 void generate_pattern(const unsigned char* image)
 {
+    thin_pattern(image);
+    if (input_count != 0)
+        draw_pattern(image);
+}
+
+void draw_pattern(const unsigned char* image)
+{
+    draw_input_thumbnail(image);
+    draw_input_large(image);
+}
+
+void thin_pattern(const unsigned char* image)
+{
     input_count = 0;
     input_min_x = 1000;
     input_min_y = 1000;
@@ -90,7 +103,5 @@ void generate_pattern(const unsigned char* image)
         }
     }
 
-    draw_input_thumbnail(image);
-    draw_input_large(image);
     free(temp_image);
 }

@@ -30,12 +30,19 @@ FILE* open_data_file(const char* path, const char* mode)
     return stream;
 }
 
-// Reads the next image of the stream into source_image and thins it.
+// Reads the next image of the stream into source_image and thins it, or takes its input points
+// from pattern_hook when the images were thinned ahead of time.
 static void next_image(FILE* image_stream)
 {
     ++stream_index;
     read_image(image_stream, source_image);
-    generate_pattern(source_image);
+    if (pattern_hook == nullptr) {
+        generate_pattern(source_image);
+        return;
+    }
+    pattern_hook();
+    if (input_count != 0)
+        draw_pattern(source_image);
 }
 
 // The stream is over at its end, and also after a read error.
@@ -44,20 +51,29 @@ static bool stream_over(FILE* image_stream)
     return feof(image_stream) || ferror(image_stream);
 }
 
+bool point_filter_passes(int32_t count, uint32_t inputs)
+{
+    // Integer quotient of the counts, the sample's taken as unsigned: matched exactly when
+    // inputs <= count < 5 * inputs.
+    const float point_ratio = static_cast<float>(static_cast<uint32_t>(count) / inputs);
+    return !(point_ratio < 0.5f || point_ratio > 4.5f);
+}
+
 // The nine energies of character c for the current image, or 10000.0 nine times when the
-// point-count filter does not let it through.
-static void match_character(FILE* sample_stream, int32_t c, int32_t cell)
+// point-count filter does not let it through; taken from given (nine floats) when not null.
+static void match_character(FILE* sample_stream, int32_t c, int32_t cell, const float* given)
 {
     sample_char = c;
     read_sample(sample_stream);
     draw_sample_thumbnail();
     draw_sample_large();
     compute_sample_statistics(cell);
-
-    // Integer quotient of the counts, the sample's taken as unsigned: matched exactly when
-    // input_count <= sample_count < 5 * input_count.
-    const float point_ratio = static_cast<float>(static_cast<uint32_t>(sample_count) / input_count);
-    if (point_ratio < 0.5f || point_ratio > 4.5f) {
+    if (given != nullptr) {
+        for (int e = 0; e < 9; ++e)
+            char_energy[c][e] = given[e];
+        return;
+    }
+    if (!point_filter_passes(sample_count, input_count)) {
         for (int e = 0; e < 9; ++e)
             char_energy[c][e] = 10000.0f;
         return;
@@ -67,6 +83,13 @@ static void match_character(FILE* sample_stream, int32_t c, int32_t cell)
     check_energy_global1(&char_energy[c][0], &char_energy[c][1], &char_energy[c][2]);
     check_energy_local(&char_energy[c][3], &char_energy[c][4], &char_energy[c][5]);
     check_energy_topology(&char_energy[c][6], &char_energy[c][7], &char_energy[c][8]);
+}
+
+void match_characters(FILE* sample_stream, int32_t cell, const float* energies)
+{
+    rewind(sample_stream);
+    for (int32_t c = 0; c < char_count; ++c)
+        match_character(sample_stream, c, cell, energies != nullptr ? energies + 9 * c : nullptr);
 }
 
 int32_t run_recognition(platform_window* window, const char* sample_file, int32_t characters,
@@ -106,13 +129,6 @@ int32_t run_recognition(platform_window* window, const char* sample_file, int32_
             next_image(image_stream);
             continue;
         }
-        if (match_stride > 1 && stream_index % match_stride != match_offset) {
-            // Another worker's image: numbered as if it were matched here.
-            ++image_number;
-            free(input_data);
-            next_image(image_stream);
-            continue;
-        }
         if (print_run_lines) {
             printf("processing image No.%d \n", image_number);
             fflush(stdout);
@@ -120,12 +136,7 @@ int32_t run_recognition(platform_window* window, const char* sample_file, int32_
         shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * input_count));
         if (shuffle_order == nullptr)
             fatal("memory allocation error in main\n");
-        rewind(sample_stream);
-        if (seed_mode == SEED_PER_IMAGE)
-            srand(static_cast<unsigned>(seed_value + static_cast<uint32_t>(stream_index)));
-
-        for (int32_t c = 0; c < char_count; ++c)
-            match_character(sample_stream, c, cell);
+        match_characters(sample_stream, cell, energies_hook != nullptr ? energies_hook() : nullptr);
         if (after_match_hook != nullptr)
             after_match_hook();
         rank_candidates();

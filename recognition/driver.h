@@ -17,3 +17,16 @@ FILE* open_data_file(const char* path, const char* mode);
 int32_t run_recognition(platform_window* window, const char* sample_file, int32_t characters,
                         const char* image_path, int32_t width, int32_t height,
                         const char* output_path, int32_t cell);
+
+// The pieces of an image's matching, for a run split between processes (tools/batch/jobs.cpp).
+
+// The point-count filter: whether a sample of count points (taken as unsigned) is matched
+// against inputs input points, which is when inputs <= count < 5 * inputs.
+bool point_filter_passes(int32_t count, uint32_t inputs);
+
+// Rows 0 .. char_count - 1 of char_energy for the current input: rewinds the sample file and,
+// for every character, reads its record, draws it, and trains and measures it when the filter
+// lets it through (10000.0 nine times otherwise). With energies not null, row c is taken from
+// energies[9 * c .. 9 * c + 8] instead, the records still read and drawn. Needs the run
+// configuration of state.h and a shuffle_order of input_count entries.
+void match_characters(FILE* sample_stream, int32_t cell, const float* energies);
