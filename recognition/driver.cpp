@@ -104,9 +104,9 @@ int32_t run_recognition(platform_window* window, const char* sample_file, int32_
         fatalf("run_recognition: cell %d, the search window divisor must be at least 1\n", cell);
 
     if (seed_mode == SEED_FROM_CLOCK)
-        srand(static_cast<unsigned>(time(nullptr)));
+        seed_random(static_cast<uint32_t>(time(nullptr)));
     else if (seed_mode == SEED_ONCE)
-        srand(seed_value);
+        seed_random(seed_value);
     main_window = window;
     char_count = characters;
     sample_path = sample_file;

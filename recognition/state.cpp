@@ -36,6 +36,7 @@ int32_t epoch;
 int32_t neighbor_size;
 float learning_rate;
 int32_t* shuffle_order;
+random_state generator;
 
 unsigned char* source_image;
 uint32_t input_count;

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "recognition/random.h"
+
 // ---- Capacity limits -------------------------------------------------------------------------
 constexpr int MAX_POINT = 1800;          // points of one sample, and of the per-point work arrays
 constexpr int MAX_CHAR = 62;             // characters of one run
@@ -80,6 +82,8 @@ extern int32_t epoch;                     // 0 .. 49 during training, 50 after
 extern int32_t neighbor_size;             // 75 - 1.5 * epoch, truncated
 extern float learning_rate;               // 0.4 - 0.008 * epoch
 extern int32_t* shuffle_order;            // presentation order; input_count entries (driver)
+// extern random_state generator;         // declared in recognition/random.h: seeded by the
+//                                        // driver, drawn by the shuffle of every epoch
 
 // ---- Current input (pattern/) -----------------------------------------------------------------
 extern unsigned char* source_image;       // the image just read; bytes_per_row * image_height
@@ -116,7 +120,8 @@ extern int32_t result_slot;               // column 0 .. 16 of the next result l
 extern void (*after_match_hook)();
 extern void (*after_rank_hook)();
 
-// How run_recognition seeds rand(): from the clock (the window program) or from seed_value.
+// How run_recognition seeds the generator (recognition/random.h): from the clock (the window
+// program) or from seed_value.
 enum seed_mode_t { SEED_FROM_CLOCK, SEED_ONCE };
 extern seed_mode_t seed_mode;
 extern uint32_t seed_value;

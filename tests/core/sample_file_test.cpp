@@ -4,8 +4,8 @@
 TEST(SampleFile, WordsAreLittleEndianAndMinusOneAtTheEnd)
 {
     std::string bytes;
-    append_word(bytes, 0x12345678);
-    append_word(bytes, -5);
+    put_word(bytes, 0x12345678);
+    put_word(bytes, -5);
     bytes += "\x01\x02";  // a word cut short
     FILE* f = memory_stream(bytes);
     EXPECT_EQ(read_word(f), 0x12345678);
@@ -58,7 +58,7 @@ TEST(SampleFile, EmptyRecordTakesFourBytesAndNegativeCountsReadNothing)
 {
     std::string bytes = sample_record({});
     bytes += sample_record({{5, 6}, {7, 8}});
-    append_word(bytes, -5);
+    put_word(bytes, -5);
     bytes += sample_record({{1, 2}});
     FILE* f = memory_stream(bytes);
     sample_path = "test";
@@ -81,7 +81,7 @@ TEST(SampleFile, EmptyRecordTakesFourBytesAndNegativeCountsReadNothing)
 TEST(SampleFileDeath, MalformedRecordsAreRefusedWithTheirCharacter)
 {
     std::string too_many;
-    append_word(too_many, MAX_POINT + 1);
+    put_word(too_many, MAX_POINT + 1);
     const struct {
         const char* name;
         std::string bytes;

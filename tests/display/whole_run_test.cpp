@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "batch_run.h"
+#include "fixture_files.h"
 #include "platform/offscreen.h"
 #include "platform/text_raster.h"
 #include "recognition/driver.h"
@@ -22,8 +24,7 @@ const std::string data_dir = GLYPHON_TEST_DATA;
 const std::string pos_path = data_dir + "/fixture.pos";
 const std::string img_path = data_dir + "/fixture.img";
 
-constexpr int SIDE = 120;                       // fixture images are 120 x 120
-constexpr int IMAGE_BYTES = SIDE / 8 * SIDE;
+constexpr int SIDE = BATCH_IMAGE_SIDE;                // fixture images are 120 x 120
 
 struct grid_point { int row, column; };
 
@@ -41,16 +42,9 @@ bool same(rgb_color a, rgb_color b)
 
 std::vector<unsigned char> read_bytes(const std::string& path)
 {
-    std::vector<unsigned char> bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    EXPECT_NE(f, nullptr) << path;
-    if (f == nullptr)
-        return bytes;
-    int c;
-    while ((c = getc(f)) != EOF)
-        bytes.push_back(static_cast<unsigned char>(c));
-    fclose(f);
-    return bytes;
+    const bytes content = read_file(path);
+    EXPECT_FALSE(content.empty()) << path;
+    return std::vector<unsigned char>(content.begin(), content.end());
 }
 
 int32_t word_at(const std::vector<unsigned char>& b, size_t at)
@@ -85,14 +79,14 @@ std::vector<std::vector<unsigned char>> processed_images()
 {
     const std::vector<unsigned char> b = read_bytes(img_path);
     std::vector<std::vector<unsigned char>> shown;
-    for (size_t at = 0; at + IMAGE_BYTES <= b.size(); at += IMAGE_BYTES) {
+    for (size_t at = 0; at + BATCH_IMAGE_BYTES <= b.size(); at += BATCH_IMAGE_BYTES) {
         int set = 0;
         for (int r = 0; r < SIDE; ++r)
             for (int c = 0; c < SIDE; ++c)
                 set += pixel_set(&b[at], r, c);
         if (set > 0 && set <= SIDE * SIDE - 10)
             shown.emplace_back(b.begin() + static_cast<long>(at),
-                               b.begin() + static_cast<long>(at) + IMAGE_BYTES);
+                               b.begin() + static_cast<long>(at) + BATCH_IMAGE_BYTES);
     }
     return shown;
 }
@@ -214,31 +208,19 @@ bool read_png(const std::string& path, picture* out)
     return true;
 }
 
-std::string temp_dir()
-{
-    std::string pattern = testing::TempDir() + "glyphon-display-XXXXXX";
-    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-    return pattern;
-}
-
 // Runs glyphon-batch on the fixture; returns the three labels of every processed image from
 // its "top A B C" lines.
-std::vector<std::string> run_batch(const std::string& extra)
+std::vector<std::string> batch_labels(const std::string& extra)
 {
-    const std::string command = std::string(GLYPHON_BATCH) + " --samples " + pos_path +
-                                " --images " + img_path + " --seed 7 " + extra;
-    FILE* out = popen(command.c_str(), "r");
-    EXPECT_NE(out, nullptr);
+    const batch_result r = run_batch("--samples " + pos_path + " --images " + img_path +
+                                     " --seed 7 " + extra);
+    EXPECT_EQ(r.status, 0) << extra << "\n" << r.err;
     std::vector<std::string> labels;
-    if (out == nullptr)
-        return labels;
-    char line[256];
-    while (fgets(line, sizeof line, out) != nullptr) {
+    for (const std::string& line : split_lines(r.out)) {
         char a, b, c;
-        if (sscanf(line, "top %c %c %c", &a, &b, &c) == 3)
+        if (sscanf(line.c_str(), "top %c %c %c", &a, &b, &c) == 3)
             labels.push_back({a, b, c});
     }
-    EXPECT_EQ(pclose(out), 0) << command;
     return labels;
 }
 
@@ -249,9 +231,10 @@ TEST(WholeRun, PictureAndFramesOfTheFixture)
 {
     const std::vector<std::vector<unsigned char>> shown = processed_images();
     ASSERT_EQ(shown.size(), 3u);   // the fixture's third image is blank
-    const std::string dir = temp_dir();
+    const scratch_folder scratch;
+    const std::string& dir = scratch.dir;
     const std::vector<std::string> labels =
-        run_batch("--png " + dir + "/run.png --frames " + dir + "/frames");
+        batch_labels("--png " + dir + "/run.png --frames " + dir + "/frames");
     ASSERT_EQ(labels.size(), shown.size());
 
     picture got;
@@ -269,8 +252,6 @@ TEST(WholeRun, PictureAndFramesOfTheFixture)
         expect_same_picture(expected_picture(so_far, MAX_CHAR, labels), frame);
     }
     EXPECT_NE(access((dir + "/frames/image-3.png").c_str(), F_OK), 0);
-    std::string cleanup = "rm -rf '" + dir + "'";
-    EXPECT_EQ(system(cleanup.c_str()), 0);
 }
 
 // With 10 characters per image, the second image's digits go to slots 10 .. 19 and the
@@ -278,13 +259,11 @@ TEST(WholeRun, PictureAndFramesOfTheFixture)
 TEST(WholeRun, TenCharactersFillTheStripByDrawings)
 {
     const std::vector<std::vector<unsigned char>> shown = processed_images();
-    const std::string dir = temp_dir();
-    const std::vector<std::string> labels = run_batch("--chars 10 --png " + dir + "/run.png");
+    const scratch_folder scratch;
+    const std::vector<std::string> labels = batch_labels("--chars 10 --png " + scratch.path("run.png"));
     ASSERT_EQ(labels.size(), shown.size());
     picture got;
-    ASSERT_TRUE(read_png(dir + "/run.png", &got));
-    unlink((dir + "/run.png").c_str());
-    rmdir(dir.c_str());
+    ASSERT_TRUE(read_png(scratch.path("run.png"), &got));
     expect_same_picture(expected_picture(shown, 10, labels), got);
     // Slot 30 on (the strip after the third image) is untouched.
     for (int v = 440; v < 500; ++v)

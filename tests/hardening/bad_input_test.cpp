@@ -7,7 +7,8 @@
 #include <set>
 #include <sstream>
 
-#include "batch_process.h"
+#include "batch_run.h"
+#include "fixture_files.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
     return s;
 }
 
-bytes record_with(std::vector<std::pair<int32_t, int32_t>> points, size_t at, std::pair<int32_t, int32_t> p)
+bytes record_with(point_list points, size_t at, std::pair<int32_t, int32_t> p)
 {
     points[at] = p;
     return sample_record(points);
@@ -204,9 +205,9 @@ bytes cut_record()
     return record;
 }
 
-std::vector<std::pair<int32_t, int32_t>> many_points(int n)
+point_list many_points(int n)
 {
-    std::vector<std::pair<int32_t, int32_t>> points;
+    point_list points;
     for (int k = 0; k < n; ++k)
         points.push_back({k % 300, k / 300});
     return points;
@@ -312,10 +313,10 @@ std::vector<bad_input_case> cases()
         // The trailing 5 bytes plus 1795 bytes of 0xFF pass pattern generation but the buffer
         // ends the stream: three images are recognised, not four.
         {"image_stream_of_3_images_and_5_bytes", good_samples,
-         concat({good_images, bytes(5, 0x00)}), with_files({"--energies"}),
+         concat({good_images, bytes(5, '\0')}), with_files({"--energies"}),
          [](const batch_result& r, const std::string&) { expect_scored(r, {0, 1, 2}, {}); }},
         {"image_stream_of_3_images_and_5_bytes_plain", good_samples,
-         concat({good_images, bytes(5, 0x00)}), with_files({"--plain"}),
+         concat({good_images, bytes(5, '\0')}), with_files({"--plain"}),
          [](const batch_result& r, const std::string&) {
              expect_exactly(r, 0,
                             "processing image No.0 \nmatched : processing image No.1 \n"
@@ -335,7 +336,7 @@ std::vector<bad_input_case> cases()
                  all.insert(c);
              expect_scored(r, {0, 1, 2}, all);
          }},
-        {"image_stream_all_ff", good_samples, bytes(2 * 1800, 0xFF),
+        {"image_stream_all_ff", good_samples, bytes(2 * BATCH_IMAGE_BYTES, '\xFF'),
          with_files({"--labels", "@DIR@/labels.txt"}),
          [](const batch_result& r, const std::string&) {
              expect_exactly(r, 0,
@@ -360,7 +361,7 @@ std::vector<bad_input_case> cases()
              expect_fatal_line(r, dir + "/samples.pos", {"record 1", "'1'", "20 of its 49"});
          }},
         {"jobs_image_stream_of_3_images_and_5_bytes", good_samples,
-         concat({good_images, bytes(5, 0x00)}), with_files({"--energies", "--jobs", "2"}),
+         concat({good_images, bytes(5, '\0')}), with_files({"--energies", "--jobs", "2"}),
          [](const batch_result& r, const std::string&) { expect_scored(r, {0, 1, 2}, {}); }},
         {"jobs_0", good_samples, good_images, with_files({"--jobs", "0"}),
          [](const batch_result& r, const std::string&) { expect_usage(r); }},
@@ -395,12 +396,13 @@ class bad_input : public testing::TestWithParam<bad_input_case> {};
 TEST_P(bad_input, gets_its_handling)
 {
     const bad_input_case& c = GetParam();
-    const std::string dir = make_scratch();
+    const scratch_folder scratch;
+    const std::string& dir = scratch.dir;
     write_file(dir + "/samples.pos", c.samples);
     write_file(dir + "/images.img", c.images);
-    write_text(dir + "/labels.txt", "0\n1\n");
-    write_text(dir + "/short.txt", "1\n2\n");
-    write_text(dir + "/blank.txt", "3\n\n5\n");
+    write_file(dir + "/labels.txt", "0\n1\n");
+    write_file(dir + "/short.txt", "1\n2\n");
+    write_file(dir + "/blank.txt", "3\n\n5\n");
     std::vector<std::string> args = {"--seed", "1"};
     for (const std::string& a : c.args)
         args.push_back(replace_all(replace_all(replace_all(a, "@SAMPLES@", dir + "/samples.pos"),
@@ -409,7 +411,6 @@ TEST_P(bad_input, gets_its_handling)
     const batch_result r = run_batch(args);
     EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal << "\n" << r.err;
     c.check(r, dir);
-    remove_scratch(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(table, bad_input, testing::ValuesIn(cases()),

@@ -74,7 +74,7 @@ void train_sample()
         neighbor_size = static_cast<int32_t>(75.0 - 1.5 * epoch);
         learning_rate = static_cast<float>(0.4 - 0.008 * epoch);
         for (uint32_t k = 0; k < input_count; ++k) {
-            const uint32_t r = static_cast<uint32_t>(rand()) % input_count;
+            const uint32_t r = static_cast<uint32_t>(next_random()) % input_count;
             const int32_t kept = shuffle_order[k];
             shuffle_order[k] = shuffle_order[r];
             shuffle_order[r] = kept;

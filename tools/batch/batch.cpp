@@ -225,11 +225,11 @@ int main(int argc, char** argv)
         ->check(CLI::Range(3, MAX_CHAR))->capture_default_str();
     app.add_option("--cell", options.cell, "divisor of the search window")
         ->check(CLI::Range(1, 1 << 30))->capture_default_str();
-    app.add_option("--seed", options.seed, "seed of rand(), instead of the clock")
+    app.add_option("--seed", options.seed, "seed of the random generator, instead of the clock")
         ->check(CLI::Range(0LL, 4294967295LL));
     auto* energies = app.add_flag("--energies", options.energies, "also print the energy table");
     auto* labels = app.add_option("--labels", options.labels, "true characters, one a line");
-    auto* plain = app.add_flag("--plain", options.plain, "print exactly what the window program prints")
+    app.add_flag("--plain", options.plain, "print exactly what the window program prints")
         ->excludes(energies)->excludes(labels);
     app.add_option("--confusion", options.confusion, "with --labels: write the confusion table")
         ->needs(labels);
