@@ -278,12 +278,14 @@ int main(int argc, char** argv)
     if (!options.frames.empty())
         mkdir(options.frames.c_str(), 0777);
     platform_window* window = offscreen_window();
-    if (jobs > 1)
-        run_with_jobs(jobs, window, options.samples.c_str(), options.chars, options.images.c_str(),
-                      IMAGE_SIDE, IMAGE_SIDE, options.cell);
-    else
+    if (jobs > 1) {
+        if (!run_with_jobs(jobs, window, options.samples.c_str(), options.chars,
+                           options.images.c_str(), IMAGE_SIDE, IMAGE_SIDE, options.cell))
+            return 0;   // a worker whose work is over
+    } else {
         run_recognition(window, options.samples.c_str(), options.chars, options.images.c_str(),
                         IMAGE_SIDE, IMAGE_SIDE, "out", options.cell);
+    }
     if (show_progress)
         print_progress(true);
 

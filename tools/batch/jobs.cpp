@@ -185,7 +185,7 @@ bool receive_all(int fd, void* data, size_t length)
 // A worker: matches the jobs it is sent until the parent closes its end. Draws nothing, and
 // prints nothing where the parent prints (a fatal error's message goes nowhere: the parent
 // matches that image again and meets the error itself).
-[[noreturn]] void run_worker(int fd, const char* sample_file, int32_t characters)
+void run_worker(int fd, const char* sample_file, int32_t characters)
 {
     const int nowhere = open("/dev/null", O_WRONLY);
     if (nowhere >= 0) {
@@ -200,7 +200,7 @@ bool receive_all(int fd, void* data, size_t length)
     int64_t j;
     while (receive_all(fd, &j, sizeof j)) {
         if (j < 0 || static_cast<size_t>(j) >= jobs.size())
-            _exit(1);
+            break;
         restore_input(static_cast<size_t>(jobs[j].stream));
         generator = jobs[j].start;
         shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * input_count));
@@ -212,9 +212,10 @@ bool receive_all(int fd, void* data, size_t length)
         memcpy(answer.data(), &j, sizeof j);
         memcpy(answer.data() + sizeof j, char_energy, answer.size() - sizeof j);
         if (!send_all(fd, answer.data(), answer.size()))
-            _exit(1);
+            break;
     }
-    _exit(0);
+    fclose(sample_stream);
+    close(fd);
 }
 
 // A worker whose socket has come to its end: its pending images go to the parent.
@@ -371,7 +372,8 @@ void receive_answers()
         if (got > 0) {
             w.input.append(chunk, static_cast<size_t>(got));
             take_answers(w);
-        } else if (got == 0) {
+        } else if (got == 0 || errno == ECONNRESET) {
+            // Its end closed (with a job it never read: the connection is reset).
             worker_ended(w);
         } else if (errno != EINTR && errno != EAGAIN) {
             fatalf("glyphon-batch: cannot read from worker %d: %s\n", static_cast<int>(w.pid),
@@ -380,7 +382,7 @@ void receive_answers()
     }
 }
 
-void run_with_jobs(int workers, platform_window* window, const char* sample_file, int32_t characters,
+bool run_with_jobs(int workers, platform_window* window, const char* sample_file, int32_t characters,
                    const char* image_path, int32_t width, int32_t height, int32_t cell)
 {
     if (seed_mode == SEED_FROM_CLOCK) {
@@ -414,8 +416,12 @@ void run_with_jobs(int workers, platform_window* window, const char* sample_file
         if (pid == 0) {
             for (const job_worker& w : job_workers)
                 close(w.fd);
+            job_workers.clear();
             close(ends[0]);
             run_worker(ends[1], sample_file, characters);
+            surveyed.clear();
+            jobs.clear();
+            return false;
         }
         close(ends[1]);
         job_workers.push_back({pid, ends[0], false, {}, {}});
@@ -431,4 +437,5 @@ void run_with_jobs(int workers, platform_window* window, const char* sample_file
     jobs.clear();
     next_send = 0;
     next_replay = 0;
+    return true;
 }

@@ -33,8 +33,10 @@ int available_cores();
 
 // run_recognition's run (same arguments, less output_path) with the matching done by up to
 // `workers` processes: never more than the stream has images to match, none for a stream
-// without any. Reads seed_mode and seed_value as run_recognition does.
-void run_with_jobs(int workers, platform_window* window, const char* sample_file, int32_t characters,
+// without any. Reads seed_mode and seed_value as run_recognition does. True in the parent after
+// the run; false in a worker process once its work is over, which then has nothing more to do
+// than to end (returning, so that it ends as cleanly as the parent).
+bool run_with_jobs(int workers, platform_window* window, const char* sample_file, int32_t characters,
                    const char* image_path, int32_t width, int32_t height, int32_t cell);
 
 // ---- The parent's table of workers (in jobs.h for the tests) -----------------------------------

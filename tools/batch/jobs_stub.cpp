@@ -14,7 +14,7 @@ int available_cores()
     return 1;
 }
 
-void run_with_jobs(int, platform_window*, const char*, int32_t, const char*, int32_t, int32_t, int32_t)
+bool run_with_jobs(int, platform_window*, const char*, int32_t, const char*, int32_t, int32_t, int32_t)
 {
     fatal("glyphon-batch: this build cannot start worker processes\n");
 }
