@@ -54,6 +54,14 @@ int32_t total_rank[MAX_CHAR];
 int32_t min_rank[MAX_CHAR];
 int32_t min_char[MAX_CHAR];
 
+int32_t prototype_count = 1;
+int32_t block_count = 1;
+long record_offset[MAX_BLOCK][MAX_CHAR];
+float block_energy[MAX_BLOCK][MAX_CHAR][9];
+random_state candidate_generator[MAX_BLOCK][MAX_CHAR];
+int32_t candidate_rank[MAX_BLOCK * MAX_CHAR];
+int32_t min_block[MAX_CHAR];
+
 int32_t image_number;
 int64_t stream_index;
 

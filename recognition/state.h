@@ -103,6 +103,21 @@ extern int32_t total_rank[MAX_CHAR];      // weighted rank sum per character
 extern int32_t min_rank[MAX_CHAR];        // rank sums ascending
 extern int32_t min_char[MAX_CHAR];        // the character of each; [0..2] are the result
 
+// ---- Several samples per character (recognition/driver.cpp, decision/prototypes.cpp) ---------
+// A sample file may hold blocks of MAX_CHAR records one after another; record c of every block
+// is a sample of char_table[c], and the first block alone is an ordinary sample file. A run
+// with block_count above 1 matches every image against records 0 .. char_count - 1 of each of
+// the first block_count blocks (the candidates, numbered b * char_count + c) and ranks them
+// all together (rank_prototypes). With block_count 1 the run is the one-sample run.
+constexpr int MAX_BLOCK = 64;             // blocks one run may match
+extern int32_t prototype_count;           // blocks asked for: 1 (start value), 0 = every whole block
+extern int32_t block_count;               // blocks matched per image (written by the driver)
+extern long record_offset[MAX_BLOCK][MAX_CHAR];  // byte offset of record c of block b in the file
+extern float block_energy[MAX_BLOCK][MAX_CHAR][9];  // [b][c]: energies of candidate (b, c), unsorted
+extern random_state candidate_generator[MAX_BLOCK][MAX_CHAR];  // generator before its training
+extern int32_t candidate_rank[MAX_BLOCK * MAX_CHAR];  // weighted rank sum of every candidate
+extern int32_t min_block[MAX_CHAR];       // the block of the best candidate of min_char[k]
+
 // ---- Run progress (recognition/driver.cpp) ----------------------------------------------------
 extern int32_t image_number;              // processed images of this run, from 0
 extern int64_t stream_index;              // 0-based stream position of the image just read

@@ -29,10 +29,12 @@ const std::string source_dir = GLYPHON_SOURCE_DIR;
 struct demo_files {
     scratch_folder dir;
     std::string samples = source_dir + "/data/numeng.pos";
+    std::string blocks = dir.path("blocks.pos");   // the samples twice: two blocks of 62
     std::string images = dir.path("stream.img");
     std::string labels = dir.path("labels.txt");
     demo_files()
     {
+        write_file(blocks, read_file(samples) + read_file(samples));
         const bytes demo = read_file(source_dir + "/input/numeng.1");
         const bytes blank(BATCH_IMAGE_BYTES, '\0'), full(BATCH_IMAGE_BYTES, '\xff');
         const size_t at5 = 5 * BATCH_IMAGE_BYTES, at20 = 20 * BATCH_IMAGE_BYTES;
@@ -66,6 +68,11 @@ const output_mode modes[] = {
          return "--energies --labels " + f.labels + " --confusion " + dir.path("confusion.csv");
      },
      {"confusion.csv"}},
+    {"two blocks",
+     [](const demo_files& f, const scratch_folder&) {
+         return "--energies --labels " + f.labels + " --prototypes all --samples " + f.blocks;
+     },
+     {}},
     {"plain", [](const demo_files&, const scratch_folder&) { return std::string("--plain"); }, {}},
     {"png", [](const demo_files&, const scratch_folder& dir) { return "--png " + dir.path("run.png"); },
      {"run.png"}},
@@ -77,9 +84,11 @@ const output_mode modes[] = {
 run_output run(const demo_files& files, const output_mode& mode, int seed, const std::string& jobs)
 {
     const scratch_folder dir;
-    const batch_result r = run_batch("--samples " + files.samples + " --images " + files.images +
-                                     " --seed " + std::to_string(seed) + " " + mode.arguments(files, dir) +
-                                     " " + jobs);
+    std::string arguments = mode.arguments(files, dir);
+    if (arguments.find("--samples") == std::string::npos)
+        arguments += " --samples " + files.samples;
+    const batch_result r = run_batch("--images " + files.images + " --seed " + std::to_string(seed) +
+                                     " " + arguments + " " + jobs);
     run_output result{r.status, r.out, {}};
     for (const std::string& name : mode.written)
         result.files.push_back(read_file(dir.path(name)));

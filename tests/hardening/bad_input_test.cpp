@@ -126,39 +126,6 @@ void expect_usage(const batch_result& r)
     EXPECT_NE(r.err.find("usage: glyphon-batch"), std::string::npos) << r.err;
 }
 
-// The accuracy lines that --labels must print, computed here from the run's own "image" and
-// "top" lines and the labels the test wrote (an empty label: image not scored).
-std::string expected_accuracy(const std::string& out, const std::vector<std::string>& labels,
-                              long long skipped)
-{
-    long long scored = 0, top1 = 0, top3 = 0;
-    long long stream = -1;
-    for (const std::string& line : split_lines(out)) {
-        std::istringstream in(line);
-        std::string word;
-        in >> word;
-        if (word == "image") {
-            std::string skip;
-            in >> skip >> skip >> stream;
-        } else if (word == "top" && stream >= 0 && stream < static_cast<long long>(labels.size()) &&
-                   !labels[stream].empty()) {
-            std::string a, b, c;
-            in >> a >> b >> c;
-            ++scored;
-            top1 += a == labels[stream];
-            top3 += a == labels[stream] || b == labels[stream] || c == labels[stream];
-        }
-    }
-    auto percent = [&](long long n) { return scored ? 100.0 * n / scored : 0.0; };
-    char line[200];
-    // Every label here is a digit other than 0, so folding changes nothing.
-    snprintf(line, sizeof line,
-             "accuracy: %lld images, top1 %.1f%%, top3 %.1f%%, folded top1 %.1f%%, top3 %.1f%%\n"
-             "skipped: %lld images\n",
-             scored, percent(top1), percent(top3), percent(top1), percent(top3), skipped);
-    return line;
-}
-
 // Everything after the run's own output.
 std::string tail_lines(const std::string& out, size_t count)
 {
@@ -365,23 +332,28 @@ std::vector<bad_input_case> cases()
          [](const batch_result& r, const std::string&) { expect_scored(r, {0, 1, 2}, {}); }},
         {"jobs_0", good_samples, good_images, with_files({"--jobs", "0"}),
          [](const batch_result& r, const std::string&) { expect_usage(r); }},
-        // Labels for stream images 0 and 1 only: image 2 is not scored.
-        {"labels_shorter_than_stream", good_samples, good_images,
+        // Only character 0 has a sample: every image's top three are 0, then 1 and 2, the first
+        // of the unscored characters, which tie. Labels for stream images 0 and 1 only ("0",
+        // "2"): image 2 is not scored; one first place, two in the top three.
+        {"labels_shorter_than_stream", sample_file(1), good_images,
          with_files({"--labels", "@DIR@/short.txt"}),
          [](const batch_result& r, const std::string&) {
              EXPECT_EQ(r.status, 0);
              EXPECT_EQ(r.err, "");
-             EXPECT_EQ(tail_lines(r.out, 2), expected_accuracy(r.out, {"1", "2"}, 0));
-             EXPECT_NE(r.out.find("accuracy: 2 images"), std::string::npos) << r.out;
+             EXPECT_EQ(tail_lines(r.out, 2),
+                       "accuracy: 2 images, top1 50.0%, top3 100.0%, folded top1 50.0%, top3 100.0%\n"
+                       "skipped: 0 images\n");
          }},
-        // A blank line leaves stream image 1 without a label.
-        {"labels_with_a_blank_line", good_samples, good_images,
+        // A blank line leaves stream image 1 without a label; images 0 and 2 are labelled "3"
+        // (not in the top three) and "0" (first).
+        {"labels_with_a_blank_line", sample_file(1), good_images,
          with_files({"--labels", "@DIR@/blank.txt"}),
          [](const batch_result& r, const std::string&) {
              EXPECT_EQ(r.status, 0);
              EXPECT_EQ(r.err, "");
-             EXPECT_EQ(tail_lines(r.out, 2), expected_accuracy(r.out, {"3", "", "5"}, 0));
-             EXPECT_NE(r.out.find("accuracy: 2 images"), std::string::npos) << r.out;
+             EXPECT_EQ(tail_lines(r.out, 2),
+                       "accuracy: 2 images, top1 50.0%, top3 50.0%, folded top1 50.0%, top3 50.0%\n"
+                       "skipped: 0 images\n");
          }},
     };
 }
@@ -401,8 +373,8 @@ TEST_P(bad_input, gets_its_handling)
     write_file(dir + "/samples.pos", c.samples);
     write_file(dir + "/images.img", c.images);
     write_file(dir + "/labels.txt", "0\n1\n");
-    write_file(dir + "/short.txt", "1\n2\n");
-    write_file(dir + "/blank.txt", "3\n\n5\n");
+    write_file(dir + "/short.txt", "0\n2\n");
+    write_file(dir + "/blank.txt", "3\n\n0\n");
     std::vector<std::string> args = {"--seed", "1"};
     for (const std::string& a : c.args)
         args.push_back(replace_all(replace_all(replace_all(a, "@SAMPLES@", dir + "/samples.pos"),

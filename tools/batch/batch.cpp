@@ -38,6 +38,7 @@ struct batch_options {
     std::string png;               // picture of the drawing area after the run
     std::string frames;            // one picture per processed image
     int jobs = 0;                  // processes that match; 0: one per core; 1: no worker
+    std::string prototypes = "1";  // blocks of the sample file matched: a count or "all"
 };
 
 batch_options options;
@@ -124,12 +125,16 @@ void report_energies()
             static_cast<long long>(stream_index), input_count);
     if (!options.energies)
         return;
-    for (int c = 0; c < char_count; ++c) {
-        printf("%d %c", c, char_table[c]);
-        for (int e = 0; e < 9; ++e)
-            printf(" %.9g", static_cast<double>(char_energy[c][e]));
-        putchar('\n');
-    }
+    // One block: "c C" and the nine energies. Several: "c C b" and the nine, block by block.
+    for (int b = 0; b < block_count; ++b)
+        for (int c = 0; c < char_count; ++c) {
+            printf("%d %c", c, char_table[c]);
+            if (block_count > 1)
+                printf(" %d", b);
+            for (int e = 0; e < 9; ++e)
+                printf(" %.9g", static_cast<double>(block_energy[b][c][e]));
+            putchar('\n');
+        }
 }
 
 // Counts the result of stream image s, whose three best characters are first, second, third.
@@ -239,6 +244,16 @@ int main(int argc, char** argv)
                    "match on N processes (default: one per core; 1: this process alone); the "
                    "output is the same for every N")
         ->check(CLI::Range(1, 256));
+    app.add_option("--prototypes", options.prototypes,
+                   "blocks of 62 samples of the sample file matched per image (1 to 64, or all)")
+        ->check([](const std::string& v) {
+            int n = 0;
+            return v == "all" || (sscanf(v.c_str(), "%d", &n) == 1 && std::to_string(n) == v &&
+                                  n >= 1 && n <= MAX_BLOCK)
+                       ? std::string()
+                       : std::string("a count from 1 to 64, or all");
+        })
+        ->capture_default_str();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -267,6 +282,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "seed: %u\n", seed_value);
     }
     const int jobs = options.jobs > 0 ? options.jobs : jobs_supported() ? std::min(available_cores(), 256) : 1;
+    prototype_count = options.prototypes == "all" ? 0 : std::stoi(options.prototypes);
     print_run_lines = options.plain;
     after_match_hook = report_energies;
     after_rank_hook = report_result;
@@ -277,7 +293,9 @@ int main(int argc, char** argv)
 
     if (!options.frames.empty())
         mkdir(options.frames.c_str(), 0777);
+    // The drawing area is seen only through --png and --frames; without them nothing is drawn.
     platform_window* window = offscreen_window();
+    offscreen_set_drawn(window, !options.png.empty() || !options.frames.empty());
     if (jobs > 1) {
         if (!run_with_jobs(jobs, window, options.samples.c_str(), options.chars,
                            options.images.c_str(), IMAGE_SIDE, IMAGE_SIDE, options.cell))

@@ -4,7 +4,7 @@
 // Messages go through one socket pair per worker (sent with MSG_NOSIGNAL, so that a worker that
 // has ended makes a send fail instead of raising SIGPIPE in the parent). Parent to worker: the
 // number of an image job, an int64_t. Worker to parent: the job's number, then the image's
-// energies, char_count rows of nine floats, as they lie in char_energy. A worker has at most
+// energies, nine floats per candidate (block b, character c), b * char_count + c in order. A worker has at most
 // PENDING_PER_WORKER jobs at a time, so the socket never fills, and the parent sends no job more
 // than LOOKAHEAD images ahead of the one its run is at, so answers waiting to be printed stay few.
 #include "tools/batch/jobs.h"
@@ -55,7 +55,7 @@ struct image_job {
     bool sent;                    // given to a worker
     bool answered;                // energies holds its energies
     bool local;                   // its worker ended without answering: the parent matches it
-    std::vector<float> energies;  // char_count * 9
+    std::vector<float> energies;  // 9 per candidate, block by block (match_candidates)
 };
 
 std::vector<surveyed_image> surveyed;  // every buffer the run reads, by stream index
@@ -65,25 +65,38 @@ size_t next_replay = 0;                // the job the parent's run comes to next
 pid_t parent_pid = 0;
 int32_t run_cell = 4;
 
-size_t answer_bytes()
+// The energies of one image: block_count * char_count candidates of nine floats.
+size_t energy_count()
 {
-    return sizeof(int64_t) + sizeof(float) * 9 * static_cast<size_t>(char_count);
+    return 9 * static_cast<size_t>(block_count) * static_cast<size_t>(char_count);
 }
 
-// The record counts of the first `characters` records of the sample file, which every image
-// reads again. A record that read_sample refuses ends the run at the first image to match, so
-// the counts after it are never used; they are left at 0.
+size_t answer_bytes()
+{
+    return sizeof(int64_t) + sizeof(float) * energy_count();
+}
+
+// The record counts of the candidates that every image reads, [b * characters + c] for record
+// c of block b, with block_count and record_offset (choose_blocks). A record that read_sample
+// refuses ends the run at the first image to match, so the counts after it are never used;
+// they are left at 0.
 std::vector<int32_t> read_record_counts(FILE* stream, int32_t characters)
 {
-    std::vector<int32_t> counts(static_cast<size_t>(characters), 0);
-    for (int32_t c = 0; c < characters; ++c) {
-        counts[c] = read_word(stream);
-        if (counts[c] > MAX_POINT) {
-            counts[c] = 0;
-            break;
+    choose_blocks(stream);
+    std::vector<int32_t> counts(static_cast<size_t>(block_count) * characters, 0);
+    for (int32_t b = 0; b < block_count; ++b) {
+        if (fseek(stream, b == 0 ? 0 : record_offset[b][0], SEEK_SET) != 0)
+            return counts;
+        for (int32_t c = 0; c < characters; ++c) {
+            int32_t& count = counts[static_cast<size_t>(b) * characters + c];
+            count = read_word(stream);
+            if (count > MAX_POINT) {
+                count = 0;
+                return counts;
+            }
+            if (count > 0 && fseek(stream, 8L * count, SEEK_CUR) != 0)
+                return counts;
         }
-        if (counts[c] > 0 && fseek(stream, 8L * counts[c], SEEK_CUR) != 0)
-            break;
     }
     return counts;
 }
@@ -206,11 +219,14 @@ void run_worker(int fd, const char* sample_file, int32_t characters)
         shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * input_count));
         if (shuffle_order == nullptr)
             fatal("memory allocation error in main\n");
-        match_characters(sample_stream, run_cell, nullptr);
+        match_candidates(sample_stream, run_cell, nullptr);
         free(shuffle_order);
         free(input_data);
         memcpy(answer.data(), &j, sizeof j);
-        memcpy(answer.data() + sizeof j, char_energy, answer.size() - sizeof j);
+        char* at = answer.data() + sizeof j;
+        for (int32_t b = 0; b < block_count; ++b)
+            for (int32_t c = 0; c < char_count; ++c, at += sizeof block_energy[b][c])
+                memcpy(at, block_energy[b][c], sizeof block_energy[b][c]);
         if (!send_all(fd, answer.data(), answer.size()))
             break;
     }
@@ -242,7 +258,7 @@ void take_answers(job_worker& w)
                    static_cast<int>(w.pid), static_cast<long long>(j));
         w.pending.erase(w.pending.begin());
         image_job& job = jobs[j];
-        job.energies.resize(9 * static_cast<size_t>(char_count));
+        job.energies.resize(energy_count());
         memcpy(job.energies.data(), w.input.data() + used + sizeof j, size - sizeof j);
         job.answered = true;
         used += size;
@@ -390,6 +406,8 @@ bool run_with_jobs(int workers, platform_window* window, const char* sample_file
         seed_mode = SEED_ONCE;
     }
     run_cell = cell;
+    char_count = characters;  // the answers' size, in the parent and the workers alike
+    sample_path = sample_file;
     // The files in the order the driver opens them, so that a missing one gets its message.
     FILE* sample_stream = open_data_file(sample_file, "rb");
     const std::vector<int32_t> counts = read_record_counts(sample_stream, characters);
@@ -405,7 +423,6 @@ bool run_with_jobs(int workers, platform_window* window, const char* sample_file
     const size_t count = std::min(static_cast<size_t>(std::max(workers, 0)), jobs.size());
     fflush(stdout);
     fflush(stderr);
-    char_count = characters;  // the answers' size, in the parent and the workers alike
     for (size_t k = 0; k < count; ++k) {
         int ends[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
