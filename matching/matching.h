@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// Epochs of one training; each shuffles with input_count draws of the generator.
+constexpr int32_t EPOCHS = 50;
+
 // 50 epochs of shuffled presentations of every input point. Reads input_data, input_count,
 // the sample and its statistics; writes tx, ty, epoch, neighbor_size, learning_rate and
 // shuffle_order; draws 50 * input_count numbers from the run's generator.
