@@ -44,9 +44,7 @@ static bool stream_over(FILE* image_stream)
     return feof(image_stream) || ferror(image_stream);
 }
 
-// The nine energies of character c for the current image, or 10000.0 nine times when the
-// point-count filter does not let it through.
-static void match_character(FILE* sample_stream, int32_t c, int32_t cell)
+void match_character(FILE* sample_stream, int32_t c, int32_t cell)
 {
     sample_char = c;
     read_sample(sample_stream);

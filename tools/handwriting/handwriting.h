@@ -16,6 +16,17 @@ inline constexpr int IMAGE_BYTES = (IMAGE_SIDE + 7) / 8 * IMAGE_SIDE;  // 1800
 inline constexpr int GRID_SIDE = 300;                        // samples lie on 0 .. 299
 inline constexpr int SAMPLE_POINT_LIMIT = 1800;              // most points of one record
 
+// How trajectories become images: a round pen of STREAM_PEN pixels, the larger side of the
+// trajectory STREAM_SIZE pixels (glyphon-stream's defaults, and glyphon-pad's drawing).
+inline constexpr double STREAM_PEN = 7.0;
+inline constexpr double STREAM_SIZE = 80.0;
+// How trajectories become samples (glyphon-samples' defaults, and glyphon-pad's Teach): the
+// larger side SAMPLE_SIZE grid units, consecutive points of a stroke at most SAMPLE_MAX_GAP
+// apart, and SAMPLE_FACTOR times the character's median input point count as the point count.
+inline constexpr double SAMPLE_SIZE = 260.0;
+inline constexpr double SAMPLE_MAX_GAP = 12.0;
+inline constexpr double SAMPLE_FACTOR = 2.24;
+
 struct pen_point {
     double h;   // rightwards
     double v;   // downwards
@@ -82,6 +93,13 @@ sample_record resample_trajectory(const trajectory& strokes, int count, double s
                                   std::vector<int>* stroke_sizes = nullptr);
 // Largest distance between consecutive points of one stroke of a resampled record.
 double largest_stroke_gap(const sample_record& record, const std::vector<int>& stroke_sizes);
+
+// The sample of a drawing: resample_trajectory with count points (at least one per stroke),
+// the count raised by a tenth at a time (at most to SAMPLE_POINT_LIMIT) until no two
+// consecutive points of a stroke lie more than max_gap grid units apart. False (record holding
+// the last try) when even SAMPLE_POINT_LIMIT points leave a larger gap.
+bool sample_from_trajectory(const trajectory& strokes, int count, double size, double max_gap,
+                            sample_record& record);
 
 // Total pen-down length of a trajectory, in its own units.
 double trajectory_length(const trajectory& strokes);
