@@ -37,7 +37,7 @@ constexpr int WINDOW_WIDTH = 800;
 constexpr int WINDOW_HEIGHT = 560;
 constexpr int BAR_HEIGHT = 25;
 constexpr int AREA_LEFT = 10, AREA_TOP = BAR_HEIGHT + 10, AREA_SIDE = 400;  // writing area
-constexpr int RIGHT = AREA_LEFT + AREA_SIDE + 20;                          // right column
+constexpr int RIGHT = AREA_LEFT + AREA_SIDE + 15;                          // right column
 constexpr int IMAGE_LEFT = RIGHT, IMAGE_TOP = AREA_TOP + 140;               // image read, 1:1
 constexpr int MATCH_LEFT = RIGHT + IMAGE_SIDE + 10, MATCH_TOP = IMAGE_TOP;   // matching, 2:1
 constexpr int MATCH_SCALE = 2;
@@ -236,14 +236,19 @@ public:
             redraw();
             return 1;
         case FL_DRAG:
+            // The points came one by one through pen_motion; FLTK reports only the last of
+            // a burst of motions here.
             if (!pen_down)
                 return 0;
-            strokes.back().push_back(pointer_in(this));
             redraw();
             return 1;
         case FL_RELEASE:
             if (!pen_down)
                 return 0;
+            // Where the pen came up ends the stroke, should no motion have reported it.
+            if (const pen_point p = pointer_in(this);
+                p.h != strokes.back().back().h || p.v != strokes.back().back().v)
+                strokes.back().push_back(p);
             pen_down = false;
             if (options.pause > 0)
                 Fl::add_timeout(options.pause, pause_over);
@@ -255,6 +260,24 @@ public:
 };
 
 writing_area* area = nullptr;
+
+// Every pointer motion while the pen is down is a point of the stroke. FLTK merges a burst of
+// motions into one drag event (the pointer may move many times between two turns of the event
+// loop), so the points are taken from the window system's events themselves, in order.
+int pen_motion(void* event, void*)
+{
+    const XEvent* x = static_cast<const XEvent*>(event);
+    if (x->type != MotionNotify || !pen_down || window == nullptr || !window->shown() ||
+        x->xmotion.window != fl_xid(window))
+        return 0;
+    const pen_point p{
+        static_cast<double>(std::clamp(x->xmotion.x - area->x(), 0, AREA_SIDE - 1)),
+        static_cast<double>(std::clamp(x->xmotion.y - area->y(), 0, AREA_SIDE - 1))};
+    pen_stroke& stroke = strokes.back();
+    if (p.h != stroke.back().h || p.v != stroke.back().v)
+        stroke.push_back(p);
+    return 0;
+}
 
 // ---- The image read and the matching ---------------------------------------------------------
 
@@ -295,10 +318,10 @@ public:
                     fl_rectf(x() + c * MATCH_SCALE, y() + r * MATCH_SCALE, MATCH_SCALE,
                              MATCH_SCALE);
         fl_push_clip(x(), y(), w(), h());
-        fl_color(fl_rgb_color(40, 90, 220));
+        fl_color(fl_rgb_color(30, 70, 230));
         for (const pen_point& p : last.bent)
-            fl_rectf(x() + static_cast<int>(p.h * MATCH_SCALE), y() + static_cast<int>(p.v * MATCH_SCALE),
-                     2, 2);
+            fl_rectf(x() + static_cast<int>(p.h * MATCH_SCALE) - 1,
+                     y() + static_cast<int>(p.v * MATCH_SCALE) - 1, 3, 3);
         fl_color(fl_rgb_color(220, 30, 30));
         for (const pen_point& p : last.input)
             fl_rectf(x() + static_cast<int>(p.h * MATCH_SCALE) - 2,
@@ -807,6 +830,7 @@ int main(int argc, char** argv)
     set_about_text("Glyphon Pad\nVersion  1.0", "Reads your handwriting and\nlearns your own samples.");
     build_window();
     window->show();
+    Fl::add_system_handler(pen_motion, nullptr);
 
     if (options.folder.empty())
         options.folder = default_folder();
