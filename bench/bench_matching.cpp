@@ -117,7 +117,7 @@ void character(benchmark::State& state, const stages& s)
     std::vector<int32_t> record = stroke_record(static_cast<int>(state.range(1)));
     load_sample(record);
     float energy[9];
-    srand(1);
+    seed_random(1);
     for (auto _ : state) {
         match(s, energy);
         benchmark::DoNotOptimize(energy);
@@ -130,7 +130,7 @@ void training(benchmark::State& state, const stages& s)
     make_inputs(static_cast<int>(state.range(0)));
     std::vector<int32_t> record = stroke_record(static_cast<int>(state.range(1)));
     load_sample(record);
-    srand(1);
+    seed_random(1);
     for (auto _ : state) {
         normalize_sample();
         s.train();
@@ -145,7 +145,7 @@ void energies(benchmark::State& state, const stages& s)
     std::vector<int32_t> record = stroke_record(static_cast<int>(state.range(1)));
     load_sample(record);
     normalize_sample();
-    srand(1);
+    seed_random(1);
     indexed.train();
     float energy[9];
     for (auto _ : state) {
@@ -167,7 +167,7 @@ void image(benchmark::State& state, const stages& s)
     std::vector<std::vector<int32_t>> records;
     for (int c = 0; c < MAX_CHAR; ++c)
         records.push_back(stroke_record(std::min(MAX_POINT, points / 2 + uniform(0, points * 5 / 2))));
-    srand(1);
+    seed_random(1);
     for (auto _ : state) {
         for (int c = 0; c < MAX_CHAR; ++c) {
             if (load_sample(records[c]))

@@ -25,8 +25,9 @@ void energy_summary(int32_t count1, const char* check, float* all_mean, float* t
 
     *all_mean = mean_of(energy_term, count1);
 
-    // top_energy: the s3 largest terms in descending order. A buffer filled by insertion from
-    // 0.0 keeps only terms above 0, so a term that is not (a 0) stands there as 0.0.
+    // top_energy: the s3 largest terms in descending order, selected by partially sorting a
+    // copy of the terms. Terms are never negative; one that is not above 0 is stored as 0.0,
+    // the value a buffer cleared to 0.0 keeps where no larger term came.
     const int32_t s3 = count1 / 3 + 1;
     std::copy(energy_term, energy_term + count1, sorted_terms);
     std::nth_element(sorted_terms, sorted_terms + (s3 - 1), sorted_terms + count1, std::greater<float>());

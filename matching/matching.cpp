@@ -27,6 +27,7 @@
 #include <cstdlib>
 
 #include "recognition/fatal.h"
+#include "recognition/random.h"
 #include "recognition/state.h"
 
 constexpr int EPOCHS = 50;
@@ -334,7 +335,7 @@ void set_epoch_schedule(int32_t e)
 void shuffle_inputs()
 {
     for (uint32_t k = 0; k < input_count; ++k) {
-        const uint32_t r = static_cast<uint32_t>(rand()) % input_count;
+        const uint32_t r = static_cast<uint32_t>(next_random()) % input_count;
         const int32_t kept = shuffle_order[k];
         shuffle_order[k] = shuffle_order[r];
         shuffle_order[r] = kept;

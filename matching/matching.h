@@ -19,10 +19,10 @@ void update_neighbors(int32_t i, int32_t x, int32_t y);
 
 // 50 epochs of shuffled presentations of every input point. Reads input_data, input_count,
 // the sample and its statistics; writes tx, ty, epoch, neighbor_size, learning_rate and
-// shuffle_order; draws 50 * input_count numbers from rand().
+// shuffle_order; draws 50 * input_count numbers from the run's generator.
 void train_sample();
 
 // The schedule of one epoch: neighbor_size and learning_rate.
 void set_epoch_schedule(int32_t e);
-// The shuffle of one epoch: input_count draws of rand() % input_count, each swapping position k.
+// The shuffle of one epoch: input_count draws of next_random() % input_count, each swapping position k.
 void shuffle_inputs();

@@ -1,4 +1,4 @@
-// Offscreen drawing: the six operations on a framebuffer that clips like a window.
+// Offscreen drawing: the operations of platform/draw.h on a framebuffer that clips like a window.
 #include "platform/offscreen.h"
 
 #include <png.h>
@@ -39,9 +39,14 @@ rgb_color offscreen_pixel(const platform_window* window, int h, int v)
     return window->pixels[static_cast<size_t>(v) * window->width + h];
 }
 
+void offscreen_set_drawn(platform_window* window, bool drawn)
+{
+    window->drawn = drawn;
+}
+
 platform_dc* platform_acquire(platform_window* window)
 {
-    if (window == nullptr)
+    if (window == nullptr || !window->drawn)
         return nullptr;
     the_dc = platform_dc{window, {0, 0, 0}, {255, 255, 255}};
     return &the_dc;

@@ -13,10 +13,15 @@ struct platform_window {
     int width = OFFSCREEN_WIDTH;
     int height = OFFSCREEN_HEIGHT;
     std::vector<rgb_color> pixels;   // width * height, row-major
+    bool drawn = true;               // false: acquire gives no context, so nothing is drawn
 };
 
 // The framebuffer of the process, created on first use, cleared to bg_color.
 platform_window* offscreen_window();
+// Whether the display draws into the framebuffer. A run whose pictures nobody looks at turns
+// it off: every drawing routine then skips its work (the pixels stay as they are), and the
+// recognition itself is the same.
+void offscreen_set_drawn(platform_window* window, bool drawn);
 // Clears the framebuffer to one colour (what "Demo" does before a run).
 void offscreen_clear(platform_window* window, rgb_color color);
 // The pixel at (h, v); bg_color outside.

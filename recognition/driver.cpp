@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
+#include "decision/prototypes.h"
 #include "decision/ranking.h"
 #include "display/display.h"
 #include "energy/energy.h"
@@ -44,7 +46,10 @@ static bool stream_over(FILE* image_stream)
     return feof(image_stream) || ferror(image_stream);
 }
 
-void match_character(FILE* sample_stream, int32_t c, int32_t cell)
+// The nine energies of character c for the current image, or 10000.0 nine times when the
+// point-count filter does not let it through, into char_energy[c] and block_energy[block][c].
+// The generator as the training found it is kept in candidate_generator[block][c].
+static void match_character(FILE* sample_stream, int32_t block, int32_t c, int32_t cell)
 {
     sample_char = c;
     read_sample(sample_stream);
@@ -57,14 +62,67 @@ void match_character(FILE* sample_stream, int32_t c, int32_t cell)
     const float point_ratio = static_cast<float>(static_cast<uint32_t>(sample_count) / input_count);
     if (point_ratio < 0.5f || point_ratio > 4.5f) {
         for (int e = 0; e < 9; ++e)
-            char_energy[c][e] = 10000.0f;
+            block_energy[block][c][e] = char_energy[c][e] = 10000.0f;
         return;
     }
     normalize_sample();
+    candidate_generator[block][c] = generator;
     train_sample();
     check_energy_global1(&char_energy[c][0], &char_energy[c][1], &char_energy[c][2]);
     check_energy_local(&char_energy[c][3], &char_energy[c][4], &char_energy[c][5]);
     check_energy_topology(&char_energy[c][6], &char_energy[c][7], &char_energy[c][8]);
+    for (int e = 0; e < 9; ++e)
+        block_energy[block][c][e] = char_energy[c][e];
+}
+
+// Matches the current input against every candidate and ranks them: one block by the
+// one-sample ranking, several by rank_prototypes. Calls the two hooks around the ranking.
+static void match_image(FILE* sample_stream, int32_t cell)
+{
+    shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * input_count));
+    if (shuffle_order == nullptr)
+        fatal("memory allocation error in main\n");
+    rewind(sample_stream);
+    if (seed_mode == SEED_PER_IMAGE)
+        seed_random(seed_value + static_cast<uint32_t>(stream_index));
+
+    for (int32_t b = 0; b < block_count; ++b) {
+        if (b > 0)
+            fseek(sample_stream, record_offset[b][0], SEEK_SET);
+        for (int32_t c = 0; c < char_count; ++c)
+            match_character(sample_stream, b, c, cell);
+    }
+    if (after_match_hook != nullptr)
+        after_match_hook();
+    if (block_count == 1) {
+        rank_candidates();
+        for (int32_t k = 0; k < char_count; ++k)
+            min_block[k] = 0;
+    } else {
+        rank_prototypes();
+    }
+    if (print_run_lines)
+        fflush(stdout);
+    if (after_rank_hook != nullptr)
+        after_rank_hook();
+    free(shuffle_order);
+    shuffle_order = nullptr;
+}
+
+// block_count from prototype_count and the blocks that the sample file holds.
+static void choose_blocks(FILE* sample_stream)
+{
+    block_count = 1;
+    if (prototype_count == 1)
+        return;
+    const int32_t whole = scan_sample_blocks(sample_stream);
+    if (prototype_count == 0 && whole > MAX_BLOCK)
+        fatalf("sample file %s holds more than %d blocks of %d samples, the most a run matches\n",
+               sample_path, MAX_BLOCK, MAX_CHAR);
+    if (whole < 1 || prototype_count > whole)
+        fatalf("sample file %s holds %d whole blocks of %d samples, %d asked for\n", sample_path,
+               whole, MAX_CHAR, prototype_count == 0 ? 1 : prototype_count);
+    block_count = prototype_count == 0 ? whole : prototype_count;
 }
 
 int32_t run_recognition(platform_window* window, const char* sample_file, int32_t characters,
@@ -79,13 +137,14 @@ int32_t run_recognition(platform_window* window, const char* sample_file, int32_
         fatalf("run_recognition: cell %d, the search window divisor must be at least 1\n", cell);
 
     if (seed_mode == SEED_FROM_CLOCK)
-        srand(static_cast<unsigned>(time(nullptr)));
+        seed_random(static_cast<uint32_t>(time(nullptr)));
     else if (seed_mode == SEED_ONCE)
-        srand(seed_value);
+        seed_random(seed_value);
     main_window = window;
     char_count = characters;
     sample_path = sample_file;
     FILE* sample_stream = open_data_file(sample_file, "rb");
+    choose_blocks(sample_stream);
     image_width = width;
     image_height = height;
     bytes_per_row = width / 8 + (width % 8 != 0 ? 1 : 0);
@@ -115,25 +174,9 @@ int32_t run_recognition(platform_window* window, const char* sample_file, int32_
             printf("processing image No.%d \n", image_number);
             fflush(stdout);
         }
-        shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * input_count));
-        if (shuffle_order == nullptr)
-            fatal("memory allocation error in main\n");
-        rewind(sample_stream);
-        if (seed_mode == SEED_PER_IMAGE)
-            srand(static_cast<unsigned>(seed_value + static_cast<uint32_t>(stream_index)));
-
-        for (int32_t c = 0; c < char_count; ++c)
-            match_character(sample_stream, c, cell);
-        if (after_match_hook != nullptr)
-            after_match_hook();
-        rank_candidates();
-        if (print_run_lines)
-            fflush(stdout);
-        if (after_rank_hook != nullptr)
-            after_rank_hook();
+        match_image(sample_stream, cell);
 
         ++image_number;
-        free(shuffle_order);
         free(input_data);
         next_image(image_stream);
     }
@@ -144,4 +187,68 @@ int32_t run_recognition(platform_window* window, const char* sample_file, int32_
     fclose(sample_stream);
     fclose(image_stream);
     return 0;
+}
+
+// ---- One image at a time ----------------------------------------------------------------------
+
+static std::string image_sample_file;   // the sample file of the last recognise_image
+static bool input_kept = false;         // input_data of the last recognise_image is still held
+
+int32_t count_sample_blocks(const char* path)
+{
+    FILE* stream = fopen(path, "rb");
+    struct stat info;
+    if (stream == nullptr)
+        return -1;
+    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
+        fclose(stream);
+        return -1;
+    }
+    const int32_t whole = scan_sample_blocks(stream);
+    fclose(stream);
+    return whole;
+}
+
+uint32_t recognise_image(const char* sample_file, int32_t blocks)
+{
+    if (input_kept)
+        free(input_data);
+    input_kept = false;
+    char_count = MAX_CHAR;
+    generate_pattern(source_image);
+    if (input_count == 0)
+        return 0;
+    input_kept = true;
+    image_sample_file = sample_file;
+    sample_path = image_sample_file.c_str();
+    prototype_count = blocks;
+    FILE* sample_stream = open_data_file(sample_path, "rb");
+    choose_blocks(sample_stream);
+    if (block_count == 1)
+        scan_sample_blocks(sample_stream);   // record_offset for train_result
+    match_image(sample_stream, IMAGE_CELL);
+    fclose(sample_stream);
+    return input_count;
+}
+
+void train_result(int32_t place)
+{
+    const int32_t b = min_block[place];
+    const int32_t c = min_char[place];
+    FILE* sample_stream = open_data_file(sample_path, "rb");
+    fseek(sample_stream, record_offset[b][c], SEEK_SET);
+    sample_char = c;
+    read_sample(sample_stream);
+    fclose(sample_stream);
+    compute_sample_statistics(IMAGE_CELL);
+    normalize_sample();
+    const random_state kept = generator;
+    generator = candidate_generator[b][c];
+    shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * input_count));
+    if (shuffle_order == nullptr)
+        fatal("memory allocation error in main\n");
+    train_sample();
+    free(shuffle_order);
+    shuffle_order = nullptr;
+    generator = kept;
 }

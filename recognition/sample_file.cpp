@@ -78,3 +78,33 @@ void normalize_sample()
                                   static_cast<double>(sample_extent_y));
     }
 }
+
+int32_t scan_sample_blocks(FILE* stream)
+{
+    long size = -1;
+    if (fseek(stream, 0, SEEK_END) == 0)
+        size = ftell(stream);
+    rewind(stream);
+    int32_t blocks = 0;
+    long at = 0;
+    while (blocks <= MAX_BLOCK) {
+        for (int32_t c = 0; c < MAX_CHAR; ++c) {
+            if (fseek(stream, at, SEEK_SET) != 0) {
+                rewind(stream);
+                return blocks;
+            }
+            const int32_t count = read_word(stream);
+            const long end = at + 4 + 8L * count;
+            if (count < 0 || count > MAX_POINT || end > size) {
+                rewind(stream);
+                return blocks;
+            }
+            if (blocks < MAX_BLOCK)
+                record_offset[blocks][c] = at;
+            at = end;
+        }
+        ++blocks;
+    }
+    rewind(stream);
+    return blocks;
+}

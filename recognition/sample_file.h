@@ -23,3 +23,9 @@ void compute_sample_statistics(int32_t cell);
 
 // Rest positions: tx = (x - mean_x) / extent_x, ty likewise, in double, stored as float.
 void normalize_sample();
+
+// Walks the records of the sample file from its start and notes in record_offset where each
+// record of the first MAX_BLOCK blocks begins. Returns how many whole blocks of MAX_CHAR
+// records the file holds, counting no further than MAX_BLOCK + 1: a block is whole when each
+// of its records has a count of 0 .. MAX_POINT and all its point pairs. Rewinds the stream.
+int32_t scan_sample_blocks(FILE* stream);

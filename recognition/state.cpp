@@ -36,6 +36,7 @@ int32_t epoch;
 int32_t neighbor_size;
 float learning_rate;
 int32_t* shuffle_order;
+random_state generator;
 
 unsigned char* source_image;
 uint32_t input_count;
@@ -52,6 +53,14 @@ int32_t energy_order[MAX_CHAR][9];
 int32_t total_rank[MAX_CHAR];
 int32_t min_rank[MAX_CHAR];
 int32_t min_char[MAX_CHAR];
+
+int32_t prototype_count = 1;
+int32_t block_count = 1;
+long record_offset[MAX_BLOCK][MAX_CHAR];
+float block_energy[MAX_BLOCK][MAX_CHAR][9];
+random_state candidate_generator[MAX_BLOCK][MAX_CHAR];
+int32_t candidate_rank[MAX_BLOCK * MAX_CHAR];
+int32_t min_block[MAX_CHAR];
 
 int32_t image_number;
 int64_t stream_index;

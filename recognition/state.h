@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "recognition/random.h"
+
 // ---- Capacity limits -------------------------------------------------------------------------
 constexpr int MAX_POINT = 1800;          // points of one sample, and of the per-point work arrays
 constexpr int MAX_CHAR = 62;             // characters of one run
@@ -80,6 +82,8 @@ extern int32_t epoch;                     // 0 .. 49 during training, 50 after
 extern int32_t neighbor_size;             // 75 - 1.5 * epoch, truncated
 extern float learning_rate;               // 0.4 - 0.008 * epoch
 extern int32_t* shuffle_order;            // presentation order; input_count entries (driver)
+// extern random_state generator;         // declared in recognition/random.h: seeded by the
+//                                        // driver, drawn by the shuffle of every epoch
 
 // ---- Current input (pattern/) -----------------------------------------------------------------
 extern unsigned char* source_image;       // the image just read; bytes_per_row * image_height
@@ -99,6 +103,21 @@ extern int32_t total_rank[MAX_CHAR];      // weighted rank sum per character
 extern int32_t min_rank[MAX_CHAR];        // rank sums ascending
 extern int32_t min_char[MAX_CHAR];        // the character of each; [0..2] are the result
 
+// ---- Several samples per character (recognition/driver.cpp, decision/prototypes.cpp) ---------
+// A sample file may hold blocks of MAX_CHAR records one after another; record c of every block
+// is a sample of char_table[c], and the first block alone is an ordinary sample file. A run
+// with block_count above 1 matches every image against records 0 .. char_count - 1 of each of
+// the first block_count blocks (the candidates, numbered b * char_count + c) and ranks them
+// all together (rank_prototypes). With block_count 1 the run is the one-sample run.
+constexpr int MAX_BLOCK = 64;             // blocks one run may match
+extern int32_t prototype_count;           // blocks asked for: 1 (start value), 0 = every whole block
+extern int32_t block_count;               // blocks matched per image (written by the driver)
+extern long record_offset[MAX_BLOCK][MAX_CHAR];  // byte offset of record c of block b in the file
+extern float block_energy[MAX_BLOCK][MAX_CHAR][9];  // [b][c]: energies of candidate (b, c), unsorted
+extern random_state candidate_generator[MAX_BLOCK][MAX_CHAR];  // generator before its training
+extern int32_t candidate_rank[MAX_BLOCK * MAX_CHAR];  // weighted rank sum of every candidate
+extern int32_t min_block[MAX_CHAR];       // the block of the best candidate of min_char[k]
+
 // ---- Run progress (recognition/driver.cpp) ----------------------------------------------------
 extern int32_t image_number;              // processed images of this run, from 0
 extern int64_t stream_index;              // 0-based stream position of the image just read
@@ -116,7 +135,7 @@ extern int32_t result_slot;               // column 0 .. 16 of the next result l
 extern void (*after_match_hook)();
 extern void (*after_rank_hook)();
 
-// How run_recognition seeds rand(): from the clock (the window program), once from seed_value,
+// How run_recognition seeds the generator (recognition/random.h): from the clock (the window program), once from seed_value,
 // or before every image with seed_value + stream_index (so a result does not depend on how a
 // stream is split between worker processes).
 enum seed_mode_t { SEED_FROM_CLOCK, SEED_ONCE, SEED_PER_IMAGE };

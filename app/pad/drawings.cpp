@@ -48,24 +48,6 @@ bool replace_text_file(const std::string& path, const std::string& text)
     });
 }
 
-std::string sample_set_bytes(const sample_set& set)
-{
-    std::string bytes;
-    auto put_word = [&](int32_t value) {
-        const uint32_t u = static_cast<uint32_t>(value);
-        for (int b = 0; b < 4; ++b)
-            bytes.push_back(static_cast<char>((u >> (8 * b)) & 0xFF));
-    };
-    for (const sample_record& r : set.records) {
-        put_word(static_cast<int32_t>(r.size()));
-        for (const grid_point& p : r) {
-            put_word(p.x);
-            put_word(p.y);
-        }
-    }
-    return bytes;
-}
-
 bool replace_sample_file(const std::string& path, const sample_set& set)
 {
     return replace_file(path, [&](const std::string& temporary) {
@@ -84,10 +66,11 @@ bool load_sample_set(const std::string& path, sample_set& set, std::string& erro
     }
     probe.close();
     std::vector<sample_record> records;
-    if (!read_sample_file(path, records) || records.empty() || records.size() % 62 != 0) {
-        error = path + " is not a sample file (whole blocks of 62 point records)";
+    if (!read_sample_file(path, records) || records.size() < 62) {
+        error = path + " is not a sample file (blocks of 62 point records)";
         return false;
     }
+    records.resize(records.size() / 62 * 62);
     set.records = std::move(records);
     return true;
 }

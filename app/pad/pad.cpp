@@ -119,17 +119,37 @@ void set_status(const std::string& text)
     status_box->redraw();
 }
 
-const sample_set& active_set()
+std::string mixed_path()
 {
-    static sample_set both;
-    if (choice == MY_SAMPLES)
-        return mine;
-    if (choice == MINE_AND_SHIPPED) {
-        both.records = mine.records;
-        both.records.insert(both.records.end(), shipped.records.begin(), shipped.records.end());
-        return both;
-    }
-    return shipped;
+    return options.folder + "/mine-and-shipped.pos";
+}
+
+// The sample file a reading uses.
+std::string active_path()
+{
+    return choice == MY_SAMPLES ? samples_path()
+           : choice == MINE_AND_SHIPPED ? mixed_path()
+                                        : shipped_name;
+}
+
+// Its blocks, as many as a reading may match.
+int32_t active_blocks()
+{
+    const int blocks = choice == MY_SAMPLES         ? mine.blocks()
+                       : choice == MINE_AND_SHIPPED ? mine.blocks() + shipped.blocks()
+                                                    : shipped.blocks();
+    return std::min(blocks, MAX_BLOCK);
+}
+
+// The writer's blocks and then the shipped ones, in one file for the reading.
+bool write_mixed_file()
+{
+    sample_set both = mine;
+    both.records.insert(both.records.end(), shipped.records.begin(), shipped.records.end());
+    if (replace_sample_file(mixed_path(), both))
+        return true;
+    tell("Cannot write " + mixed_path() + ".");
+    return false;
 }
 
 // Ticks the Samples menu's item of the set.
@@ -146,8 +166,8 @@ void show_info()
 {
     const char* names[] = {"shipped samples", "my samples", "mine and shipped"};
     char line[200];
-    snprintf(line, sizeof line, "Samples: %s, %d block%s", names[choice], active_set().blocks(),
-             active_set().blocks() == 1 ? "" : "s");
+    snprintf(line, sizeof line, "Samples: %s, %d block%s", names[choice], active_blocks(),
+             active_blocks() == 1 ? "" : "s");
     info_text = line;
     if (last.read) {
         snprintf(line, sizeof line, "\nRead in %.0f ms (%zu input points)", last.milliseconds,
@@ -337,12 +357,12 @@ match_view* match_panel = nullptr;
 
 void read_strokes()
 {
-    if (active_set().blocks() == 0) {
+    if (active_blocks() == 0) {
         set_status(choice == SHIPPED_SAMPLES ? "No samples to read with: open a sample file."
                                              : "No samples of yours yet: teach some first.");
         return;
     }
-    last = read_drawing(strokes, active_set(), options.seed);
+    last = read_drawing(strokes, active_path(), active_blocks(), options.seed);
     if (!last.read) {
         set_status("Too little or too much ink to read.");
     } else {
@@ -420,22 +440,21 @@ void stop_teaching()
     show_prompt();
 }
 
-void rebuild_mine()
-{
-    mine = personal_samples(drawings, shipped);
-    show_info();
-}
-
-// Writes the personal sample file and its medians; false after telling the user.
+// Makes the personal sample file and its medians from every drawing; false after telling the
+// user. Reading with "My samples" reads that file.
 bool write_personal_files()
 {
-    rebuild_mine();
-    if (!replace_sample_file(samples_path(), mine) ||
+    const sample_set made = personal_samples(drawings, shipped);
+    if (!replace_sample_file(samples_path(), made) ||
         !replace_text_file(medians_path(), medians_text(drawings))) {
         tell("Cannot write " + samples_path() + " or " + medians_path() +
              "; your drawings are kept in " + strokes_path() + ".");
         return false;
     }
+    mine = made;
+    if (choice == MINE_AND_SHIPPED)
+        write_mixed_file();
+    show_info();
     return true;
 }
 
@@ -614,7 +633,7 @@ void open_command(Fl_Widget*, void*)
     choice = SHIPPED_SAMPLES;
     tick_samples_item(SHIPPED_SAMPLES);
     set_status("Reading with " + shipped_name + ".");
-    rebuild_mine();
+    show_info();
 }
 
 void save_command(Fl_Widget*, void*)
@@ -682,6 +701,10 @@ void samples_command(Fl_Widget*, void* which)
         tell("No samples of yours yet: teach some first.");
         return;
     }
+    if (wanted == MINE_AND_SHIPPED && !write_mixed_file()) {
+        tick_samples_item(choice);
+        return;
+    }
     choice = wanted;
     show_info();
 }
@@ -711,9 +734,9 @@ Fl_Menu_Item menu_items[] = {
     {"&Stop teaching", 0, stop_command, nullptr, 0, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
     {"&Samples", 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0},
-    {"Shipped samples", 0, samples_command, reinterpret_cast<void*>(SHIPPED_SAMPLES), FL_MENU_RADIO | FL_MENU_VALUE, 0, 0, 0, 0},
-    {"My samples", 0, samples_command, reinterpret_cast<void*>(MY_SAMPLES), FL_MENU_RADIO, 0, 0, 0, 0},
-    {"Mine and shipped", 0, samples_command, reinterpret_cast<void*>(MINE_AND_SHIPPED), FL_MENU_RADIO, 0, 0, 0, 0},
+    {"Shipped samples", FL_CTRL + '1', samples_command, reinterpret_cast<void*>(SHIPPED_SAMPLES), FL_MENU_RADIO | FL_MENU_VALUE, 0, 0, 0, 0},
+    {"My samples", FL_CTRL + '2', samples_command, reinterpret_cast<void*>(MY_SAMPLES), FL_MENU_RADIO, 0, 0, 0, 0},
+    {"Mine and shipped", FL_CTRL + '3', samples_command, reinterpret_cast<void*>(MINE_AND_SHIPPED), FL_MENU_RADIO, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
     {"&Help", 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0},
     {"&About", FL_ALT + '/', about_command, nullptr, 0, 0, 0, 0, 0},
@@ -845,7 +868,8 @@ int main(int argc, char** argv)
         drawings_readable = false;
         tell(error + "; it is left as it is, and teaching is off.");
     }
-    rebuild_mine();
+    if (std::filesystem::exists(samples_path()) && !load_sample_set(samples_path(), mine, error))
+        tell(error + "; teach a round to make it again.");
     show_prompt();
     show_result();
     printf("ready area %d %d %d image %d %d folder %s\n", AREA_LEFT, AREA_TOP, AREA_SIDE,

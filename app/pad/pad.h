@@ -39,11 +39,10 @@ struct sample_set {
     int blocks() const { return static_cast<int>(records.size() / 62); }
 };
 
-// Reads a sample file of one or more whole blocks. False with a one-line reason in error when
+// Reads a sample file of one or more whole blocks (records after the last whole block are
+// left out, as the recogniser leaves them). False with a one-line reason in error when
 // the file is missing, malformed or not a sample file of whole blocks.
 bool load_sample_set(const std::string& path, sample_set& set, std::string& error);
-// The bytes of a sample file holding the set.
-std::string sample_set_bytes(const sample_set& set);
 // Writes the set as a sample file, whole or not at all.
 bool replace_sample_file(const std::string& path, const sample_set& set);
 
@@ -53,23 +52,23 @@ bool replace_sample_file(const std::string& path, const sample_set& set);
 struct reading_result {
     bool read = false;                   // false: nothing written, or too little ink to thin
     char best[3] = {0, 0, 0};            // the three best characters, best first
-    int32_t rank_sum[3] = {0, 0, 0};     // their weighted rank sums (smallest over the blocks)
-    int best_block = 0;                  // block of the best character's best rank sum
+    int32_t rank_sum[3] = {0, 0, 0};     // their weighted rank sums over all candidates
+    int best_block = 0;                  // block of the best character's sample
     std::vector<uint8_t> image;          // the 120 x 120 image read (IMAGE_BYTES)
     std::vector<pen_point> input;        // the thinned input points, image (column, row)
     std::vector<pen_point> bent;         // the best sample's trained positions, image (column, row)
-    double milliseconds = 0;             // wall time of the whole reading
+    double milliseconds = 0;             // wall time of the reading, the bent sample included
 };
 
-// Reads the drawing against every block of set: draws it into an image, thins it, matches
-// and ranks every block's 62 samples, each block after seeding the generator with seed, and
-// keeps for every character its best rank sum over the blocks.
-reading_result read_drawing(const trajectory& strokes, const sample_set& set, uint32_t seed);
+// Reads the drawing against the first `blocks` blocks of the sample file (a file that
+// load_sample_set accepted): draws it into an image, seeds the generator with seed, and has the
+// core thin, match and rank it; then trains the best candidate again to show it bent.
+reading_result read_drawing(const trajectory& strokes, const std::string& sample_file,
+                            int32_t blocks, uint32_t seed);
 
 // Input points of the drawing's image: what the recogniser would see of it (0 = too little or
-// too much ink).
+// too much ink). Leaves the input points of the last reading as they were.
 uint32_t input_point_count(const trajectory& strokes);
-
 // ---- Teaching --------------------------------------------------------------------------------
 
 // The writer's drawings: drawing[c][k] is the k-th drawing of character c (char_table order),

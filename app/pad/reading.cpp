@@ -1,39 +1,31 @@
 // Reading one drawing: the strokes become a 120 x 120 image as glyphon-stream draws pen
-// trajectories, the recognition core thins it and matches and ranks every block of the sample
-// set, and every character keeps its best rank sum over the blocks.
+// trajectories, and the recognition core thins it, matches it against the blocks of the sample
+// file and ranks the candidates (recognise_image); the best one is trained again to show it
+// bent onto the input points (train_result).
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/pad/pad.h"
-#include "decision/ranking.h"
 #include "pattern/pattern.h"
 #include "recognition/driver.h"
+#include "recognition/random.h"
 #include "recognition/state.h"
 
 namespace {
 
-// The search window divisor of the window program's run.
-constexpr int32_t SEARCH_CELL = 4;
+unsigned char image_buffer[IMAGE_BYTES];   // source_image of every reading
 
-// The run configuration of one reading: 120 x 120 images, 62 characters, nothing drawn by the
-// core (the pad draws its own views) and no run lines on standard output.
+// The configuration of a reading: 120 x 120 images, nothing drawn by the core (the pad draws
+// its own views) and no run lines on standard output.
 void configure_reading()
 {
     image_width = IMAGE_SIDE;
     image_height = IMAGE_SIDE;
     bytes_per_row = (IMAGE_SIDE + 7) / 8;
-    char_count = 62;
+    source_image = image_buffer;
     main_window = nullptr;
     print_run_lines = false;
-    sample_path = "the pad's samples";
-}
-
-void release_input()
-{
-    if (input_count != 0)
-        free(input_data);
-    input_data = nullptr;
-    input_count = 0;
 }
 
 // Normalised input-space coordinates back on the image: (column, row).
@@ -43,88 +35,73 @@ pen_point on_image(float row, float column)
             static_cast<double>(row) * input_extent_x + input_mean_x};
 }
 
+// The current input of the state: recognise_image keeps its input points until its next call.
+struct input_state {
+    uint32_t count;
+    InputPoint* data;
+    float mean_x, mean_y;
+    int32_t min_x, max_x, min_y, max_y, extent_x, extent_y;
+};
+
+input_state current_input()
+{
+    return {input_count,   input_data,  input_mean_x, input_mean_y,   input_min_x,
+            input_max_x,   input_min_y, input_max_y,  input_extent_x, input_extent_y};
+}
+
+void restore_input(const input_state& s)
+{
+    input_count = s.count;
+    input_data = s.data;
+    input_mean_x = s.mean_x;
+    input_mean_y = s.mean_y;
+    input_min_x = s.min_x;
+    input_max_x = s.max_x;
+    input_min_y = s.min_y;
+    input_max_y = s.max_y;
+    input_extent_x = s.extent_x;
+    input_extent_y = s.extent_y;
+}
+
 }  // namespace
 
 uint32_t input_point_count(const trajectory& strokes)
 {
     configure_reading();
+    const input_state kept = current_input();
     const std::vector<uint8_t> image = render_trajectory(strokes, STREAM_PEN, STREAM_SIZE);
     generate_pattern(image.data());
     const uint32_t count = input_count;
-    release_input();
+    if (count != 0)
+        free(input_data);
+    restore_input(kept);
     return count;
 }
 
-reading_result read_drawing(const trajectory& strokes, const sample_set& set, uint32_t seed)
+reading_result read_drawing(const trajectory& strokes, const std::string& sample_file,
+                            int32_t blocks, uint32_t seed)
 {
     const auto start = std::chrono::steady_clock::now();
     reading_result result;
     configure_reading();
     result.image = render_trajectory(strokes, STREAM_PEN, STREAM_SIZE);
-    generate_pattern(result.image.data());
-    if (input_count == 0 || set.blocks() == 0) {
-        release_input();
+    memcpy(image_buffer, result.image.data(), IMAGE_BYTES);
+    // Every reading from the same seed: the same drawing reads the same.
+    seed_random(seed);
+    if (recognise_image(sample_file.c_str(), blocks) == 0)
         return result;
-    }
     for (uint32_t i = 0; i < input_count; ++i)
         result.input.push_back(on_image(input_data[i].x, input_data[i].y));
-
-    std::string bytes = sample_set_bytes(set);
-    FILE* samples = fmemopen(bytes.data(), bytes.size(), "rb");
-    shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * input_count));
-    if (samples == nullptr || shuffle_order == nullptr) {
-        if (samples != nullptr)
-            fclose(samples);
-        free(shuffle_order);
-        release_input();
-        return result;
-    }
-    int32_t best_rank[62];
-    int best_block[62] = {};
-    std::vector<pen_point> best_shape[62];
-    std::vector<pen_point> shape[62];
-    for (int32_t c = 0; c < 62; ++c)
-        best_rank[c] = INT32_MAX;
-    for (int block = 0; block < set.blocks(); ++block) {
-        // Each block from the same seed: a block ranks the same alone or among others.
-        srand(seed);
-        for (int32_t c = 0; c < 62; ++c) {
-            match_character(samples, c, SEARCH_CELL);
-            shape[c].clear();
-            if (char_energy[c][0] != 10000.0f)
-                for (int32_t j = 0; j < sample_count; ++j)
-                    shape[c].push_back(on_image(sample_point[j].tx, sample_point[j].ty));
-        }
-        rank_candidates();
-        for (int32_t c = 0; c < 62; ++c)
-            if (total_rank[c] < best_rank[c]) {
-                best_rank[c] = total_rank[c];
-                best_block[c] = block;
-                best_shape[c] = shape[c];
-            }
-    }
-    fclose(samples);
-    free(shuffle_order);
-    shuffle_order = nullptr;
-    release_input();
-
-    // The three smallest rank sums; of equal sums the earlier character first, as the ranking
-    // of one block orders them.
-    bool taken[62] = {};
     for (int place = 0; place < 3; ++place) {
-        int chosen = -1;
-        for (int c = 0; c < 62; ++c)
-            if (!taken[c] && (chosen < 0 || best_rank[c] < best_rank[chosen]))
-                chosen = c;
-        taken[chosen] = true;
-        result.best[place] = char_table[chosen];
-        result.rank_sum[place] = best_rank[chosen];
-        if (place == 0) {
-            result.best_block = best_block[chosen];
-            result.bent = best_shape[chosen];
-        }
+        result.best[place] = char_table[min_char[place]];
+        result.rank_sum[place] = min_rank[place];
     }
+    result.best_block = min_block[0];
     result.read = true;
+    // The best sample bent: trained again from the generator state that gave its energies.
+    train_result(0);
+    for (int32_t j = 0; j < sample_count; ++j)
+        result.bent.push_back(on_image(sample_point[j].tx, sample_point[j].ty));
     result.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return result;

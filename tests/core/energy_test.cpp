@@ -1,4 +1,5 @@
 // The energy summary and the three energy checks.
+#include <algorithm>
 #include <cmath>
 
 #include "energy/energy.h"
@@ -46,49 +47,78 @@ TEST(EnergySummary, MeansOfAllTermsTopThirdAndTopTenth)
 
 TEST(EnergySummary, SumsInSinglePrecisionLargestFirst)
 {
-    // 1e8 followed by small terms: in float each small addition is lost, which a double sum
-    // would keep.
-    std::vector<float> terms = {1e8f, 1.0f, 1.0f, 1.0f, 1.0f};
-    const summary s = summarise(terms);
-    EXPECT_EQ(s.all, static_cast<float>(1e8f / 5.0));
-    // 100 terms: s3 = 34 and s10 = 11 of the largest.
+    // 1e8 and six terms of 4: in float every 4 is lost (1e8 + 4 rounds back to 1e8, float steps
+    // being 8 there), so the mean is 1e8 / 7 = 14285714.29, rounded to 14285714; a double sum
+    // would give 100000024 / 7 = 14285717.7.
+    const summary big = summarise({1e8f, 4, 4, 4, 4, 4, 4});
+    EXPECT_EQ(big.all, 14285714.0f);
+    // (37 k) mod 101 for k = 1 .. 100 is 1 .. 100 shuffled: s3 = 34 and s10 = 11 of the largest,
+    // 100 .. 67 (sum 2839) and 100 .. 90 (sum 1045).
     std::vector<float> hundred;
     for (int k = 1; k <= 100; ++k)
         hundred.push_back(static_cast<float>((k * 37) % 101));
     const summary h = summarise(hundred);
-    std::vector<float> sorted = hundred;
-    std::sort(sorted.rbegin(), sorted.rend());
-    float third = 0, tenth = 0;
-    for (int k = 0; k < 34; ++k) third += sorted[k];
-    for (int k = 0; k < 11; ++k) tenth += sorted[k];
-    EXPECT_EQ(h.third, third / 34);
-    EXPECT_EQ(h.tenth, tenth / 11);
+    EXPECT_EQ(h.all, 50.5f);
+    EXPECT_EQ(h.third, 83.5f);
+    EXPECT_EQ(h.tenth, 95.0f);
+}
+
+// Thirty points whose rest positions are exact in float: rows 0 and 255 (mean 127.5, extent
+// 256), columns 17 j and 255 - 17 j (mean 127.5, extent 256).
+point_list exact_thirty()
+{
+    point_list points;
+    for (int j = 0; j < 15; ++j) {
+        points.push_back({0, 17 * j});
+        points.push_back({255, 255 - 17 * j});
+    }
+    return points;
 }
 
 TEST(EnergyGlobal, TermsAreSquaredMovesFromRest)
 {
-    point_list thirty;
-    for (int k = 0; k < 30; ++k)
-        thirty.push_back({10 * k, 7 * k});
-    load_sample(thirty);
-    EXPECT_NEAR(run_check(check_energy_global1).all, 0.0, 1e-12);  // untrained: 0 up to rounding
+    load_sample(exact_thirty());
+    const summary rest = run_check(check_energy_global1);
+    EXPECT_EQ(rest.all, 0.0f);
+    EXPECT_EQ(rest.third, 0.0f);
 
-    sample_point[4].tx += 0.5f;  // one point moved by 0.5
-    const float d2 = static_cast<float>(std::pow(static_cast<double>(static_cast<float>(
-        static_cast<double>(sample_point[4].tx) - (40 - static_cast<double>(sample_mean_x)) / sample_extent_x)), 2));
-    const summary s = run_check(check_energy_global1);
-    EXPECT_FLOAT_EQ(s.all, d2 / 30);
-    EXPECT_FLOAT_EQ(s.third, d2 / 11);
-    EXPECT_FLOAT_EQ(s.tenth, d2 / 4);
+    // Point 4 (row 0, column 34: rest -0.498046875, -0.3653...) moved by 0.5 rows: term 0.25,
+    // the other 29 terms 0; s3 = 11, s10 = 4.
+    sample_point[4].tx += 0.5f;
+    const summary one = run_check(check_energy_global1);
+    EXPECT_EQ(energy_term[4], 0.25f);
+    EXPECT_EQ(one.all, static_cast<float>(0.25 / 30));
+    EXPECT_EQ(one.third, static_cast<float>(0.25 / 11));
+    EXPECT_EQ(one.tenth, 0.0625f);
 
-    load_sample(thirty);
+    // Every point shifted by (0.25, -0.125): every term 0.0625 + 0.015625.
+    load_sample(exact_thirty());
     for (int k = 0; k < 30; ++k) {
         sample_point[k].tx += 0.25f;
         sample_point[k].ty -= 0.125f;
     }
     const summary shifted = run_check(check_energy_global1);
-    EXPECT_NEAR(shifted.all, 0.25 * 0.25 + 0.125 * 0.125, 1e-6);
-    EXPECT_NEAR(shifted.tenth, 0.25 * 0.25 + 0.125 * 0.125, 1e-6);
+    EXPECT_EQ(shifted.all, 0.078125f);
+    EXPECT_EQ(shifted.third, 0.078125f);
+    EXPECT_EQ(shifted.tenth, 0.078125f);
+}
+
+TEST(EnergyGlobal, RestIsRecomputedInDoubleNotReadBack)
+{
+    // Rest positions that float cannot hold (extents 291 and 204): untrained, each term is the
+    // square of the float rounding of the stored rest position, at most (2^-25)^2 per
+    // coordinate, and not all 0, as they would be were the rounded rest read back.
+    point_list thirty;
+    for (int k = 0; k < 30; ++k)
+        thirty.push_back({10 * k, 7 * k});
+    load_sample(thirty);
+    run_check(check_energy_global1);
+    float largest = 0;
+    for (int k = 0; k < 30; ++k) {
+        EXPECT_LE(energy_term[k], std::ldexp(2.0f, -50)) << k;
+        largest = std::max(largest, energy_term[k]);
+    }
+    EXPECT_GT(largest, 0.0f);
 }
 
 TEST(EnergyLocal, ClustersLinkWithinTwentyGridUnits)

@@ -145,13 +145,13 @@ TEST(Matching, TrainingDrawsFiftyNumbersPerInputPoint)
         input_data = inputs.data();
         input_count = n;
         shuffle_order = order.data();
-        srand(77);
+        seed_random(77);
         train_sample();
-        const int after = rand();
-        srand(77);
+        const int after = next_random();
+        seed_random(77);
         for (uint32_t k = 0; k < 50 * n; ++k)
-            rand();
-        EXPECT_EQ(after, rand());
+            next_random();
+        EXPECT_EQ(after, next_random());
         EXPECT_EQ(epoch, 50);
         EXPECT_EQ(neighbor_size, 1);
         if (n == 1) {
@@ -179,7 +179,7 @@ TEST(Matching, TrainingPullsTheSampleOntoTheInput)
     input_data = inputs.data();
     input_count = static_cast<uint32_t>(inputs.size());
     shuffle_order = order.data();
-    srand(5);
+    seed_random(5);
     train_sample();
     for (int j = 0; j < sample_count; ++j) {
         EXPECT_NEAR(sample_point[j].ty, 0.0, 1e-6);

@@ -1,40 +1,11 @@
 // Whole runs through the real glyphon-batch binary on fixtures written by the test.
-#include <sys/wait.h>
-
 #include <cmath>
 #include <functional>
-#include <sstream>
 
+#include "batch_run.h"
 #include "support.h"
 
 namespace {
-
-struct run_result {
-    int status;          // exit status as the shell sees it
-    std::string out;     // standard output
-};
-
-run_result batch(const std::string& arguments)
-{
-    const std::string command = std::string(GLYPHON_BATCH) + " " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // Points every `step` along the segment (r0, c0) .. (r1, c1) on a grid.
 point_list segment(double r0, double c0, double r1, double c1, int points)
@@ -111,17 +82,27 @@ protected:
             samples += sample_record(s.sample);
             images += draw(s.dense);
         }
-        sample_file = write_temp_file("shapes.pos", samples);
+        folder = new scratch_folder;
+        sample_file = folder->path("shapes.pos");
+        image_file = folder->path("shapes.img");
+        labels_file = folder->path("shapes.labels");
+        write_file(sample_file, samples);
         // A blank image first and a nearly full one in the middle, both skipped.
-        const std::string blank(1800, '\0'), full(1800, '\xFF');
-        image_file = write_temp_file("shapes.img", blank + images.substr(0, 3 * 1800) + full +
-                                                       images.substr(3 * 1800));
-        labels_file = write_temp_file("shapes.labels", "\n0\n1\n2\n\n3\n4\n");
+        const bytes blank(BATCH_IMAGE_BYTES, '\0'), full(BATCH_IMAGE_BYTES, '\xFF');
+        write_file(image_file, blank + images.substr(0, 3 * BATCH_IMAGE_BYTES) + full +
+                                   images.substr(3 * BATCH_IMAGE_BYTES));
+        write_file(labels_file, "\n0\n1\n2\n\n3\n4\n");
+    }
+    static void TearDownTestSuite()
+    {
+        delete folder;
+        folder = nullptr;
     }
     static std::string args(const std::string& more)
     {
         return "--samples " + sample_file + " --images " + image_file + " --chars 5 " + more;
     }
+    static inline scratch_folder* folder = nullptr;
     static inline std::string sample_file, image_file, labels_file;
 };
 
@@ -129,9 +110,9 @@ TEST_F(WholeRun, RecognisesEachShapeAndReportsItsPlaceInTheStream)
 {
     for (int seed : {1, 2, 3}) {
         SCOPED_TRACE(seed);
-        const auto r = batch(args("--seed " + std::to_string(seed)));
+        const auto r = run_batch(args("--seed " + std::to_string(seed)));
         ASSERT_EQ(r.status, 0);
-        const auto lines = lines_of(r.out);
+        const auto lines = split_lines(r.out);
         ASSERT_EQ(lines.size(), 10u);
         const int stream[5] = {1, 2, 3, 5, 6};
         for (int k = 0; k < 5; ++k) {
@@ -145,13 +126,13 @@ TEST_F(WholeRun, RecognisesEachShapeAndReportsItsPlaceInTheStream)
 
 TEST_F(WholeRun, SameSeedSameEnergiesOtherSeedOtherEnergies)
 {
-    const auto a = batch(args("--seed 11 --energies"));
-    const auto b = batch(args("--seed 11 --energies"));
-    const auto c = batch(args("--seed 12 --energies"));
+    const auto a = run_batch(args("--seed 11 --energies"));
+    const auto b = run_batch(args("--seed 11 --energies"));
+    const auto c = run_batch(args("--seed 12 --energies"));
     ASSERT_EQ(a.status, 0);
     EXPECT_EQ(a.out, b.out);
     EXPECT_NE(a.out, c.out);
-    const auto lines = lines_of(a.out);
+    const auto lines = split_lines(a.out);
     ASSERT_EQ(lines.size(), 5u * 7u);
     EXPECT_EQ(lines[1].rfind("0 0 ", 0), 0u);
     EXPECT_EQ(lines[5].rfind("4 4 ", 0), 0u);
@@ -159,7 +140,7 @@ TEST_F(WholeRun, SameSeedSameEnergiesOtherSeedOtherEnergies)
 
 TEST_F(WholeRun, PlainPrintsWhatTheWindowProgramPrints)
 {
-    const auto r = batch(args("--seed 1 --plain"));
+    const auto r = run_batch(args("--seed 1 --plain"));
     ASSERT_EQ(r.status, 0);
     std::string want;
     for (int k = 0; k < 5; ++k)
@@ -169,9 +150,9 @@ TEST_F(WholeRun, PlainPrintsWhatTheWindowProgramPrints)
 
 TEST_F(WholeRun, LabelsScoreTheProcessedImages)
 {
-    const auto r = batch(args("--seed 1 --labels " + labels_file));
+    const auto r = run_batch(args("--seed 1 --labels " + labels_file));
     ASSERT_EQ(r.status, 0);
-    const auto lines = lines_of(r.out);
+    const auto lines = split_lines(r.out);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2],
               "accuracy: 5 images, top1 100.0%, top3 100.0%, folded top1 100.0%, top3 100.0%");
@@ -184,15 +165,17 @@ TEST(PointCountFilter, ScoresExactlyWhenInputUpToFiveTimesInput)
     // line: only 20 and 99 are matched.
     set_image_size(120, 120);
     auto row = make_image([](int r, int) { return r == 60; });
-    const std::string images = write_temp_file("row.img", std::string(row.begin(), row.end()));
+    const scratch_folder folder;
+    const std::string images = folder.path("row.img"), sample_file = folder.path("counts.pos");
+    write_file(images, bytes(row.begin(), row.end()));
     std::string samples;
     for (int n : {19, 20, 99, 100})
         samples += sample_record(segment(150, 20, 150, 280, n));
-    const std::string sample_file = write_temp_file("counts.pos", samples);
-    const auto r = batch("--samples " + sample_file + " --images " + images +
+    write_file(sample_file, samples);
+    const auto r = run_batch("--samples " + sample_file + " --images " + images +
                          " --chars 4 --seed 3 --energies");
     ASSERT_EQ(r.status, 0);
-    const auto lines = lines_of(r.out);
+    const auto lines = split_lines(r.out);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "image 0 stream 0 points 20");
     const std::string unscored = " 10000 10000 10000 10000 10000 10000 10000 10000 10000";

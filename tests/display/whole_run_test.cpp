@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "batch_run.h"
+#include "fixture_files.h"
 #include "platform/offscreen.h"
 #include "platform/text_raster.h"
 #include "recognition/driver.h"
@@ -22,8 +24,22 @@ const std::string data_dir = GLYPHON_TEST_DATA;
 const std::string pos_path = data_dir + "/fixture.pos";
 const std::string img_path = data_dir + "/fixture.img";
 
-constexpr int SIDE = 120;                       // fixture images are 120 x 120
-constexpr int IMAGE_BYTES = SIDE / 8 * SIDE;
+constexpr int SIDE = BATCH_IMAGE_SIDE;          // fixture images are 120 x 120
+
+// The drawing area's layout (horizontal, vertical), written here from the panels' description.
+constexpr int STRIP_LEFT = 10;                  // input strip and sample strip
+constexpr int STRIP_STEP = 30;                  // one column of either strip
+constexpr int STRIP_COLUMNS = 17;               // input strip columns
+constexpr int INPUT_STRIP_TOP = 25;
+constexpr int INPUT_REDUCTION = 4;              // input thumbnails 4:1
+constexpr int RESULT_LEFT = 20, RESULT_TOP = 60, RESULT_STEP = 30;   // labels of places 0, 1, 2
+constexpr int SAMPLE_ROW_FIRST[3] = {0, 10, 36};      // first slot of the digit, upper, lower rows
+constexpr int SAMPLE_ROW_TOP[3] = {410, 440, 470};
+constexpr int SAMPLE_ROW_SLOTS = 26;            // slots of the longest row (upper case)
+constexpr int SAMPLE_REDUCTION = 10;            // sample thumbnails 10:1
+constexpr int LABEL_LINE = 17;                  // rows of one label's text line
+constexpr int LARGE_INPUT_H = 50, LARGE_INPUT_V = 250;     // the last image at full size
+constexpr int LARGE_SAMPLE_H = 550, LARGE_SAMPLE_V = 250;  // the last sample at half scale
 
 struct grid_point { int row, column; };
 
@@ -41,16 +57,9 @@ bool same(rgb_color a, rgb_color b)
 
 std::vector<unsigned char> read_bytes(const std::string& path)
 {
-    std::vector<unsigned char> bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    EXPECT_NE(f, nullptr) << path;
-    if (f == nullptr)
-        return bytes;
-    int c;
-    while ((c = getc(f)) != EOF)
-        bytes.push_back(static_cast<unsigned char>(c));
-    fclose(f);
-    return bytes;
+    const bytes content = read_file(path);
+    EXPECT_FALSE(content.empty()) << path;
+    return std::vector<unsigned char>(content.begin(), content.end());
 }
 
 int32_t word_at(const std::vector<unsigned char>& b, size_t at)
@@ -85,14 +94,14 @@ std::vector<std::vector<unsigned char>> processed_images()
 {
     const std::vector<unsigned char> b = read_bytes(img_path);
     std::vector<std::vector<unsigned char>> shown;
-    for (size_t at = 0; at + IMAGE_BYTES <= b.size(); at += IMAGE_BYTES) {
+    for (size_t at = 0; at + BATCH_IMAGE_BYTES <= b.size(); at += BATCH_IMAGE_BYTES) {
         int set = 0;
         for (int r = 0; r < SIDE; ++r)
             for (int c = 0; c < SIDE; ++c)
                 set += pixel_set(&b[at], r, c);
         if (set > 0 && set <= SIDE * SIDE - 10)
             shown.emplace_back(b.begin() + static_cast<long>(at),
-                               b.begin() + static_cast<long>(at) + IMAGE_BYTES);
+                               b.begin() + static_cast<long>(at) + BATCH_IMAGE_BYTES);
     }
     return shown;
 }
@@ -138,31 +147,33 @@ picture expected_picture(const std::vector<std::vector<unsigned char>>& shown, i
     // thumbnail pixel is lit by any point of its 10 x 10 block, and never erased.
     const int drawings = static_cast<int>(shown.size()) * chars;
     for (int d = 0; d < drawings; ++d) {
-        const int s = d % 62;
-        const int h0 = s < 10 ? 10 + 30 * s : s < 36 ? 10 + 30 * (s - 10) : 10 + 30 * (s - 36);
-        const int v0 = s < 10 ? 410 : s < 36 ? 440 : 470;
+        const int s = d % MAX_CHAR;
+        const int row = s < SAMPLE_ROW_FIRST[1] ? 0 : s < SAMPLE_ROW_FIRST[2] ? 1 : 2;
+        const int h0 = STRIP_LEFT + STRIP_STEP * (s - SAMPLE_ROW_FIRST[row]);
+        const int v0 = SAMPLE_ROW_TOP[row];
         for (const grid_point& q : samples[static_cast<size_t>(d % chars)])
-            p.set(h0 + q.column / 10, v0 + q.row / 10, sample_color);
+            p.set(h0 + q.column / SAMPLE_REDUCTION, v0 + q.row / SAMPLE_REDUCTION, sample_color);
     }
     // The last sample at half scale.
     for (const grid_point& q : samples[static_cast<size_t>(chars - 1)])
-        p.set(550 + q.column / 2, 250 + q.row / 2, sample_color);
+        p.set(LARGE_SAMPLE_H + q.column / 2, LARGE_SAMPLE_V + q.row / 2, sample_color);
 
     for (size_t k = 0; k < shown.size(); ++k) {
-        const int column = static_cast<int>(k % 17);
+        const int column = static_cast<int>(k % STRIP_COLUMNS);
         for (int r = 0; r < SIDE; ++r)
             for (int c = 0; c < SIDE; ++c)
                 if (pixel_set(shown[k].data(), r, c))
-                    p.set(10 + 30 * column + c / 4, 25 + r / 4, input_color);
+                    p.set(STRIP_LEFT + STRIP_STEP * column + c / INPUT_REDUCTION,
+                          INPUT_STRIP_TOP + r / INPUT_REDUCTION, input_color);
         for (int place = 0; place < 3; ++place)
-            paint_text(&p, {20 + 30 * column, 60 + 30 * place,
+            paint_text(&p, {RESULT_LEFT + STRIP_STEP * column, RESULT_TOP + RESULT_STEP * place,
                             std::string(1, labels[k][static_cast<size_t>(place)]), sample_color});
     }
     // The last image at full size.
     for (int r = 0; r < SIDE; ++r)
         for (int c = 0; c < SIDE; ++c)
             if (pixel_set(shown.back().data(), r, c))
-                p.set(50 + c, 250 + r, input_color);
+                p.set(LARGE_INPUT_H + c, LARGE_INPUT_V + r, input_color);
     return p;
 }
 
@@ -171,10 +182,16 @@ void expect_same_picture(const picture& want, const picture& got)
 {
     ASSERT_EQ(got.pixels.size(), want.pixels.size());
     struct region { const char* name; screen_rect rect; };
+    const int strip_right = STRIP_LEFT + STRIP_STEP * STRIP_COLUMNS;
     std::vector<region> regions = {
-        {"input strip", {10, 25, 520, 55}},        {"result labels", {20, 60, 520, 137}},
-        {"full-size input", {50, 250, 170, 370}},  {"half-scale sample", {550, 250, 700, 400}},
-        {"sample strip", {10, 410, 790, 500}},     {"whole drawing area", {0, 0, 800, 600}},
+        {"input strip", {STRIP_LEFT, INPUT_STRIP_TOP, strip_right, INPUT_STRIP_TOP + SIDE / INPUT_REDUCTION}},
+        {"result labels", {RESULT_LEFT, RESULT_TOP, strip_right, RESULT_TOP + 2 * RESULT_STEP + LABEL_LINE}},
+        {"full-size input", {LARGE_INPUT_H, LARGE_INPUT_V, LARGE_INPUT_H + SIDE, LARGE_INPUT_V + SIDE}},
+        {"half-scale sample", {LARGE_SAMPLE_H, LARGE_SAMPLE_V, LARGE_SAMPLE_H + SAMPLE_GRID / 2,
+                               LARGE_SAMPLE_V + SAMPLE_GRID / 2}},
+        {"sample strip", {STRIP_LEFT, SAMPLE_ROW_TOP[0], STRIP_LEFT + SAMPLE_ROW_SLOTS * STRIP_STEP,
+                          SAMPLE_ROW_TOP[2] + SAMPLE_GRID / SAMPLE_REDUCTION}},
+        {"whole drawing area", {0, 0, want.width, want.height}},
     };
     for (const text_at& t : headings)
         regions.push_back({t.text.c_str(), cell_of(t)});
@@ -214,31 +231,19 @@ bool read_png(const std::string& path, picture* out)
     return true;
 }
 
-std::string temp_dir()
-{
-    std::string pattern = testing::TempDir() + "glyphon-display-XXXXXX";
-    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-    return pattern;
-}
-
 // Runs glyphon-batch on the fixture; returns the three labels of every processed image from
 // its "top A B C" lines.
-std::vector<std::string> run_batch(const std::string& extra)
+std::vector<std::string> batch_labels(const std::string& extra)
 {
-    const std::string command = std::string(GLYPHON_BATCH) + " --samples " + pos_path +
-                                " --images " + img_path + " --seed 7 " + extra;
-    FILE* out = popen(command.c_str(), "r");
-    EXPECT_NE(out, nullptr);
+    const batch_result r = run_batch("--samples " + pos_path + " --images " + img_path +
+                                     " --seed 7 " + extra);
+    EXPECT_EQ(r.status, 0) << extra << "\n" << r.err;
     std::vector<std::string> labels;
-    if (out == nullptr)
-        return labels;
-    char line[256];
-    while (fgets(line, sizeof line, out) != nullptr) {
+    for (const std::string& line : split_lines(r.out)) {
         char a, b, c;
-        if (sscanf(line, "top %c %c %c", &a, &b, &c) == 3)
+        if (sscanf(line.c_str(), "top %c %c %c", &a, &b, &c) == 3)
             labels.push_back({a, b, c});
     }
-    EXPECT_EQ(pclose(out), 0) << command;
     return labels;
 }
 
@@ -249,9 +254,10 @@ TEST(WholeRun, PictureAndFramesOfTheFixture)
 {
     const std::vector<std::vector<unsigned char>> shown = processed_images();
     ASSERT_EQ(shown.size(), 3u);   // the fixture's third image is blank
-    const std::string dir = temp_dir();
+    const scratch_folder scratch;
+    const std::string& dir = scratch.dir;
     const std::vector<std::string> labels =
-        run_batch("--png " + dir + "/run.png --frames " + dir + "/frames");
+        batch_labels("--png " + dir + "/run.png --frames " + dir + "/frames");
     ASSERT_EQ(labels.size(), shown.size());
 
     picture got;
@@ -269,8 +275,6 @@ TEST(WholeRun, PictureAndFramesOfTheFixture)
         expect_same_picture(expected_picture(so_far, MAX_CHAR, labels), frame);
     }
     EXPECT_NE(access((dir + "/frames/image-3.png").c_str(), F_OK), 0);
-    std::string cleanup = "rm -rf '" + dir + "'";
-    EXPECT_EQ(system(cleanup.c_str()), 0);
 }
 
 // With 10 characters per image, the second image's digits go to slots 10 .. 19 and the
@@ -278,17 +282,16 @@ TEST(WholeRun, PictureAndFramesOfTheFixture)
 TEST(WholeRun, TenCharactersFillTheStripByDrawings)
 {
     const std::vector<std::vector<unsigned char>> shown = processed_images();
-    const std::string dir = temp_dir();
-    const std::vector<std::string> labels = run_batch("--chars 10 --png " + dir + "/run.png");
+    const scratch_folder scratch;
+    const std::vector<std::string> labels = batch_labels("--chars 10 --png " + scratch.path("run.png"));
     ASSERT_EQ(labels.size(), shown.size());
     picture got;
-    ASSERT_TRUE(read_png(dir + "/run.png", &got));
-    unlink((dir + "/run.png").c_str());
-    rmdir(dir.c_str());
+    ASSERT_TRUE(read_png(scratch.path("run.png"), &got));
     expect_same_picture(expected_picture(shown, 10, labels), got);
-    // Slot 30 on (the strip after the third image) is untouched.
-    for (int v = 440; v < 500; ++v)
-        for (int h = 10 + 30 * 20; h < 790; ++h)
+    // Slot 30 on (the strip after the third image) is untouched: column 20 of the upper-case
+    // row to the end of the strip.
+    for (int v = SAMPLE_ROW_TOP[1]; v < SAMPLE_ROW_TOP[2] + SAMPLE_GRID / SAMPLE_REDUCTION; ++v)
+        for (int h = STRIP_LEFT + STRIP_STEP * (30 - SAMPLE_ROW_FIRST[1]); h < STRIP_LEFT + SAMPLE_ROW_SLOTS * STRIP_STEP; ++h)
             ASSERT_TRUE(same(got.at(h, v), bg_color)) << h << "," << v;
 }
 

@@ -191,9 +191,9 @@ template <typename Train, typename Global, typename Local, typename Topology>
 trained run(unsigned seed, bool topology, Train train, Global global, Local local, Topology topo)
 {
     trained t{};
-    srand(seed);
+    seed_random(seed);
     train();
-    t.next_rand = rand();
+    t.next_rand = next_random();
     for (int32_t j = 0; j < sample_count; ++j) {
         t.tx.push_back(sample_point[j].tx);
         t.ty.push_back(sample_point[j].ty);

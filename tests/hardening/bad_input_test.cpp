@@ -7,7 +7,8 @@
 #include <set>
 #include <sstream>
 
-#include "batch_process.h"
+#include "batch_run.h"
+#include "fixture_files.h"
 
 namespace {
 
@@ -125,39 +126,6 @@ void expect_usage(const batch_result& r)
     EXPECT_NE(r.err.find("usage: glyphon-batch"), std::string::npos) << r.err;
 }
 
-// The accuracy lines that --labels must print, computed here from the run's own "image" and
-// "top" lines and the labels the test wrote (an empty label: image not scored).
-std::string expected_accuracy(const std::string& out, const std::vector<std::string>& labels,
-                              long long skipped)
-{
-    long long scored = 0, top1 = 0, top3 = 0;
-    long long stream = -1;
-    for (const std::string& line : split_lines(out)) {
-        std::istringstream in(line);
-        std::string word;
-        in >> word;
-        if (word == "image") {
-            std::string skip;
-            in >> skip >> skip >> stream;
-        } else if (word == "top" && stream >= 0 && stream < static_cast<long long>(labels.size()) &&
-                   !labels[stream].empty()) {
-            std::string a, b, c;
-            in >> a >> b >> c;
-            ++scored;
-            top1 += a == labels[stream];
-            top3 += a == labels[stream] || b == labels[stream] || c == labels[stream];
-        }
-    }
-    auto percent = [&](long long n) { return scored ? 100.0 * n / scored : 0.0; };
-    char line[200];
-    // Every label here is a digit other than 0, so folding changes nothing.
-    snprintf(line, sizeof line,
-             "accuracy: %lld images, top1 %.1f%%, top3 %.1f%%, folded top1 %.1f%%, top3 %.1f%%\n"
-             "skipped: %lld images\n",
-             scored, percent(top1), percent(top3), percent(top1), percent(top3), skipped);
-    return line;
-}
-
 // Everything after the run's own output.
 std::string tail_lines(const std::string& out, size_t count)
 {
@@ -183,7 +151,7 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
     return s;
 }
 
-bytes record_with(std::vector<std::pair<int32_t, int32_t>> points, size_t at, std::pair<int32_t, int32_t> p)
+bytes record_with(point_list points, size_t at, std::pair<int32_t, int32_t> p)
 {
     points[at] = p;
     return sample_record(points);
@@ -204,9 +172,9 @@ bytes cut_record()
     return record;
 }
 
-std::vector<std::pair<int32_t, int32_t>> many_points(int n)
+point_list many_points(int n)
 {
-    std::vector<std::pair<int32_t, int32_t>> points;
+    point_list points;
     for (int k = 0; k < n; ++k)
         points.push_back({k % 300, k / 300});
     return points;
@@ -312,10 +280,10 @@ std::vector<bad_input_case> cases()
         // The trailing 5 bytes plus 1795 bytes of 0xFF pass pattern generation but the buffer
         // ends the stream: three images are recognised, not four.
         {"image_stream_of_3_images_and_5_bytes", good_samples,
-         concat({good_images, bytes(5, 0x00)}), with_files({"--energies"}),
+         concat({good_images, bytes(5, '\0')}), with_files({"--energies"}),
          [](const batch_result& r, const std::string&) { expect_scored(r, {0, 1, 2}, {}); }},
         {"image_stream_of_3_images_and_5_bytes_plain", good_samples,
-         concat({good_images, bytes(5, 0x00)}), with_files({"--plain"}),
+         concat({good_images, bytes(5, '\0')}), with_files({"--plain"}),
          [](const batch_result& r, const std::string&) {
              expect_exactly(r, 0,
                             "processing image No.0 \nmatched : processing image No.1 \n"
@@ -335,7 +303,7 @@ std::vector<bad_input_case> cases()
                  all.insert(c);
              expect_scored(r, {0, 1, 2}, all);
          }},
-        {"image_stream_all_ff", good_samples, bytes(2 * 1800, 0xFF),
+        {"image_stream_all_ff", good_samples, bytes(2 * BATCH_IMAGE_BYTES, '\xFF'),
          with_files({"--labels", "@DIR@/labels.txt"}),
          [](const batch_result& r, const std::string&) {
              expect_exactly(r, 0,
@@ -360,27 +328,32 @@ std::vector<bad_input_case> cases()
              expect_fatal_line(r, dir + "/samples.pos", {"record 1", "'1'", "20 of its 49"});
          }},
         {"jobs_image_stream_of_3_images_and_5_bytes", good_samples,
-         concat({good_images, bytes(5, 0x00)}), with_files({"--energies", "--jobs", "2"}),
+         concat({good_images, bytes(5, '\0')}), with_files({"--energies", "--jobs", "2"}),
          [](const batch_result& r, const std::string&) { expect_scored(r, {0, 1, 2}, {}); }},
         {"jobs_0", good_samples, good_images, with_files({"--jobs", "0"}),
          [](const batch_result& r, const std::string&) { expect_usage(r); }},
-        // Labels for stream images 0 and 1 only: image 2 is not scored.
-        {"labels_shorter_than_stream", good_samples, good_images,
+        // Only character 0 has a sample: every image's top three are 0, then 1 and 2, the first
+        // of the unscored characters, which tie. Labels for stream images 0 and 1 only ("0",
+        // "2"): image 2 is not scored; one first place, two in the top three.
+        {"labels_shorter_than_stream", sample_file(1), good_images,
          with_files({"--labels", "@DIR@/short.txt"}),
          [](const batch_result& r, const std::string&) {
              EXPECT_EQ(r.status, 0);
              EXPECT_EQ(r.err, "");
-             EXPECT_EQ(tail_lines(r.out, 2), expected_accuracy(r.out, {"1", "2"}, 0));
-             EXPECT_NE(r.out.find("accuracy: 2 images"), std::string::npos) << r.out;
+             EXPECT_EQ(tail_lines(r.out, 2),
+                       "accuracy: 2 images, top1 50.0%, top3 100.0%, folded top1 50.0%, top3 100.0%\n"
+                       "skipped: 0 images\n");
          }},
-        // A blank line leaves stream image 1 without a label.
-        {"labels_with_a_blank_line", good_samples, good_images,
+        // A blank line leaves stream image 1 without a label; images 0 and 2 are labelled "3"
+        // (not in the top three) and "0" (first).
+        {"labels_with_a_blank_line", sample_file(1), good_images,
          with_files({"--labels", "@DIR@/blank.txt"}),
          [](const batch_result& r, const std::string&) {
              EXPECT_EQ(r.status, 0);
              EXPECT_EQ(r.err, "");
-             EXPECT_EQ(tail_lines(r.out, 2), expected_accuracy(r.out, {"3", "", "5"}, 0));
-             EXPECT_NE(r.out.find("accuracy: 2 images"), std::string::npos) << r.out;
+             EXPECT_EQ(tail_lines(r.out, 2),
+                       "accuracy: 2 images, top1 50.0%, top3 50.0%, folded top1 50.0%, top3 50.0%\n"
+                       "skipped: 0 images\n");
          }},
     };
 }
@@ -395,12 +368,13 @@ class bad_input : public testing::TestWithParam<bad_input_case> {};
 TEST_P(bad_input, gets_its_handling)
 {
     const bad_input_case& c = GetParam();
-    const std::string dir = make_scratch();
+    const scratch_folder scratch;
+    const std::string& dir = scratch.dir;
     write_file(dir + "/samples.pos", c.samples);
     write_file(dir + "/images.img", c.images);
-    write_text(dir + "/labels.txt", "0\n1\n");
-    write_text(dir + "/short.txt", "1\n2\n");
-    write_text(dir + "/blank.txt", "3\n\n5\n");
+    write_file(dir + "/labels.txt", "0\n1\n");
+    write_file(dir + "/short.txt", "0\n2\n");
+    write_file(dir + "/blank.txt", "3\n\n0\n");
     std::vector<std::string> args = {"--seed", "1"};
     for (const std::string& a : c.args)
         args.push_back(replace_all(replace_all(replace_all(a, "@SAMPLES@", dir + "/samples.pos"),
@@ -409,7 +383,6 @@ TEST_P(bad_input, gets_its_handling)
     const batch_result r = run_batch(args);
     EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal << "\n" << r.err;
     c.check(r, dir);
-    remove_scratch(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(table, bad_input, testing::ValuesIn(cases()),

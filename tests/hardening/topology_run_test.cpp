@@ -2,13 +2,14 @@
 // units gives the topology check no terms: the whole run ends with the check's message and -1.
 #include <gtest/gtest.h>
 
-#include "batch_process.h"
+#include "batch_run.h"
+#include "fixture_files.h"
 
 namespace {
 
 struct topology_case {
     const char* name;
-    std::vector<std::pair<int32_t, int32_t>> points;   // record 0; the file holds nothing else
+    point_list points;   // record 0; the file holds nothing else
     bool plain;
     int jobs;                                           // worker processes, 0: none
     int status;
@@ -27,7 +28,8 @@ class topology_run : public testing::TestWithParam<topology_case> {};
 TEST_P(topology_run, ends_on_no_terms)
 {
     const topology_case& c = GetParam();
-    const std::string dir = make_scratch();
+    const scratch_folder scratch;
+    const std::string& dir = scratch.dir;
     write_file(dir + "/samples.pos", sample_record(c.points));
     // One ink pixel: one input point, so records of 1 to 4 points pass the filter; the missing
     // records 1 .. 61 read their counts as -1 and are not matched.
@@ -48,7 +50,6 @@ TEST_P(topology_run, ends_on_no_terms)
         EXPECT_EQ(r.out, c.out);
     else
         EXPECT_EQ(r.out.find("divide by 0"), std::string::npos) << r.out;
-    remove_scratch(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """glyphon-pad in a real X server, written on with xdotool (press, move, release).
 
-Starts its own Xvfb and openbox (the window tests' helpers) and writes real handwriting
+Starts its own Xvfb and openbox (tests/support/xharness.py) and writes real handwriting
 (tests/pad/data/pad-strokes: UJI writers 10 and 11, who chose none of the shipped samples),
 each drawing scaled into the writing area and rounded to whole pixels:
 
@@ -26,8 +26,8 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'window'))
-import window_test as xw  # noqa: E402  (the X server, window and picture helpers)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import xharness as xw  # noqa: E402  (the X server, window and picture helpers)
 
 CHARS = '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'
 DRAWN_SIDE = 300          # the larger side of a drawing on the 400-pixel writing area
@@ -312,6 +312,14 @@ def check_teaching(fixture, folder):
             line = pad.read(on_pad(s, side))
             check(label in top_three(line), f'a second {label} of the same writer is among the '
                   f'three best with the own samples: {" ".join(line[1:7])}')
+    # Mixed: the writer's block first, then the shipped one.
+    pad.key('ctrl+3')
+    for label, use, s in fixture:
+        if use == 'mine':
+            line = pad.read(on_pad(s, side))
+            check(label in top_three(line) and line[8] in ('0', '1'),
+                  f'with the own and the shipped samples (2 blocks) the second {label} is among '
+                  f'the three best: {" ".join(line[1:9])}, in {line[-1]} ms')
     pad.close('teaching')
 
 
@@ -362,39 +370,23 @@ def main():
         parser.add_argument('--' + name, required=True)
     parser.add_argument('--keep', help='folder to keep the screenshots in')
     args = parser.parse_args()
-    xw.args = args
-    xw.work = tempfile.mkdtemp(prefix='glyphon-pad-test-')
+    if shutil.which('Xvfb') is None:
+        log('skipped: no Xvfb')
+        return SKIPPED
+    xw.begin('glyphon-pad-test-')
     try:
-        if shutil.which('Xvfb') is None:
-            log('skipped: no Xvfb')
-            return SKIPPED
-        xw.start_x_server()
+        xw.start_x_server(args.helper)
         fixture = read_fixture(args.fixture)
         check_reading(fixture, os.path.join(xw.work, 'reader'))
         check_teaching(fixture, os.path.join(xw.work, 'writer'))
         check_bad_files(args.fixture)
     except xw.Fatal:
         pass
+    except subprocess.TimeoutExpired as e:
+        check(False, f'bounded wait ran out: {e}')
     finally:
-        for process in reversed(xw.started):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait(timeout=5)
-        if args.keep:
-            os.makedirs(args.keep, exist_ok=True)
-            for name in os.listdir(xw.work):
-                if name.endswith(('.png', '.out', '.err')):
-                    shutil.copy(os.path.join(xw.work, name), args.keep)
-        shutil.rmtree(xw.work, ignore_errors=True)
-    if xw.failures:
-        log(f'{len(xw.failures)} checks failed')
-        return 1
-    log('all checks passed')
-    return 0
+        status = xw.finish(args.keep)
+    return status
 
 
 if __name__ == '__main__':

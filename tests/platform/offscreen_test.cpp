@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "batch_run.h"
+#include "display/display.h"
 #include "platform/draw.h"
 #include "platform/offscreen.h"
 #include "platform/text_raster.h"
+#include "scratch.h"
 
 namespace {
 
@@ -129,6 +132,41 @@ TEST(Offscreen, FillsAndPixelsClipLikeAWindow)
 TEST(Offscreen, NoWindowGivesNoContext)
 {
     EXPECT_EQ(platform_acquire(nullptr), nullptr);
+}
+
+// A window nobody looks at hands out no context, so the display routines leave it untouched;
+// turned on again, the same routines paint.
+TEST(Offscreen, UndrawnWindowGivesNoContext)
+{
+    platform_window window = fresh_window();
+    main_window = &window;
+    sample_count = 0;
+    offscreen_set_drawn(&window, false);
+    EXPECT_EQ(platform_acquire(&window), nullptr);
+    draw_headings();
+    draw_sample_large();
+    draw_sample_thumbnail();
+    EXPECT_EQ(painted_count(window), 0);
+    offscreen_set_drawn(&window, true);
+    draw_headings();
+    draw_sample_large();
+    EXPECT_GT(painted_count(window), 0);
+    main_window = nullptr;
+}
+
+// glyphon-batch draws only when a picture is asked for: the text of a run is the same either way.
+TEST(Offscreen, BatchTextIsTheSameWithAndWithoutPictures)
+{
+    scratch_folder dir;
+    const std::string run = std::string("--samples ") + GLYPHON_TEST_DATA + "/fixture.pos --images " +
+                            GLYPHON_TEST_DATA + "/fixture.img --seed 7 --energies";
+    const batch_result plain = run_batch(run);
+    const batch_result drawn = run_batch(run + " --png " + dir.path("run.png") + " --frames " + dir.path("frames"));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_NE(plain.out.find("top "), std::string::npos);
+    EXPECT_EQ(plain.out, drawn.out);
+    EXPECT_FALSE(read_file(dir.path("run.png")).empty());
 }
 
 TEST(OffscreenText, GlyphsAreMonochromeInAnOpaqueCell)

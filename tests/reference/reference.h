@@ -3,6 +3,7 @@
 // its window, and the clustering and the neighbour searches test every pair of points. They
 // work on the same recognition state (recognition/state.h) as the program's own versions, which
 // index the sample by grid position; the equivalence tests and the benchmarks compare the two.
+// The global energy, which has nothing to index, is the program's own (see reference.cpp).
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "recognition/sample_file.h"
+#include "scratch.h"
 #include "recognition/state.h"
 #include "tools/handwriting/handwriting.h"
 
@@ -149,7 +150,8 @@ TEST(ImageReaderErrors, BlankImageAndTruncatedFileAreRefused)
     std::vector<uint8_t> bitmap;
     EXPECT_FALSE(image_to_bitmap(blank, 128, 80.0, bitmap));
 
-    const std::string path = testing::TempDir() + "cut.pgm";
+    const scratch_folder scratch;
+    const std::string path = scratch.path("cut.pgm");
     FILE* out = fopen(path.c_str(), "wb");
     fputs("P5\n4 4\n255\nabc", out);   // 3 of 16 bytes
     fclose(out);
@@ -198,7 +200,8 @@ TEST(SampleWriter, RoundTripsThroughTheRecognisersReader)
         {},
         {{0, 0}, {299, 299}, {7, 250}},
     };
-    const std::string path = testing::TempDir() + "round.pos";
+    const scratch_folder scratch;
+    const std::string path = scratch.path("round.pos");
     ASSERT_TRUE(write_sample_file(path, records));
     FILE* stream = fopen(path.c_str(), "rb");
     ASSERT_NE(stream, nullptr);
@@ -229,7 +232,8 @@ TEST(StreamWriter, WritesWholeImagesAndLabels)
     set_bitmap_pixel(image, 119, 119);
     EXPECT_EQ(image[0], 0x80);
     EXPECT_EQ(image[IMAGE_BYTES - 1], 0x01);
-    const std::string path = testing::TempDir() + "two.1";
+    const scratch_folder scratch;
+    const std::string path = scratch.path("two.1");
     ASSERT_TRUE(write_stream(path, {image, std::vector<uint8_t>(IMAGE_BYTES, 0)}));
     std::vector<std::vector<uint8_t>> back;
     ASSERT_TRUE(read_stream(path, back));
@@ -237,7 +241,7 @@ TEST(StreamWriter, WritesWholeImagesAndLabels)
     EXPECT_EQ(ink_count(back[0]), 2);
     EXPECT_EQ(ink_count(back[1]), 0);
 
-    const std::string labels = testing::TempDir() + "two.labels";
+    const std::string labels = scratch.path("two.labels");
     ASSERT_TRUE(write_labels(labels, {'a', 'Z'}));
     std::vector<char> read;
     ASSERT_TRUE(read_labels_file(labels, read));

@@ -13,190 +13,24 @@ Needs Xvfb, openbox, xdotool, ImageMagick (import, convert) and x11-utils (xwini
 import argparse
 import os
 import re
-import select
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-BG_COLOR = (0, 103, 153)
-SAMPLE_COLOR = (128, 255, 255)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import xharness as x  # noqa: E402
+from xharness import (BG_COLOR, SAMPLE_COLOR, LABEL_ROWS, LABEL_COLUMNS, STRIP_ROWS,  # noqa: E402
+                      STRIP_LEFT, STRIP_STEP, STRIP_COLUMNS, Fatal, activate, check, find_window,
+                      key, log, outer_frame, output, prop, read_png, require, run, screenshot,
+                      wait_for, wait_idle, window_info)
+
 FRAME = (100, 50, 800, 600)           # left, top, width, height of the outer frame
-LABEL_ROWS = (60, 140)                # result labels: drawing-area rows 60 .. 139 ...
-LABEL_COLUMNS = (0, 530)              # ... under the input strip (columns 0 .. 529)
-STRIP_ROWS = (25, 55)                 # input thumbnails: rows 25 .. 54, column k at 10 + 30 k
 COVER = (40, 220, 200, 180)           # covered drawing-area rectangle: headings, input view
 LONG_STREAM_COPIES = 4                # the fixture stream this many times for a longer run
 
 args = None
-work = None
-started = []                          # processes started here, stopped at the end
-failures = []
-
-
-began = time.monotonic()
-
-
-def log(text):
-    print(f'{time.monotonic() - began:6.1f}s {text}', flush=True)
-
-
-def check(condition, what):
-    log(('ok   ' if condition else 'FAIL ') + what)
-    if not condition:
-        failures.append(what)
-    return condition
-
-
-class Fatal(Exception):
-    pass
-
-
-def require(condition, what):
-    if not check(condition, what):
-        raise Fatal(what)
-
-
-def run(command, timeout=20, env=None, check_status=True, cwd=None):
-    result = subprocess.run(command, capture_output=True, text=True, timeout=timeout,
-                            env=env or x_env(), cwd=cwd)
-    if check_status and result.returncode != 0:
-        require(False, f'{" ".join(command)} ends with {result.returncode}: '
-                       f'{(result.stdout + result.stderr).strip()[:300]}')
-    return result
-
-
-def wait_for(test, seconds, step=0.05):
-    """Calls test() until it returns something true or `seconds` pass; returns the last value."""
-    deadline = time.monotonic() + seconds
-    while True:
-        value = test()
-        if value or time.monotonic() >= deadline:
-            return value
-        time.sleep(step)
-
-
-# ---- The X server and the window manager -----------------------------------------------------
-
-display = None
-
-
-def x_env():
-    env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY')}
-    if display is not None:
-        env['DISPLAY'] = display
-    env['HOME'] = work
-    env['XDG_CONFIG_HOME'] = os.path.join(work, 'config')
-    return env
-
-
-def start(command, **kwargs):
-    process = subprocess.Popen(command, env=x_env(), **kwargs)
-    started.append(process)
-    return process
-
-
-def start_x_server():
-    global display
-    read_end, write_end = os.pipe()
-    start(['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1024x768x24', '-nolisten',
-           'tcp', '-noreset'], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-          stderr=open(os.path.join(work, 'xvfb.log'), 'w'))
-    os.close(write_end)
-    text = b''
-    deadline = time.monotonic() + 20
-    while not text.endswith(b'\n') and time.monotonic() < deadline:
-        ready, _, _ = select.select([read_end], [], [], 0.5)
-        if ready:
-            chunk = os.read(read_end, 64)
-            if not chunk:
-                break
-            text += chunk
-    os.close(read_end)
-    require(text.strip().isdigit(), 'Xvfb started and named its display')
-    display = ':' + text.decode().strip()
-    start(['openbox'], stdout=subprocess.DEVNULL,
-          stderr=open(os.path.join(work, 'openbox.log'), 'w'))
-    # openbox announces itself before it is ready to manage windows; a probe window that it
-    # takes over shows that it is.
-    managed = wait_for(lambda: helper('probe').returncode == 0, 30)
-    require(managed, f'openbox manages {display}')
-
-
-# ---- Windows ---------------------------------------------------------------------------------
-
-def find_window(name):
-    """The ids of the mapped windows titled exactly `name`."""
-    result = run(['xdotool', 'search', '--onlyvisible', '--name', f'^{re.escape(name)}$'],
-                 check_status=False)
-    return [int(w) for w in result.stdout.split()]
-
-
-def window_info(window):
-    text = run(['xwininfo', '-id', str(window)]).stdout
-    def field(name):
-        return int(re.search(rf'{name}:\s+(-?\d+)', text).group(1))
-    return {'x': field('Absolute upper-left X'), 'y': field('Absolute upper-left Y'),
-            'width': field('Width'), 'height': field('Height'), 'border': field('Border width'),
-            'text': text}
-
-
-def frame_of(window):
-    """The window manager's frame around a client: its top-level ancestor."""
-    current = window
-    for _ in range(10):
-        text = run(['xwininfo', '-tree', '-id', str(current)]).stdout
-        root = int(re.search(r'Root window id: (0x[0-9a-f]+)', text).group(1), 16)
-        parent = int(re.search(r'Parent window id: (0x[0-9a-f]+)', text).group(1), 16)
-        if parent == root:
-            return current
-        current = parent
-    raise Fatal('no top-level frame found')
-
-
-def outer_frame(window):
-    info = window_info(frame_of(window))
-    b = info['border']
-    return (info['x'] - b, info['y'] - b, info['width'] + 2 * b, info['height'] + 2 * b)
-
-
-def prop(window, name):
-    return run(['xprop', '-id', str(window), name], check_status=False).stdout
-
-
-# ---- Pictures --------------------------------------------------------------------------------
-
-class Picture:
-    def __init__(self, width, height, data):
-        self.width, self.height, self.data = width, height, data
-
-    def pixel(self, h, v):
-        i = (v * self.width + h) * 3
-        return tuple(self.data[i:i + 3])
-
-
-def read_ppm(path):
-    with open(path, 'rb') as f:
-        data = f.read()
-    fields = re.match(rb'P6\s+(\d+)\s+(\d+)\s+(\d+)\s', data)
-    width, height, depth = (int(fields.group(k)) for k in (1, 2, 3))
-    if depth != 255:
-        raise Fatal(f'{path}: not an 8-bit picture')
-    return Picture(width, height, data[fields.end():fields.end() + width * height * 3])
-
-
-shots = 0
-
-
-def screenshot(name):
-    global shots
-    shots += 1
-    png = os.path.join(work, f'{shots:02d}-{name}.png')
-    run(['import', '-window', 'root', png])
-    ppm = png[:-4] + '.ppm'
-    run(['convert', png, ppm])
-    return read_ppm(ppm)
+glyphon = None
 
 
 def area_pixel(shot, area, h, v):
@@ -231,36 +65,8 @@ def in_labels(h, v):
 
 # ---- The program -----------------------------------------------------------------------------
 
-glyphon = None
-
-
-def output():
-    with open(os.path.join(work, 'glyphon.out'), 'rb') as f:
-        return f.read().decode(errors='replace')
-
-
-def idle(process):
-    """True when the process sleeps (waiting for events), seen three times 100 ms apart."""
-    def sleeping():
-        try:
-            with open(f'/proc/{process.pid}/stat') as f:
-                return f.read().rsplit(')', 1)[1].split()[0] == 'S'
-        except OSError:
-            return False
-    return sleeping() and (time.sleep(0.1) or sleeping()) and (time.sleep(0.1) or sleeping())
-
-
-def wait_idle(process, what):
-    require(wait_for(lambda: idle(process), 30), f'{what}: glyphon is idle again')
-
-
 def start_glyphon():
-    out = open(os.path.join(work, 'glyphon.out'), 'wb')
-    err = open(os.path.join(work, 'glyphon.err'), 'wb')
-    process = start([args.glyphon], cwd=work, stdout=out, stderr=err)
-    windows = wait_for(lambda: find_window('Glyphon'), 20)
-    require(len(windows) == 1, 'one window titled "Glyphon" appears')
-    return process, windows[0]
+    return x.start_window_program([args.glyphon], 'Glyphon')
 
 
 def wait_exit(process, what, seconds=15):
@@ -269,16 +75,6 @@ def wait_exit(process, what, seconds=15):
     except subprocess.TimeoutExpired:
         status = None
     check(status == 0, f'{what}: glyphon ends with status 0 (got {status})')
-
-
-def key(*keys):
-    run(['xdotool', 'key', '--clearmodifiers', *keys])
-
-
-def activate(window):
-    run(['xdotool', 'windowactivate', '--sync', str(window)], check_status=False, timeout=10)
-    wait_for(lambda: run(['xdotool', 'getactivewindow'], check_status=False).stdout.strip()
-             == str(window), 5)
 
 
 def helper(*words):
@@ -303,10 +99,10 @@ def about_closes(box, how, action):
 # ---- The checks ------------------------------------------------------------------------------
 
 def check_no_display():
-    env = x_env()
+    env = x.x_env()
     env.pop('DISPLAY', None)
     result = subprocess.run([args.glyphon], capture_output=True, text=True, timeout=20, env=env,
-                            cwd=work)
+                            cwd=x.work)
     lines = result.stderr.splitlines()
     check(result.returncode == 1, f'without a display the status is 1 (got {result.returncode})')
     check(len(lines) == 1 and 'display' in lines[0].lower(),
@@ -414,12 +210,8 @@ def click_ok(box):
          'click', '1'])
 
 
-MENU_ITEMS = {'Demo': 30, 'About': 88}    # horizontal centre of each item on the bar
-
-
 def click_menu(client, item):
-    run(['xdotool', 'mousemove', str(client['x'] + MENU_ITEMS[item]),
-         str(client['y'] + args.area_top // 2), 'click', '1'])
+    x.click_menu(client, item, args.area_top)
 
 
 def count_matched():
@@ -435,14 +227,14 @@ def demo(start_run, expected_total, what):
 
 
 def main():
-    global args, work, glyphon
+    global args, glyphon
     parser = argparse.ArgumentParser()
     for name in ('glyphon', 'batch', 'helper', 'samples', 'images'):
         parser.add_argument('--' + name, required=True)
     parser.add_argument('--area-top', type=int, required=True)
     parser.add_argument('--keep', help='folder to keep the screenshots in')
     args = parser.parse_args()
-    work = tempfile.mkdtemp(prefix='glyphon-window-test-')
+    work = x.begin('glyphon-window-test-')
     try:
         os.makedirs(os.path.join(work, 'data'))
         os.makedirs(os.path.join(work, 'input'))
@@ -456,10 +248,9 @@ def main():
                      '--seed', '1', '--plain', '--png', 'batch.png'], cwd=work, timeout=120)
         per_run = batch.stdout.count('matched : ')
         require(per_run > 0, f'the fixture run processes {per_run} images')
-        run(['convert', os.path.join(work, 'batch.png'), os.path.join(work, 'batch.ppm')])
-        expected = read_ppm(os.path.join(work, 'batch.ppm'))
+        expected = read_png(os.path.join(work, 'batch.png'))
 
-        start_x_server()
+        x.start_x_server(args.helper)
         glyphon, window = start_glyphon()
         client = check_frame(window)
         area = {'x': client['x'], 'y': client['y'] + args.area_top, 'width': client['width'],
@@ -507,18 +298,19 @@ def main():
         # thumbnails go to the next columns.
         demo(lambda: helper('send', window, 132), 2 * per_run, 'second "Demo" (command 132)')
         second = screenshot('demo2')
-        strip = (0, STRIP_ROWS[0], 10 + 30 * 17, STRIP_ROWS[1] - STRIP_ROWS[0])
+        strip = (0, STRIP_ROWS[0], STRIP_LEFT + STRIP_STEP * STRIP_COLUMNS,
+                 STRIP_ROWS[1] - STRIP_ROWS[0])
         # Thumbnails one run draws: the strip columns of the batch picture that hold any.
-        per_strip = sum(1 for k in range(17) if any(
-            expected.pixel(10 + 30 * k + h, v) != BG_COLOR
-            for v in range(*STRIP_ROWS) for h in range(30)))
+        per_strip = sum(1 for k in range(STRIP_COLUMNS) if any(
+            expected.pixel(STRIP_LEFT + STRIP_STEP * k + h, v) != BG_COLOR
+            for v in range(*STRIP_ROWS) for h in range(STRIP_STEP)))
 
         def second_expected(h, v):
             if not in_rect(h, v, strip):
                 return expected.pixel(h, v)
-            column = (h - 10) // 30 if h >= 10 else -1
+            column = (h - STRIP_LEFT) // STRIP_STEP if h >= STRIP_LEFT else -1
             if per_strip <= column < 2 * per_strip:
-                return area_pixel(shot, area, h - 30 * per_strip, v)
+                return area_pixel(shot, area, h - STRIP_STEP * per_strip, v)
             return BG_COLOR
         compare(second, area, second_expected, in_labels,
                 'after the second "Demo" the window is cleared and the thumbnails continue '
@@ -556,25 +348,8 @@ def main():
     except subprocess.TimeoutExpired as e:
         check(False, f'bounded wait ran out: {e}')
     finally:
-        for process in reversed(started):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait(timeout=5)
-        if args.keep:
-            os.makedirs(args.keep, exist_ok=True)
-            for name in os.listdir(work):
-                if name.endswith('.png') or name.endswith('.out') or name.endswith('.err'):
-                    shutil.copy(os.path.join(work, name), args.keep)
-        shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        log(f'{len(failures)} checks failed')
-        return 1
-    log('all checks passed')
-    return 0
+        status = x.finish(args.keep)
+    return status
 
 
 if __name__ == '__main__':

@@ -40,6 +40,7 @@ struct batch_options {
     std::string png;               // picture of the drawing area after the run
     std::string frames;            // one picture per processed image
     int jobs = 0;                  // worker processes; 0: recognise in this process
+    std::string prototypes = "1";  // blocks of the sample file matched: a count or "all"
 };
 
 batch_options options;
@@ -126,12 +127,16 @@ void report_energies()
             static_cast<long long>(stream_index), input_count);
     if (!options.energies)
         return;
-    for (int c = 0; c < char_count; ++c) {
-        fprintf(report_out, "%d %c", c, char_table[c]);
-        for (int e = 0; e < 9; ++e)
-            fprintf(report_out, " %.9g", static_cast<double>(char_energy[c][e]));
-        fputc('\n', report_out);
-    }
+    // One block: "c C" and the nine energies. Several: "c C b" and the nine, block by block.
+    for (int b = 0; b < block_count; ++b)
+        for (int c = 0; c < char_count; ++c) {
+            fprintf(report_out, "%d %c", c, char_table[c]);
+            if (block_count > 1)
+                fprintf(report_out, " %d", b);
+            for (int e = 0; e < 9; ++e)
+                fprintf(report_out, " %.9g", static_cast<double>(block_energy[b][c][e]));
+            fputc('\n', report_out);
+        }
 }
 
 // Counts the result of stream image s, whose three best characters are first, second, third.
@@ -441,7 +446,7 @@ int main(int argc, char** argv)
         ->check(CLI::Range(3, MAX_CHAR))->capture_default_str();
     app.add_option("--cell", options.cell, "divisor of the search window")
         ->check(CLI::Range(1, 1 << 30))->capture_default_str();
-    app.add_option("--seed", options.seed, "seed of rand(), instead of the clock")
+    app.add_option("--seed", options.seed, "seed of the random generator, instead of the clock")
         ->check(CLI::Range(0LL, 4294967295LL));
     auto* energies = app.add_flag("--energies", options.energies, "also print the energy table");
     auto* labels = app.add_option("--labels", options.labels, "true characters, one a line");
@@ -454,6 +459,16 @@ int main(int argc, char** argv)
     app.add_option("--jobs", options.jobs,
                    "recognise with N worker processes; each image seeded with seed + its stream index")
         ->check(CLI::Range(1, 256))->excludes(frames)->excludes(png)->excludes(plain);
+    app.add_option("--prototypes", options.prototypes,
+                   "blocks of 62 samples of the sample file matched per image (1 to 64, or all)")
+        ->check([](const std::string& v) {
+            int n = 0;
+            return v == "all" || (sscanf(v.c_str(), "%d", &n) == 1 && std::to_string(n) == v &&
+                                  n >= 1 && n <= MAX_BLOCK)
+                       ? std::string()
+                       : std::string("a count from 1 to 64, or all");
+        })
+        ->capture_default_str();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -477,6 +492,7 @@ int main(int argc, char** argv)
         if (options.seed < 0)
             seed_value = static_cast<uint32_t>(time(nullptr));
     }
+    prototype_count = options.prototypes == "all" ? 0 : std::stoi(options.prototypes);
     print_run_lines = options.plain;
     after_match_hook = report_energies;
     after_rank_hook = report_result;
@@ -487,6 +503,8 @@ int main(int argc, char** argv)
 
     if (!options.frames.empty())
         mkdir(options.frames.c_str(), 0777);
+    // The drawing area is seen only through --png and --frames; without them nothing is drawn.
+    offscreen_set_drawn(offscreen_window(), !options.png.empty() || !options.frames.empty());
     platform_window* window = nullptr;
     if (options.jobs > 0) {
         stream_index = run_jobs();
