@@ -124,10 +124,10 @@ std::string drawings_text(const teach_drawings& drawings)
             const int first = stroke_number, last = stroke_number + static_cast<int>(strokes.size()) - 1;
             stroke_number = last + 1;
             if (first == last)
-                snprintf(line, sizeof line, "\n.SEGMENT CHARACTER %d ? \"%c\"\n", first, glyph_chars[c]);
+                snprintf(line, sizeof line, "\n.SEGMENT CHARACTER %d ? \"%c\"\n", first, char_table[c]);
             else
                 snprintf(line, sizeof line, "\n.SEGMENT CHARACTER %d-%d ? \"%c\"\n", first, last,
-                         glyph_chars[c]);
+                         char_table[c]);
             text += line;
             for (const pen_stroke& s : strokes) {
                 text += ".PEN_DOWN\n";
@@ -164,7 +164,7 @@ std::string medians_text(const teach_drawings& drawings)
     for (int c = 0; c < 62; ++c) {
         if (drawings.drawing[c].empty())
             continue;
-        snprintf(line, sizeof line, "%c %.17g\n", glyph_chars[c],
+        snprintf(line, sizeof line, "%c %.17g\n", char_table[c],
                  median_input_count(drawings.drawing[c]));
         text += line;
     }

@@ -515,7 +515,7 @@ void keep_drawing()
 std::string parse_set(const std::string& text)
 {
     if (text == "all")
-        return glyph_chars;
+        return char_table;
     bool in_set[62] = {};
     for (size_t k = 0; k < text.size(); ++k) {
         const int from = char_index(text[k]);
@@ -534,7 +534,7 @@ std::string parse_set(const std::string& text)
     std::string set;
     for (int c = 0; c < 62; ++c)
         if (in_set[c])
-            set += glyph_chars[c];
+            set += char_table[c];
     return set;
 }
 
@@ -663,7 +663,7 @@ void quit_command(Fl_Widget*, void*)
 
 void teach_all_command(Fl_Widget*, void*)
 {
-    begin_teaching(glyph_chars, 1);
+    begin_teaching(char_table, 1);
 }
 
 void teach_set_command(Fl_Widget*, void*)

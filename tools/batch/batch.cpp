@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "platform/offscreen.h"
+#include "recognition/characters.h"
 #include "recognition/driver.h"
 #include "recognition/fatal.h"
+#include "recognition/image_stream.h"
 #include "recognition/state.h"
 
 namespace {
-
-constexpr int IMAGE_SIDE = 120;
 
 struct batch_options {
     std::string samples = "data/numeng.pos";
@@ -55,23 +55,6 @@ long long processed = 0;
 bool show_progress = false;
 long long stream_images = 0;
 std::chrono::steady_clock::time_point started;
-
-int char_index(char label)
-{
-    const char* at = strchr(char_table, label);
-    return (label != '\0' && at != nullptr) ? static_cast<int>(at - char_table) : -1;
-}
-
-// The 35 classes of the UJI Pen Characters convention: a letter whatever its case, and 0, O
-// and o as one class.
-char folded(char label)
-{
-    if (label == '0' || label == 'o' || label == 'O')
-        return 'O';
-    if (label >= 'a' && label <= 'z')
-        return static_cast<char>(label - 'a' + 'A');
-    return label;
-}
 
 void read_labels(const std::string& path)
 {
@@ -150,9 +133,10 @@ void score_result(long long s, const int32_t first_three[3])
         ++scored;
         top1 += best[0] == want;
         top3 += best[0] == want || best[1] == want || best[2] == want;
-        folded1 += folded(best[0]) == folded(want);
-        folded3 += folded(best[0]) == folded(want) || folded(best[1]) == folded(want) ||
-                   folded(best[2]) == folded(want);
+        const char class_wanted = folded_label(want);
+        folded1 += folded_label(best[0]) == class_wanted;
+        folded3 += folded_label(best[0]) == class_wanted || folded_label(best[1]) == class_wanted ||
+                   folded_label(best[2]) == class_wanted;
         ++confusion_table[char_index(want)][first_three[0]];
     }
     if (show_progress)
