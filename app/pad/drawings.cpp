@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
 #include "app/pad/pad.h"
+#include "recognition/state.h"
 
 bool replace_file(const std::string& path,
                   const std::function<bool(const std::string& temporary)>& write)
@@ -57,16 +59,53 @@ bool replace_sample_file(const std::string& path, const sample_set& set)
 
 // ---- Sample sets ------------------------------------------------------------------------------
 
+namespace {
+
+// The records of a sample file's bytes, checked as the recogniser's reader checks them (a count
+// of 0 to MAX_POINT, points on the grid, no record cut short) but without ending the process:
+// false at the first fault.
+bool parse_sample_bytes(const std::string& bytes, std::vector<sample_record>& records)
+{
+    size_t at = 0;
+    auto word = [&](int32_t& value) {
+        if (at + 4 > bytes.size())
+            return false;
+        uint32_t u = 0;
+        for (int b = 0; b < 4; ++b)
+            u |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + b])) << (8 * b);
+        at += 4;
+        value = static_cast<int32_t>(u);
+        return true;
+    };
+    records.clear();
+    while (at < bytes.size()) {
+        int32_t count;
+        if (!word(count) || count < 0 || count > MAX_POINT)
+            return false;
+        sample_record record(static_cast<size_t>(count));
+        for (grid_point& p : record)
+            if (!word(p.x) || !word(p.y) || p.x < 0 || p.x >= SAMPLE_GRID || p.y < 0 ||
+                p.y >= SAMPLE_GRID)
+                return false;
+        records.push_back(std::move(record));
+    }
+    return true;
+}
+
+}  // namespace
+
 bool load_sample_set(const std::string& path, sample_set& set, std::string& error)
 {
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code folder;
+    if (!in || std::filesystem::is_directory(path, folder)) {
         error = "cannot open " + path;
         return false;
     }
-    probe.close();
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
     std::vector<sample_record> records;
-    if (!read_sample_file(path, records) || records.size() < 62) {
+    if (!parse_sample_bytes(bytes.str(), records) || records.size() < 62) {
         error = path + " is not a sample file (blocks of 62 point records)";
         return false;
     }

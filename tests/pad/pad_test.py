@@ -18,6 +18,7 @@ each drawing scaled into the writing area and rounded to whole pixels:
 Every wait is bounded; only the processes started here are stopped.
 """
 import argparse
+import configparser
 import os
 import re
 import shutil
@@ -108,12 +109,14 @@ def pad_uji(path):
 # ---- The pad ---------------------------------------------------------------------------------
 
 class Pad:
-    def __init__(self, name, extra, folder):
+    def __init__(self, name, extra, folder, program=None, cwd=None):
         self.name = name
         self.out_path = os.path.join(xw.work, name + '.out')
         self.err_path = os.path.join(xw.work, name + '.err')
-        self.process = xw.start([args.pad, '--samples', args.samples, '--folder', folder,
-                                 '--seed', '1', *extra], cwd=xw.work,
+        command = [args.pad, '--samples', args.samples] if program is None else [program]
+        if folder is not None:
+            command += ['--folder', folder]
+        self.process = xw.start(command + ['--seed', '1', *extra], cwd=cwd or xw.work,
                                 stdout=open(self.out_path, 'wb'), stderr=open(self.err_path, 'wb'))
         ready = wait_for(lambda: re.search(r'ready area (\d+) (\d+) (\d+) image (\d+) (\d+)',
                                            self.output()), 20)
@@ -363,10 +366,39 @@ def check_bad_files(fixture_path):
     check(status == 0, f'then it closes with status 0 (got {status})')
 
 
+def check_installed(fixture):
+    """The installed pad, started as its desktop entry starts it, finds the shipped samples and
+    keeps the writer's files in $XDG_DATA_HOME/glyphon-pad."""
+    prefix = os.path.join(xw.work, 'installed')
+    run(['cmake', '--install', args.build, '--prefix', prefix], timeout=120)
+    desktop = os.path.join(prefix, 'share', 'applications', 'glyphon-pad.desktop')
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.optionxform = str
+    require(entry.read(desktop) == [desktop], 'share/applications/glyphon-pad.desktop is installed')
+    fields = entry['Desktop Entry']
+    check(fields.get('Type') == 'Application' and fields.get('Name') == 'Glyphon Pad' and
+          fields.get('Exec') == os.path.join(prefix, 'bin', 'glyphon-pad') and
+          fields.get('Path') == os.path.join(prefix, 'share', 'glyphon'),
+          f'the desktop entry starts the installed pad in share/glyphon: {dict(fields)}')
+    pad = Pad('installed', ['--teach', '0'], None, program=fields.get('Exec'),
+              cwd=fields.get('Path'))
+    check(pad.errors() == '', f'the installed pad finds the shipped samples: {pad.errors()!r}')
+    label, _, strokes = next(d for d in fixture if d[1] == 'teach' and d[0] == '0')
+    pad.write(on_pad(strokes, pad.area[2]))
+    pad.key('Return')
+    env = xw.x_env()
+    data = env.get('XDG_DATA_HOME') or os.path.join(env['HOME'], '.local', 'share')
+    kept = os.path.join(data, 'glyphon-pad', 'strokes.uji')
+    check(pad.wait_lines('round', 1) and os.path.isfile(kept),
+          'a round of the installed pad is kept in $XDG_DATA_HOME/glyphon-pad')
+    pad.close('installed')
+
+
 def main():
     global args
     parser = argparse.ArgumentParser()
-    for name in ('pad', 'stream', 'batch', 'samples-tool', 'helper', 'samples', 'fixture'):
+    for name in ('pad', 'stream', 'batch', 'samples-tool', 'helper', 'samples', 'fixture',
+                 'build'):
         parser.add_argument('--' + name, required=True)
     parser.add_argument('--keep', help='folder to keep the screenshots in')
     args = parser.parse_args()
@@ -380,6 +412,7 @@ def main():
         check_reading(fixture, os.path.join(xw.work, 'reader'))
         check_teaching(fixture, os.path.join(xw.work, 'writer'))
         check_bad_files(args.fixture)
+        check_installed(fixture)
     except xw.Fatal:
         pass
     except subprocess.TimeoutExpired as e:
