@@ -43,6 +43,19 @@ static bool near_accepted(const unsigned char* accepted, int r, int c)
 
 void generate_pattern(const unsigned char* image)
 {
+    thin_pattern(image);
+    if (input_count != 0)
+        draw_pattern(image);
+}
+
+void draw_pattern(const unsigned char* image)
+{
+    draw_input_thumbnail(image);
+    draw_input_large(image);
+}
+
+void thin_pattern(const unsigned char* image)
+{
     input_count = 0;
     input_min_x = 1000;
     input_min_y = 1000;
@@ -103,7 +116,5 @@ void generate_pattern(const unsigned char* image)
         }
     }
 
-    draw_input_thumbnail(image);
-    draw_input_large(image);
     free(temp_image);
 }
