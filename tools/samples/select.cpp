@@ -67,6 +67,7 @@ struct select_options {
     bool skip_own = false;                // UJI candidates left out on their writer's images
     int prototypes = 1;                   // samples per character (blocks)
     std::string allocate = "fixed";       // fixed: K each; budget: 62 x K in all
+    std::string medoid_cost = "sum";      // sum: c's rank sum; hinge: how far behind the best other
 };
 
 select_options options;
@@ -463,6 +464,22 @@ int rank_sum_with(const std::vector<int>& set, int c, int k, int image)
     return sum;
 }
 
+// How far character c's rank sum is from winning when candidate k stands in for set[c]: the
+// sum minus the smallest sum of the other characters (their places shift with k too), plus
+// one, and 0 when c is already first.
+int hinge_with(const std::vector<int>& set, int c, int k, int image)
+{
+    std::vector<int> with = set;
+    with[c] = k;
+    int total[CHARS];
+    rank_sums(with, image, total);
+    int other = -1;
+    for (int d = 0; d < CHARS; ++d)
+        if (d != c && (other < 0 || total[d] < other))
+            other = total[d];
+    return std::max(0, total[c] - other + 1);
+}
+
 // The medoid choice of one character on the choosing writers' images of it.
 struct medoid_problem {
     std::vector<int> pool;                 // candidates; pool[0] is the block-0 choice
@@ -484,7 +501,8 @@ medoid_problem make_problem(const std::vector<int>& set, int c)
     for (int k : m.pool) {
         std::vector<int> row;
         for (int i : images)
-            row.push_back(rank_sum_with(set, c, k, i));
+            row.push_back(options.medoid_cost == "hinge" ? hinge_with(set, c, k, i)
+                                                          : rank_sum_with(set, c, k, i));
         m.cost.push_back(row);
     }
     return m;
@@ -628,6 +646,9 @@ int main(int argc, char** argv)
     app.add_option("--allocate", options.allocate,
                    "with --prototypes: fixed (K each) or budget (62 x K in all)")
         ->check(CLI::IsMember({"fixed", "budget"}))->capture_default_str();
+    app.add_option("--medoid-cost", options.medoid_cost,
+                   "with --prototypes: sum (the character's rank sum) or hinge (how far from first)")
+        ->check(CLI::IsMember({"sum", "hinge"}))->capture_default_str();
     app.add_option("--passes", options.passes, "most passes over the characters")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
