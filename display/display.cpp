@@ -27,6 +27,18 @@ constexpr int THUMB_REDUCTION = 10;     // sample grid cells per thumbnail pixel
 constexpr int THUMB_SIDE = SAMPLE_GRID / THUMB_REDUCTION;   // 30
 constexpr int LARGE_SIDE = SAMPLE_GRID / 2;                  // 150
 
+// Positions (horizontal, vertical) of the layout above.
+constexpr int HEADING_AT[4][2] = {{10, 7}, {50, 233}, {550, 233}, {10, 385}};
+constexpr int STRIP_LEFT = 10;          // the input strip and the sample strip start here
+constexpr int INPUT_STRIP_TOP = 25;
+constexpr int RESULT_LEFT = STRIP_LEFT + 10;   // labels stand 10 pixels into their column
+constexpr int RESULT_TOP = 60;          // place p at RESULT_TOP + p * SAMPLE_GRID / 10
+// The sample strip's three rows: digits, upper case, lower case; first slot and top of each.
+constexpr int SAMPLE_ROW_FIRST[3] = {0, 10, 36};
+constexpr int SAMPLE_ROW_TOP[3] = {410, 440, 470};
+constexpr int LARGE_INPUT_AT[2] = {50, 250};
+constexpr int LARGE_SAMPLE_AT[2] = {550, 250};
+
 // The current sample reduced `reduction` to 1 on both axes: block [r][c] is 1 when any point
 // of grid rows reduction * r .. reduction * r + reduction - 1 and the same columns is set. Marking
 // the blocks straight from the points gives the same picture as rastering the 300 x 300 grid
@@ -66,13 +78,12 @@ void release()
 // Draws the four panel_title headings in text_color on bg_color.
 void draw_headings()
 {
-    static const int position[4][2] = {{10, 7}, {50, 233}, {550, 233}, {10, 385}};
     if (!acquire())
         return;
     platform_set_text_color(paint_dc, text_color);
     platform_set_bk_color(paint_dc, bg_color);
     for (int k = 0; k < 4; ++k)
-        platform_text(paint_dc, position[k][0], position[k][1], panel_title[k],
+        platform_text(paint_dc, HEADING_AT[k][0], HEADING_AT[k][1], panel_title[k],
                       static_cast<int>(strlen(panel_title[k])));
     release();
 }
@@ -84,17 +95,9 @@ void draw_sample_thumbnail()
 {
     sample_slot = sample_slot % SAMPLE_SLOTS;
     const int s = static_cast<int>(sample_slot);
-    int h0 = 0, v0 = 0;
-    if (s <= 9) {
-        h0 = 10 + THUMB_SIDE * s;
-        v0 = 410;
-    } else if (s <= 35) {
-        h0 = 10 + THUMB_SIDE * (s - 10);
-        v0 = 440;
-    } else {
-        h0 = 10 + THUMB_SIDE * (s - 36);
-        v0 = 470;
-    }
+    const int row = s < SAMPLE_ROW_FIRST[1] ? 0 : s < SAMPLE_ROW_FIRST[2] ? 1 : 2;
+    const int h0 = STRIP_LEFT + THUMB_SIDE * (s - SAMPLE_ROW_FIRST[row]);
+    const int v0 = SAMPLE_ROW_TOP[row];
     sample_slot = static_cast<uint32_t>(s) + 1;
 
     if (!acquire())
@@ -111,7 +114,8 @@ void draw_sample_thumbnail()
 // sample 2:1 in sample_color: a pixel is lit when its 2 x 2 block of the grid holds a point.
 void draw_sample_large()
 {
-    const screen_rect BigInput = {550, 250, 550 + LARGE_SIDE, 250 + LARGE_SIDE};
+    const screen_rect BigInput = {LARGE_SAMPLE_AT[0], LARGE_SAMPLE_AT[1], LARGE_SAMPLE_AT[0] + LARGE_SIDE,
+                                  LARGE_SAMPLE_AT[1] + LARGE_SIDE};
     if (!acquire())
         return;
     build_sample_blocks(2);
@@ -130,8 +134,8 @@ void draw_sample_large()
 // last group count as background.
 void draw_input_thumbnail(const unsigned char* image)
 {
-    const int h0 = 10 + input_slot * 2 * bytes_per_row;
-    const int v0 = 25;
+    const int h0 = STRIP_LEFT + input_slot * 2 * bytes_per_row;
+    const int v0 = INPUT_STRIP_TOP;
     input_slot = input_slot + 1;
     if (input_slot == STRIP_COLUMNS)
         input_slot = 0;
@@ -157,7 +161,8 @@ void draw_input_thumbnail(const unsigned char* image)
 // in input_color.
 void draw_input_large(const unsigned char* image)
 {
-    const screen_rect BigInput = {50, 250, 50 + 8 * bytes_per_row, 250 + image_height};
+    const screen_rect BigInput = {LARGE_INPUT_AT[0], LARGE_INPUT_AT[1], LARGE_INPUT_AT[0] + 8 * bytes_per_row,
+                                  LARGE_INPUT_AT[1] + image_height};
     if (!acquire())
         return;
     platform_fill(paint_dc, &BigInput, bg_color);
@@ -178,8 +183,8 @@ void draw_input_large(const unsigned char* image)
 void draw_result(int32_t place, char label)
 {
     const char pp[2] = {label, '\0'};
-    const int h = 20 + result_slot * 2 * bytes_per_row;
-    const int v = 60 + place * SAMPLE_GRID / 10;
+    const int h = RESULT_LEFT + result_slot * 2 * bytes_per_row;
+    const int v = RESULT_TOP + place * SAMPLE_GRID / 10;
     if (place == 2)
         result_slot = result_slot + 1;
     if (result_slot == STRIP_COLUMNS)

@@ -1,4 +1,5 @@
-// The six drawing operations that the display routines need from a window system, and the
+// The drawing operations that the display routines need from a window system (a context
+// acquired and released, rectangle fills, pixels, two text colours, one-line text), and the
 // 500 ms pause of a run. Each program links exactly one implementation: platform/offscreen.cpp
 // (a framebuffer, for the batch program and the tests) or platform/window_draw.cpp (the FLTK
 // window). Both put the same pixels for the same calls, text included (platform/text_raster.h).

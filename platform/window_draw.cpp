@@ -1,4 +1,4 @@
-// Window drawing: the six operations of platform/draw.h with FLTK's drawing calls on the main
+// Window drawing: the operations of platform/draw.h with FLTK's drawing calls on the main
 // window, and the pause of a run. Positions are drawing-area pixels; the window draws them
 // area_top rows lower, under the menu bar. Texts come from the shared rasteriser, so the window
 // shows the same pixels as the offscreen framebuffer for the same calls.

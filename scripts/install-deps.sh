@@ -13,13 +13,25 @@ packages=(
   clang libclang-rt-14-dev                      # fuzzing (libFuzzer) and a second compiler
   xvfb openbox xdotool imagemagick x11-utils    # window tests in a real X server
   valgrind                                      # leak checks
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64  # the Windows programs (cross-compiled)
+  libstb-dev                                    # PNG pictures of the Windows batch program
 )
+# Installed without their recommendations, which would bring a whole desktop along.
+lean_packages=(
+  wine wine64 fonts-wine                        # the Windows programs' tests
+)
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
+for p in "${packages[@]}"; do installed "$p" || missing+=("$p"); done
+lean_missing=()
+for p in "${lean_packages[@]}"; do installed "$p" || lean_missing+=("$p"); done
+if ((${#missing[@]} + ${#lean_missing[@]})); then
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+  if ((${#missing[@]})); then
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+  fi
+  if ((${#lean_missing[@]})); then
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${lean_missing[@]}"
+  fi
 fi

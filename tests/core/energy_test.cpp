@@ -207,7 +207,7 @@ TEST(EnergyTopology, TermsCompareRestAndMappedNeighbours)
             stdout_to_stderr();
             run_check(check_energy_topology);
         },
-        ::testing::ExitedWithCode(255), "^divide by 0 : count1 in check_energy_topology\n$");
+        ::testing::ExitedWithCode(GLYPHON_FATAL_STATUS), "^divide by 0 : count1 in check_energy_topology\n$");
 }
 
 TEST(EnergyTopology, DifferentNeighbourGivesItsSquaredGridDistance)
@@ -231,7 +231,7 @@ TEST(EnergyDeath, ChecksWithoutTermsEndTheProcess)
 {
     sample_count = 0;
     EXPECT_EXIT({ stdout_to_stderr(); run_check(check_energy_global1); },
-                ::testing::ExitedWithCode(255), "^divide by 0 : count1 in check_energy_global1\n$");
+                ::testing::ExitedWithCode(GLYPHON_FATAL_STATUS), "^divide by 0 : count1 in check_energy_global1\n$");
     EXPECT_EXIT({ stdout_to_stderr(); run_check(check_energy_local); },
-                ::testing::ExitedWithCode(255), "^divide by 0 : count1 in check_energy_local\n$");
+                ::testing::ExitedWithCode(GLYPHON_FATAL_STATUS), "^divide by 0 : count1 in check_energy_local\n$");
 }

@@ -104,6 +104,6 @@ TEST(SampleFileDeath, MalformedRecordsAreRefusedWithTheirCharacter)
                 sample_char = 10;
                 read_sample(memory_stream(c.bytes));
             },
-            ::testing::ExitedWithCode(255), c.message);
+            ::testing::ExitedWithCode(GLYPHON_FATAL_STATUS), c.message);
     }
 }

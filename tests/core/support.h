@@ -16,6 +16,12 @@
 #include "recognition/sample_file.h"
 #include "recognition/state.h"
 
+// The exit status that a fatal error's exit(-1) shows to the parent process: 255 on Linux; the
+// Windows build sets -1.
+#ifndef GLYPHON_FATAL_STATUS
+#define GLYPHON_FATAL_STATUS 255
+#endif
+
 // A stream over the given bytes; the caller closes it.
 inline FILE* memory_stream(const std::string& bytes)
 {

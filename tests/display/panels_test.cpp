@@ -16,6 +16,9 @@
 namespace {
 
 constexpr rgb_color marker = {1, 2, 3};
+constexpr int SCREEN_PIXELS = 800 * 600;                    // the drawing area
+constexpr screen_rect SAMPLE_VIEW = {550, 250, 700, 400};   // the half-scale sample, 150 x 150
+constexpr screen_rect INPUT_VIEW = {50, 250, 170, 370};     // a 120 x 120 image at full size
 
 bool same(rgb_color a, rgb_color b)
 {
@@ -148,7 +151,7 @@ TEST_F(Panels, SampleThumbnailSlots)
         EXPECT_TRUE(same(at(c.origin.h, c.origin.v), sample_color));
         EXPECT_TRUE(same(at(c.origin.h + 29, c.origin.v + 29), sample_color));
         EXPECT_EQ(count(sample_color), 2);
-        EXPECT_EQ(count(marker), 800 * 600 - 2);
+        EXPECT_EQ(count(marker), SCREEN_PIXELS - 2);
     }
 }
 
@@ -173,7 +176,7 @@ TEST_F(Panels, SamplePointsReduced)
         EXPECT_TRUE(same(at(c.large.h, c.large.v), sample_color));
         EXPECT_EQ(count(sample_color), 1);
         EXPECT_EQ(count(bg_color), 150 * 150 - 1);
-        EXPECT_EQ(painted_outside({550, 250, 700, 400}), 0);
+        EXPECT_EQ(painted_outside(SAMPLE_VIEW), 0);
     }
 }
 
@@ -188,9 +191,9 @@ TEST_F(Panels, EmptySampleLeavesItsThumbnailAndClearsTheLargeView)
     EXPECT_EQ(sample_slot, 1u);
     EXPECT_TRUE(same(at(10, 410), sample_color));
     draw_sample_large();
-    EXPECT_EQ(not_in({550, 250, 700, 400}, bg_color), 0);
+    EXPECT_EQ(not_in(SAMPLE_VIEW, bg_color), 0);
     EXPECT_EQ(count(sample_color), 62);
-    EXPECT_EQ(count(marker), 800 * 600 - 62 - 150 * 150);
+    EXPECT_EQ(count(marker), SCREEN_PIXELS - 62 - 150 * 150);
 }
 
 // Each thumbnail pixel stands for 4 rows by 4 columns: the byte's high nibble lights the left
@@ -235,7 +238,7 @@ TEST_F(Panels, LastImagePixel)
     EXPECT_TRUE(same(at(169, 369), input_color));
     EXPECT_EQ(count(input_color), 1);
     EXPECT_EQ(count(bg_color), 120 * 120 - 1);
-    EXPECT_EQ(painted_outside({50, 250, 170, 370}), 0);
+    EXPECT_EQ(painted_outside(INPUT_VIEW), 0);
 }
 
 // The strip has 17 columns; the 18th thumbnail lands on the 1st and both show, merged.
@@ -342,7 +345,7 @@ TEST_F(Panels, NoContextDrawsNothingButAdvancesSlots)
     draw_result(0, 'A');
     draw_result(1, 'B');
     draw_result(2, 'C');
-    EXPECT_EQ(count(marker), 800 * 600);
+    EXPECT_EQ(count(marker), SCREEN_PIXELS);
     EXPECT_EQ(sample_slot, 1u);
     EXPECT_EQ(input_slot, 1);
     EXPECT_EQ(result_slot, 1);

@@ -24,7 +24,22 @@ const std::string data_dir = GLYPHON_TEST_DATA;
 const std::string pos_path = data_dir + "/fixture.pos";
 const std::string img_path = data_dir + "/fixture.img";
 
-constexpr int SIDE = BATCH_IMAGE_SIDE;                // fixture images are 120 x 120
+constexpr int SIDE = BATCH_IMAGE_SIDE;          // fixture images are 120 x 120
+
+// The drawing area's layout (horizontal, vertical), written here from the panels' description.
+constexpr int STRIP_LEFT = 10;                  // input strip and sample strip
+constexpr int STRIP_STEP = 30;                  // one column of either strip
+constexpr int STRIP_COLUMNS = 17;               // input strip columns
+constexpr int INPUT_STRIP_TOP = 25;
+constexpr int INPUT_REDUCTION = 4;              // input thumbnails 4:1
+constexpr int RESULT_LEFT = 20, RESULT_TOP = 60, RESULT_STEP = 30;   // labels of places 0, 1, 2
+constexpr int SAMPLE_ROW_FIRST[3] = {0, 10, 36};      // first slot of the digit, upper, lower rows
+constexpr int SAMPLE_ROW_TOP[3] = {410, 440, 470};
+constexpr int SAMPLE_ROW_SLOTS = 26;            // slots of the longest row (upper case)
+constexpr int SAMPLE_REDUCTION = 10;            // sample thumbnails 10:1
+constexpr int LABEL_LINE = 17;                  // rows of one label's text line
+constexpr int LARGE_INPUT_H = 50, LARGE_INPUT_V = 250;     // the last image at full size
+constexpr int LARGE_SAMPLE_H = 550, LARGE_SAMPLE_V = 250;  // the last sample at half scale
 
 struct grid_point { int row, column; };
 
@@ -132,31 +147,33 @@ picture expected_picture(const std::vector<std::vector<unsigned char>>& shown, i
     // thumbnail pixel is lit by any point of its 10 x 10 block, and never erased.
     const int drawings = static_cast<int>(shown.size()) * chars;
     for (int d = 0; d < drawings; ++d) {
-        const int s = d % 62;
-        const int h0 = s < 10 ? 10 + 30 * s : s < 36 ? 10 + 30 * (s - 10) : 10 + 30 * (s - 36);
-        const int v0 = s < 10 ? 410 : s < 36 ? 440 : 470;
+        const int s = d % MAX_CHAR;
+        const int row = s < SAMPLE_ROW_FIRST[1] ? 0 : s < SAMPLE_ROW_FIRST[2] ? 1 : 2;
+        const int h0 = STRIP_LEFT + STRIP_STEP * (s - SAMPLE_ROW_FIRST[row]);
+        const int v0 = SAMPLE_ROW_TOP[row];
         for (const grid_point& q : samples[static_cast<size_t>(d % chars)])
-            p.set(h0 + q.column / 10, v0 + q.row / 10, sample_color);
+            p.set(h0 + q.column / SAMPLE_REDUCTION, v0 + q.row / SAMPLE_REDUCTION, sample_color);
     }
     // The last sample at half scale.
     for (const grid_point& q : samples[static_cast<size_t>(chars - 1)])
-        p.set(550 + q.column / 2, 250 + q.row / 2, sample_color);
+        p.set(LARGE_SAMPLE_H + q.column / 2, LARGE_SAMPLE_V + q.row / 2, sample_color);
 
     for (size_t k = 0; k < shown.size(); ++k) {
-        const int column = static_cast<int>(k % 17);
+        const int column = static_cast<int>(k % STRIP_COLUMNS);
         for (int r = 0; r < SIDE; ++r)
             for (int c = 0; c < SIDE; ++c)
                 if (pixel_set(shown[k].data(), r, c))
-                    p.set(10 + 30 * column + c / 4, 25 + r / 4, input_color);
+                    p.set(STRIP_LEFT + STRIP_STEP * column + c / INPUT_REDUCTION,
+                          INPUT_STRIP_TOP + r / INPUT_REDUCTION, input_color);
         for (int place = 0; place < 3; ++place)
-            paint_text(&p, {20 + 30 * column, 60 + 30 * place,
+            paint_text(&p, {RESULT_LEFT + STRIP_STEP * column, RESULT_TOP + RESULT_STEP * place,
                             std::string(1, labels[k][static_cast<size_t>(place)]), sample_color});
     }
     // The last image at full size.
     for (int r = 0; r < SIDE; ++r)
         for (int c = 0; c < SIDE; ++c)
             if (pixel_set(shown.back().data(), r, c))
-                p.set(50 + c, 250 + r, input_color);
+                p.set(LARGE_INPUT_H + c, LARGE_INPUT_V + r, input_color);
     return p;
 }
 
@@ -165,10 +182,16 @@ void expect_same_picture(const picture& want, const picture& got)
 {
     ASSERT_EQ(got.pixels.size(), want.pixels.size());
     struct region { const char* name; screen_rect rect; };
+    const int strip_right = STRIP_LEFT + STRIP_STEP * STRIP_COLUMNS;
     std::vector<region> regions = {
-        {"input strip", {10, 25, 520, 55}},        {"result labels", {20, 60, 520, 137}},
-        {"full-size input", {50, 250, 170, 370}},  {"half-scale sample", {550, 250, 700, 400}},
-        {"sample strip", {10, 410, 790, 500}},     {"whole drawing area", {0, 0, 800, 600}},
+        {"input strip", {STRIP_LEFT, INPUT_STRIP_TOP, strip_right, INPUT_STRIP_TOP + SIDE / INPUT_REDUCTION}},
+        {"result labels", {RESULT_LEFT, RESULT_TOP, strip_right, RESULT_TOP + 2 * RESULT_STEP + LABEL_LINE}},
+        {"full-size input", {LARGE_INPUT_H, LARGE_INPUT_V, LARGE_INPUT_H + SIDE, LARGE_INPUT_V + SIDE}},
+        {"half-scale sample", {LARGE_SAMPLE_H, LARGE_SAMPLE_V, LARGE_SAMPLE_H + SAMPLE_GRID / 2,
+                               LARGE_SAMPLE_V + SAMPLE_GRID / 2}},
+        {"sample strip", {STRIP_LEFT, SAMPLE_ROW_TOP[0], STRIP_LEFT + SAMPLE_ROW_SLOTS * STRIP_STEP,
+                          SAMPLE_ROW_TOP[2] + SAMPLE_GRID / SAMPLE_REDUCTION}},
+        {"whole drawing area", {0, 0, want.width, want.height}},
     };
     for (const text_at& t : headings)
         regions.push_back({t.text.c_str(), cell_of(t)});
@@ -265,9 +288,10 @@ TEST(WholeRun, TenCharactersFillTheStripByDrawings)
     picture got;
     ASSERT_TRUE(read_png(scratch.path("run.png"), &got));
     expect_same_picture(expected_picture(shown, 10, labels), got);
-    // Slot 30 on (the strip after the third image) is untouched.
-    for (int v = 440; v < 500; ++v)
-        for (int h = 10 + 30 * 20; h < 790; ++h)
+    // Slot 30 on (the strip after the third image) is untouched: column 20 of the upper-case
+    // row to the end of the strip.
+    for (int v = SAMPLE_ROW_TOP[1]; v < SAMPLE_ROW_TOP[2] + SAMPLE_GRID / SAMPLE_REDUCTION; ++v)
+        for (int h = STRIP_LEFT + STRIP_STEP * (30 - SAMPLE_ROW_FIRST[1]); h < STRIP_LEFT + SAMPLE_ROW_SLOTS * STRIP_STEP; ++h)
             ASSERT_TRUE(same(got.at(h, v), bg_color)) << h << "," << v;
 }
 

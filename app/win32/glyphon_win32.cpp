@@ -1,0 +1,128 @@
+// glyphon.exe: the Windows program. One fixed window of 800 x 600 at (100, 50) titled
+// "Glyphon", with "Demo" and "About" on its menu bar. "Demo" clears the window and performs a
+// whole recognition run inside the command, on this thread, while the message loop stands
+// still: input given meanwhile waits in the queue and nothing is repainted. The window paints
+// nothing of its own; what the system erases, it erases with the class background.
+//
+// Start here: WinMain loads the strings, registers the class (register_main_class), creates the
+// window (create_main_window) and turns the message loop; main_wnd_proc carries out the
+// commands; about_dlg_proc runs the About box. The resources are in glyphon.rc.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "app/win32/resource.h"
+#include "platform/draw.h"
+#include "platform/window_win32.h"
+#include "recognition/driver.h"
+#include "recognition/state.h"
+
+namespace {
+
+constexpr int TEXT_BUFFER = 100;   // bytes of a string loaded from the string table
+
+HINSTANCE app_instance = nullptr;  // saved by create_main_window; the About box comes from it
+char window_title[TEXT_BUFFER];    // string 103
+char window_class[TEXT_BUFFER];    // string 109: the name the window class is registered under
+platform_window run_window;        // the window a run draws on (platform/window_win32.h)
+
+// The About box: the dialog manager puts the focus on OK; OK, Enter, Esc and the close box end it.
+INT_PTR CALLBACK about_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
+{
+    if (message == WM_INITDIALOG)
+        return TRUE;
+    if (message == WM_COMMAND && (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
+        EndDialog(dialog, LOWORD(wparam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// "Demo": the whole window is cleared to bg_color through a context of its own, released before
+// the run begins; the run returns when the image stream is exhausted.
+void demo_command(HWND window)
+{
+    run_window.window = window;
+    platform_dc* dc = platform_acquire(&run_window);
+    platform_fill(dc, &client_rect, bg_color);
+    platform_release(&run_window, dc);
+    run_recognition(&run_window, "data/numeng.pos", 62, "input/numeng.1", 120, 120, "out", 4);
+}
+
+LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        switch (LOWORD(wparam)) {
+        case IDM_ABOUT:
+            DialogBoxParamA(app_instance, MAKEINTRESOURCEA(IDD_ABOUTBOX), window, about_dlg_proc, 0);
+            return 0;
+        case IDM_EXIT:
+            DestroyWindow(window);
+            return 0;
+        case IDM_DEMO:
+            demo_command(window);
+            return 0;
+        default:
+            return DefWindowProcA(window, message, wparam, lparam);
+        }
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wparam, lparam);
+    }
+}
+
+ATOM register_main_class(HINSTANCE instance)
+{
+    WNDCLASSEXA wcex;
+    wcex.cbSize = sizeof wcex;
+    wcex.style = CS_HREDRAW | CS_VREDRAW;
+    wcex.lpfnWndProc = main_wnd_proc;
+    wcex.cbClsExtra = 0;
+    wcex.cbWndExtra = 0;
+    wcex.hInstance = instance;
+    wcex.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_GLYPHON));
+    wcex.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wcex.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wcex.lpszMenuName = MAKEINTRESOURCEA(IDC_GLYPHON);
+    wcex.lpszClassName = window_class;
+    wcex.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(IDI_SMALL));
+    return RegisterClassExA(&wcex);
+}
+
+// A title bar with the system menu and its close box, a fixed border, no sizing, minimising or
+// maximising; the class's menu is the menu bar.
+bool create_main_window(HINSTANCE instance, int show_command)
+{
+    app_instance = instance;
+    HWND window = CreateWindowExA(0, window_class, window_title, WS_CAPTION | WS_SYSMENU, 100, 50,
+                                  800, 600, nullptr, nullptr, instance, nullptr);
+    if (window == nullptr)
+        return false;
+    ShowWindow(window, show_command);
+    UpdateWindow(window);
+    return true;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command)
+{
+    LoadStringA(instance, IDS_APP_TITLE, window_title, TEXT_BUFFER);
+    LoadStringA(instance, IDS_WINDOW_CLASS, window_class, TEXT_BUFFER);
+    register_main_class(instance);
+    if (!create_main_window(instance, show_command))
+        return 0;
+    HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDC_GLYPHON));
+
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) != 0) {
+        if (TranslateAcceleratorA(msg.hwnd, accelerators, &msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
