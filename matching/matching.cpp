@@ -582,8 +582,14 @@ void set_epoch_schedule(int32_t e)
 
 void shuffle_inputs()
 {
+    // value % input_count by two multiplications instead of a division: with inverse =
+    // ceil(2^64 / input_count) (0 for 1), the remainder of a 32-bit value is the high 64 bits
+    // of (inverse * value mod 2^64) * input_count, exactly (D. Lemire, O. Kaser, N. Kurz,
+    // "Faster remainder by direct computation", 2019).
+    const uint64_t inverse = UINT64_MAX / input_count + 1;
     for (uint32_t k = 0; k < input_count; ++k) {
-        const uint32_t r = static_cast<uint32_t>(next_random()) % input_count;
+        const uint64_t fraction = inverse * static_cast<uint32_t>(next_random());
+        const uint32_t r = static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) * input_count) >> 64);
         const int32_t kept = shuffle_order[k];
         shuffle_order[k] = shuffle_order[r];
         shuffle_order[r] = kept;
