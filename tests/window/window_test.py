@@ -27,6 +27,7 @@ from xharness import (BG_COLOR, SAMPLE_COLOR, LABEL_ROWS, LABEL_COLUMNS, STRIP_R
 
 FRAME = (100, 50, 800, 600)           # left, top, width, height of the outer frame
 COVER = (40, 220, 200, 180)           # covered drawing-area rectangle: headings, input view
+OK_BUTTON = (306, 22, 52, 22)         # the About box's "OK": left, top, width, height in the box
 LONG_STREAM_COPIES = 4                # the fixture stream this many times for a longer run
 
 args = None
@@ -205,9 +206,9 @@ def look_at_about(box, client):
 
 def click_ok(box):
     info = window_info(box)
-    # The "OK" button: 52 x 22 pixels from (306, 22) of the box.
-    run(['xdotool', 'mousemove', str(info['x'] + 332), str(info['y'] + 33),
-         'click', '1'])
+    left, top, width, height = OK_BUTTON
+    run(['xdotool', 'mousemove', str(info['x'] + left + width // 2),
+         str(info['y'] + top + height // 2), 'click', '1'])
 
 
 def click_menu(client, item):

@@ -31,10 +31,10 @@ struct samples_options {
     std::vector<std::string> uji_files;
     std::string font_dir = "/usr/share/hershey-fonts";
     std::string medians;              // "C median" lines
-    double factor = 2.24;
+    double factor = SAMPLE_FACTOR;
     int count = 0;                    // fixed count when no medians
-    double size = 260.0;
-    double max_gap = 12.0;
+    double size = SAMPLE_SIZE;
+    double max_gap = SAMPLE_MAX_GAP;
     bool any_order = false;
     std::string output;
     std::string sheet;
@@ -225,14 +225,8 @@ int main(int argc, char** argv)
             count = std::max(count, static_cast<int>(strokes.size()));
             if (count > MAX_POINT)
                 refuse_count(ch, count);
-            std::vector<int> sizes;
-            sample_record record = resample_trajectory(strokes, count, options.size, &sizes);
-            // Raise the count until the points of every stroke are close enough.
-            while (largest_stroke_gap(record, sizes) > options.max_gap && count < MAX_POINT) {
-                count = std::min(MAX_POINT, count + std::max(1, count / 10));
-                record = resample_trajectory(strokes, count, options.size, &sizes);
-            }
-            if (largest_stroke_gap(record, sizes) > options.max_gap)
+            sample_record record;
+            if (!sample_from_trajectory(strokes, count, options.size, options.max_gap, record))
                 fatalf("%c: %s needs more than %d points for gaps of %g\n", ch.label,
                        ch.source.c_str(), MAX_POINT, options.max_gap);
             records.push_back(record);

@@ -25,8 +25,8 @@ struct stream_options {
     std::vector<int> indexes;             // drawing indexes taken; empty: all
     std::vector<std::string> image_files;
     std::string image_char;               // character of every image file; empty: from its name
-    double pen = 7.0;
-    double size = 80.0;
+    double pen = STREAM_PEN;
+    double size = STREAM_SIZE;
     int threshold = 128;
     std::string output;
     std::string labels;
