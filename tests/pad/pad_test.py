@@ -241,6 +241,13 @@ def check_reading(fixture, folder):
           'Ctrl+Z takes the last stroke back: the L reads as before')
     if args.keep:
         xw.screenshot('pad')
+    pad.key('alt+slash')
+    boxes = wait_for(lambda: xw.find_window('About'), 10)
+    check(len(boxes) == 1, 'Alt+/ opens the About box')
+    if boxes:
+        xw.activate(boxes[0])
+        xw.key('Return')
+        check(wait_for(lambda: not xw.find_window('About'), 10), 'Enter closes it')
     pad.close('reading')
     return pad
 
@@ -268,13 +275,27 @@ def check_teaching(fixture, folder):
           'glyphon-stream reads the trajectory file of the unfinished round')
 
     pad = Pad('teach-2', ['--teach', 'all', '--pause', '0'], folder)
-    for k in range(KILLED_AFTER, len(drawn)):
+    # Started again at the sixth character: PageDown skips it and the seventh is kept; PageUp
+    # twice goes back to the sixth; after it the seventh shows as kept and Enter passes it.
+    a, b = KILLED_AFTER, KILLED_AFTER + 1
+    pad.key('Page_Down')
+    pad.write(drawn[b][1])
+    pad.key('Return')
+    require(pad.wait_lines('kept', 1), f'{drawn[b][0]} is kept')
+    pad.key('Page_Up')
+    pad.key('Page_Up')
+    pad.write(drawn[a][1])
+    pad.key('Return')
+    require(pad.wait_lines('kept', 2), f'{drawn[a][0]} is kept')
+    pad.key('Return')
+    for k in range(b + 1, len(drawn)):
         pad.write(drawn[k][1])
         pad.key('Return')
-        require(pad.wait_lines('kept', k - KILLED_AFTER + 1), f'{drawn[k][0]} is kept')
-    kept_labels = [line[1] for line in pad.lines('kept')]
-    check(kept_labels == list(CHARS[KILLED_AFTER:]),
-          f'started again, the round goes on at {CHARS[KILLED_AFTER]}: {"".join(kept_labels)}')
+        require(pad.wait_lines('kept', k - a + 1), f'{drawn[k][0]} is kept')
+    kept_labels = ''.join(line[1] for line in pad.lines('kept'))
+    check(kept_labels == CHARS[b] + CHARS[a] + CHARS[b + 1:],
+          f'started again, the round goes on at {CHARS[a]}; PageDown, PageUp and Enter on a '
+          f'kept drawing move through the set: {kept_labels}')
     require(pad.wait_lines('round', 1), 'the round ends with the sample file written')
     kept = pad_uji(strokes)
     check(kept == drawn, 'the trajectory file holds the 62 drawings as written'
