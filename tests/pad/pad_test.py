@@ -239,6 +239,10 @@ def check_reading(fixture, folder):
     first = pad.lines('read')[0]
     check(line is not None and line[1:7] == first[1:7],
           'Ctrl+Z takes the last stroke back: the L reads as before')
+    # A character takes at most 100 strokes: the 101st dot is not drawn.
+    dots = [[(40 + 30 * (k % 11), 40 + 30 * (k // 11))] for k in range(101)]
+    line = pad.read(dots)
+    check(line[12] == '100', f'of 101 dots, 100 are strokes of the character: {" ".join(line)}')
     if args.keep:
         xw.screenshot('pad')
     pad.key('alt+slash')
@@ -428,6 +432,11 @@ def main():
         return SKIPPED
     xw.begin('glyphon-pad-test-')
     try:
+        # Before the X server starts there is no display: one line, status 1.
+        alone = run([args.pad, '--folder', os.path.join(xw.work, 'alone')], check_status=False)
+        check(alone.returncode == 1 and len(alone.stderr.splitlines()) == 1 and
+              'display' in alone.stderr, f'without a display one line and status 1: '
+              f'{alone.returncode} {alone.stderr.strip()!r}')
         xw.start_x_server(args.helper)
         fixture = read_fixture(args.fixture)
         check_reading(fixture, os.path.join(xw.work, 'reader'))
