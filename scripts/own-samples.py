@@ -18,23 +18,15 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'pad'))
-from pad_test import CHARS, on_pad, uji_text  # noqa: E402
+from pad_test import CHARS, on_pad, read_fixture, uji_text  # noqa: E402
 
 PAD_SIDE = 400   # the pad's writing area
 
 
 def read_writer(path):
-    drawings = []
-    with open(path, encoding='latin-1') as f:
-        for line in f:
-            if line.startswith('.SEGMENT'):
-                drawings.append((line.split('"')[1], []))
-            elif line.startswith('.PEN_DOWN') and drawings:
-                drawings[-1][1].append([])
-            elif line.strip() and not line.startswith('.') and drawings and drawings[-1][1]:
-                h, v = line.split()[:2]
-                drawings[-1][1][-1].append((float(h), float(v)))
-    return [(label, on_pad([s for s in strokes if s], PAD_SIDE)) for label, strokes in drawings]
+    """The writer's drawings on the pad: [(label, strokes)]."""
+    return [(label, on_pad([s for s in strokes if s], PAD_SIDE))
+            for label, _, strokes in read_fixture(path)]
 
 
 def main():
