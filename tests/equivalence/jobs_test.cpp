@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <regex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -102,18 +101,16 @@ TEST_P(JobsMode, SameOutputAsOneProcessWhateverTheWorkerCount)
 {
     const demo_files files;
     const output_mode& mode = modes[GetParam()];
-    {
-        for (int seed : {7, 1234567}) {
-            const run_output one = run(files, mode, seed, "--jobs 1");
-            ASSERT_EQ(one.status, 0) << mode.name << "\n" << one.out;
-            for (const bytes& file : one.files)
-                ASSERT_GT(file.size(), 100u) << mode.name;
-            for (const std::string jobs : {"--jobs 2", "--jobs 3", "--jobs 8", ""}) {
-                const run_output many = run(files, mode, seed, jobs);
-                EXPECT_EQ(many.status, 0) << mode.name << ", " << jobs;
-                EXPECT_EQ(many.out, one.out) << mode.name << ", seed " << seed << ", " << jobs;
-                EXPECT_TRUE(many.files == one.files) << mode.name << ", seed " << seed << ", " << jobs;
-            }
+    for (int seed : {7, 1234567}) {
+        const run_output one = run(files, mode, seed, "--jobs 1");
+        ASSERT_EQ(one.status, 0) << mode.name << "\n" << one.out;
+        for (const bytes& file : one.files)
+            ASSERT_GT(file.size(), 100u) << mode.name;
+        for (const std::string jobs : {"--jobs 2", "--jobs 3", "--jobs 8", ""}) {
+            const run_output many = run(files, mode, seed, jobs);
+            EXPECT_EQ(many.status, 0) << mode.name << ", " << jobs;
+            EXPECT_EQ(many.out, one.out) << mode.name << ", seed " << seed << ", " << jobs;
+            EXPECT_TRUE(many.files == one.files) << mode.name << ", seed " << seed << ", " << jobs;
         }
     }
 }
