@@ -42,9 +42,10 @@ log, check, require, run, wait_for = xw.log, xw.check, xw.require, xw.run, xw.wa
 # ---- Handwriting -----------------------------------------------------------------------------
 
 def read_fixture(path):
-    """[(label, use, strokes)] with strokes a list of lists of (h, v)."""
+    """[(label, use, strokes)] with strokes a list of lists of (h, v), from a UJI Pen Characters
+    file (whose comments may be Latin-1); use is the word after the label, if any."""
     drawings = []
-    with open(path) as f:
+    with open(path, encoding='latin-1') as f:
         for line in f:
             if line.startswith('.SEGMENT'):
                 drawings.append((line.split('"')[1], line.split('"')[2].strip(), []))
