@@ -21,7 +21,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 import xharness as x  # noqa: E402
 from xharness import (BG_COLOR, SAMPLE_COLOR, LABEL_ROWS, LABEL_COLUMNS, STRIP_ROWS,  # noqa: E402
-                      STRIP_LEFT, STRIP_STEP, STRIP_COLUMNS, Fatal, activate, check, find_window,
+                      STRIP_LEFT, STRIP_STEP, STRIP_COLUMNS, activate, check, find_window,
                       key, log, outer_frame, output, prop, read_png, require, run, screenshot,
                       wait_for, wait_idle, window_info)
 
@@ -235,8 +235,10 @@ def main():
     parser.add_argument('--area-top', type=int, required=True)
     parser.add_argument('--keep', help='folder to keep the screenshots in')
     args = parser.parse_args()
-    work = x.begin('glyphon-window-test-')
-    try:
+
+    def checks():
+        global glyphon
+        work = x.work
         os.makedirs(os.path.join(work, 'data'))
         os.makedirs(os.path.join(work, 'input'))
         shutil.copy(args.samples, os.path.join(work, 'data', 'numeng.pos'))
@@ -344,13 +346,8 @@ def main():
               'images done)')
         check(count_matched() == total, f'the run went on to its end after the close request '
               f'({count_matched()} of {total} images)')
-    except Fatal:
-        pass
-    except subprocess.TimeoutExpired as e:
-        check(False, f'bounded wait ran out: {e}')
-    finally:
-        status = x.finish(args.keep)
-    return status
+
+    return x.run_checks('glyphon-window-test-', checks, args.keep)
 
 
 if __name__ == '__main__':
