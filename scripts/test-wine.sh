@@ -111,6 +111,7 @@ else
   result 1 "a UJI stream made from $shared/data"
 fi
 same "a missing file: the same message and status" --images "$work/no-such-file" --seed 1
+same "a folder for a file: the same message and status" --images input --seed 1
 same "a bad option: the same status" --seed -4
 mkdir -p "$work/frames-w" "$work/frames-l"
 (cd "$root" && timeout 300 wine "$build/glyphon-batch.exe" --seed 2 --frames "$work/frames-w/f" >/dev/null 2>&1)
