@@ -11,19 +11,26 @@
 #include "recognition/image_stream.h"
 #include "recognition/state.h"
 
-static bool pixel(const unsigned char* image, int r, int c)
+// Ink pixels of an image: whole bytes counted at once, the bits past the last column of each
+// row's last byte left out.
+static int64_t ink_pixels(const unsigned char* image)
 {
-    return (image[r * bytes_per_row + c / 8] >> (7 - c % 8)) & 1;
+    const unsigned tail = image_width % 8 == 0 ? 0xFFu : (0xFFu << (8 - image_width % 8)) & 0xFFu;
+    int64_t ink = 0;
+    for (int r = 0; r < image_height; ++r) {
+        const unsigned char* row = image + static_cast<size_t>(r) * bytes_per_row;
+        for (int k = 0; k + 1 < bytes_per_row; ++k)
+            ink += __builtin_popcount(row[k]);
+        ink += __builtin_popcount(row[bytes_per_row - 1] & tail);
+    }
+    return ink;
 }
 
 // What generate_pattern promises for an accepted image: points inside (-1, 1), no more of them
 // than ink pixels nor than one per 6 x 6 block, and a bounding box inside the image.
 static void check_pattern(const unsigned char* image)
 {
-    int64_t ink = 0;
-    for (int r = 0; r < image_height; ++r)
-        for (int c = 0; c < image_width; ++c)
-            ink += pixel(image, r, c);
+    const int64_t ink = ink_pixels(image);
     const int64_t blocks = static_cast<int64_t>((image_height + 5) / 6) * ((image_width + 5) / 6);
     if (input_count == 0 || input_count > ink || input_count > blocks)
         __builtin_trap();

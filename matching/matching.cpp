@@ -30,7 +30,6 @@
 #include "recognition/random.h"
 #include "recognition/state.h"
 
-constexpr int EPOCHS = 50;
 constexpr int32_t MAX_INPUT = 400;       // input points of a 120 x 120 image at most (larger
                                          // images are served by a scan)
 constexpr int32_t MAX_HALF = 37;         // neighbor_size / 2 of the first epoch

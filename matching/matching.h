@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// Epochs of one training; each shuffles with input_count draws of the generator.
+constexpr int32_t EPOCHS = 50;
+
 // Squared distance between input point i and the trained position of sample point j (double).
 double point_distance(int32_t i, int32_t j);
 

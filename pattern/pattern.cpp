@@ -3,6 +3,8 @@
 // row or column, so a 120 x 120 image gives at most 400 of them.
 #include "pattern/pattern.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 #include "display/display.h"
@@ -13,7 +15,46 @@
 // Half side of the exclusion window around an accepted point.
 constexpr int EXCLUSION = 5;
 
+// Whether a point accepted before (r, c) lies within EXCLUSION rows and columns of it: the
+// exclusion window clipped to the image, tested a byte of temp_image at a time (the window's
+// columns in one row span at most three bytes). The scan accepts in row-major order, so no row
+// below r holds an accepted point yet, and (r, c) itself is not set before it is accepted; the
+// test stops at row r.
+static bool near_accepted(const unsigned char* accepted, int r, int c)
+{
+    const int top = std::max(0, r - EXCLUSION);
+    const int left = std::max(0, c - EXCLUSION);
+    const int right = std::min(image_width - 1, c + EXCLUSION);
+    const int first_byte = left / 8, last_byte = right / 8;
+    const unsigned first_mask = 0xFFu >> (left % 8);
+    const unsigned last_mask = (0xFFu << (7 - right % 8)) & 0xFFu;
+    for (int rr = top; rr <= r; ++rr) {
+        const unsigned char* row = accepted + static_cast<size_t>(rr) * bytes_per_row;
+        for (int k = first_byte; k <= last_byte; ++k) {
+            unsigned mask = 0xFFu;
+            if (k == first_byte) mask &= first_mask;
+            if (k == last_byte) mask &= last_mask;
+            if (row[k] & mask)
+                return true;
+        }
+    }
+    return false;
+}
+
 void generate_pattern(const unsigned char* image)
+{
+    thin_pattern(image);
+    if (input_count != 0)
+        draw_pattern(image);
+}
+
+void draw_pattern(const unsigned char* image)
+{
+    draw_input_thumbnail(image);
+    draw_input_large(image);
+}
+
+void thin_pattern(const unsigned char* image)
 {
     input_count = 0;
     input_min_x = 1000;
@@ -63,22 +104,7 @@ void generate_pattern(const unsigned char* image)
         for (int c = input_min_y; c <= input_max_y; ++c) {
             if (!image_pixel(image, bytes_per_row, r, c))
                 continue;
-            bool taken = false;
-            for (int dr = -EXCLUSION; dr <= EXCLUSION && !taken; ++dr) {
-                const int rr = r + dr;
-                if (rr < 0 || rr >= image_height)
-                    continue;
-                for (int dc = -EXCLUSION; dc <= EXCLUSION; ++dc) {
-                    const int cc = c + dc;
-                    if (cc < 0 || cc >= image_width || (dr == 0 && dc == 0))
-                        continue;
-                    if (image_pixel(temp_image, bytes_per_row, rr, cc)) {
-                        taken = true;
-                        break;
-                    }
-                }
-            }
-            if (taken)
+            if (near_accepted(temp_image, r, c))
                 continue;
             InputPoint& p = input_data[input_count];
             p.x = static_cast<float>((static_cast<double>(r) - static_cast<double>(input_mean_x)) /
@@ -90,7 +116,5 @@ void generate_pattern(const unsigned char* image)
         }
     }
 
-    draw_input_thumbnail(image);
-    draw_input_large(image);
     free(temp_image);
 }

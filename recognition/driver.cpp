@@ -32,12 +32,19 @@ FILE* open_data_file(const char* path, const char* mode)
     return stream;
 }
 
-// Reads the next image of the stream into source_image and thins it.
+// Reads the next image of the stream into source_image and thins it, or takes its input points
+// from pattern_hook when the images were thinned ahead of time.
 static void next_image(FILE* image_stream)
 {
     ++stream_index;
     read_image(image_stream, source_image);
-    generate_pattern(source_image);
+    if (pattern_hook == nullptr) {
+        generate_pattern(source_image);
+        return;
+    }
+    pattern_hook();
+    if (input_count != 0)
+        draw_pattern(source_image);
 }
 
 // The stream is over at its end, and also after a read error.
@@ -46,21 +53,32 @@ static bool stream_over(FILE* image_stream)
     return feof(image_stream) || ferror(image_stream);
 }
 
+bool point_filter_passes(int32_t count, uint32_t inputs)
+{
+    // Integer quotient of the counts, the sample's taken as unsigned: matched exactly when
+    // inputs <= count < 5 * inputs.
+    const float point_ratio = static_cast<float>(static_cast<uint32_t>(count) / inputs);
+    return !(point_ratio < 0.5f || point_ratio > 4.5f);
+}
+
 // The nine energies of character c for the current image, or 10000.0 nine times when the
 // point-count filter does not let it through, into char_energy[c] and block_energy[block][c].
-// The generator as the training found it is kept in candidate_generator[block][c].
-static void match_character(FILE* sample_stream, int32_t block, int32_t c, int32_t cell)
+// The generator as the training found it is kept in candidate_generator[block][c]. With given
+// not null, the nine energies are given[0 .. 8] instead (the record still read and drawn).
+static void match_character(FILE* sample_stream, int32_t block, int32_t c, int32_t cell,
+                            const float* given)
 {
     sample_char = c;
     read_sample(sample_stream);
     draw_sample_thumbnail();
     draw_sample_large();
     compute_sample_statistics(cell);
-
-    // Integer quotient of the counts, the sample's taken as unsigned: matched exactly when
-    // input_count <= sample_count < 5 * input_count.
-    const float point_ratio = static_cast<float>(static_cast<uint32_t>(sample_count) / input_count);
-    if (point_ratio < 0.5f || point_ratio > 4.5f) {
+    if (given != nullptr) {
+        for (int e = 0; e < 9; ++e)
+            block_energy[block][c][e] = char_energy[c][e] = given[e];
+        return;
+    }
+    if (!point_filter_passes(sample_count, input_count)) {
         for (int e = 0; e < 9; ++e)
             block_energy[block][c][e] = char_energy[c][e] = 10000.0f;
         return;
@@ -75,23 +93,27 @@ static void match_character(FILE* sample_stream, int32_t block, int32_t c, int32
         block_energy[block][c][e] = char_energy[c][e];
 }
 
-// Matches the current input against every candidate and ranks them: one block by the
-// one-sample ranking, several by rank_prototypes. Calls the two hooks around the ranking.
+void match_candidates(FILE* sample_stream, int32_t cell, const float* energies)
+{
+    rewind(sample_stream);
+    for (int32_t b = 0; b < block_count; ++b) {
+        if (b > 0)
+            fseek(sample_stream, record_offset[b][0], SEEK_SET);
+        for (int32_t c = 0; c < char_count; ++c)
+            match_character(sample_stream, b, c, cell,
+                            energies != nullptr ? energies + 9 * (b * char_count + c) : nullptr);
+    }
+}
+
+// Matches the current input against every candidate (or takes its energies from energies_hook)
+// and ranks them: one block by the one-sample ranking, several by rank_prototypes. Calls the
+// two observers around the ranking.
 static void match_image(FILE* sample_stream, int32_t cell)
 {
     shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * input_count));
     if (shuffle_order == nullptr)
         fatal("memory allocation error in main\n");
-    rewind(sample_stream);
-    if (seed_mode == SEED_PER_IMAGE)
-        seed_random(seed_value + static_cast<uint32_t>(stream_index));
-
-    for (int32_t b = 0; b < block_count; ++b) {
-        if (b > 0)
-            fseek(sample_stream, record_offset[b][0], SEEK_SET);
-        for (int32_t c = 0; c < char_count; ++c)
-            match_character(sample_stream, b, c, cell);
-    }
+    match_candidates(sample_stream, cell, energies_hook != nullptr ? energies_hook() : nullptr);
     if (after_match_hook != nullptr)
         after_match_hook();
     if (block_count == 1) {
@@ -109,8 +131,7 @@ static void match_image(FILE* sample_stream, int32_t cell)
     shuffle_order = nullptr;
 }
 
-// block_count from prototype_count and the blocks that the sample file holds.
-static void choose_blocks(FILE* sample_stream)
+void choose_blocks(FILE* sample_stream)
 {
     block_count = 1;
     if (prototype_count == 1)
@@ -160,13 +181,6 @@ int32_t run_recognition(platform_window* window, const char* sample_file, int32_
     image_number = 0;
     while (!stream_over(image_stream)) {
         if (input_count == 0) {
-            next_image(image_stream);
-            continue;
-        }
-        if (match_stride > 1 && stream_index % match_stride != match_offset) {
-            // Another worker's image: numbered as if it were matched here.
-            ++image_number;
-            free(input_data);
             next_image(image_stream);
             continue;
         }

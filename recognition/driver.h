@@ -18,6 +18,25 @@ int32_t run_recognition(platform_window* window, const char* sample_file, int32_
                         const char* image_path, int32_t width, int32_t height,
                         const char* output_path, int32_t cell);
 
+// ---- The pieces of a run split between processes (tools/batch/jobs.cpp) ------------------------
+
+// The point-count filter: whether a sample of count points (taken as unsigned) is matched
+// against inputs input points, which is when inputs <= count < 5 * inputs.
+bool point_filter_passes(int32_t count, uint32_t inputs);
+
+// block_count from prototype_count and the blocks that the sample file holds (record_offset
+// noted when there are several); a file without the blocks asked for ends the process with one
+// line naming sample_path. Leaves the stream at its start.
+void choose_blocks(FILE* sample_stream);
+
+// block_energy[0 .. block_count - 1][0 .. char_count - 1] (and char_energy, which ends with the
+// last block's rows) for the current input: for every candidate, reads its record, draws it,
+// and trains and measures it when the filter lets it through (10000.0 nine times otherwise).
+// With energies not null, candidate (b, c) takes energies[9 * (b * char_count + c) ..] instead,
+// the records still read and drawn. Needs the run configuration of state.h, block_count and
+// record_offset, and a shuffle_order of input_count entries.
+void match_candidates(FILE* sample_stream, int32_t cell, const float* energies);
+
 // ---- One image at a time (a program that recognises what the user just wrote) ----------------
 //
 // The caller sets image_width, image_height, bytes_per_row, allocates source_image and points

@@ -4,6 +4,11 @@
 
 #include <cstdio>
 
+// The images of the window's run, of glyphon-batch and of every stream the data tools make:
+// 120 x 120 pixels, 15 bytes a row, 1800 bytes an image.
+constexpr int IMAGE_SIDE = 120;
+constexpr int IMAGE_BYTES = (IMAGE_SIDE + 7) / 8 * IMAGE_SIDE;
+
 // Reads exactly bytes_per_row * image_height bytes into buffer, one at a time. Past the end of
 // the stream each byte reads as 0xFF and the end-of-file indicator is set; a read error leaves
 // the error indicator set, which the driver treats like the end of the stream.

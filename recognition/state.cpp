@@ -75,5 +75,5 @@ void (*after_rank_hook)();
 seed_mode_t seed_mode = SEED_FROM_CLOCK;
 uint32_t seed_value;
 bool print_run_lines = true;
-int32_t match_stride = 1;
-int32_t match_offset = 0;
+void (*pattern_hook)();
+const float* (*energies_hook)();

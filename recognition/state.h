@@ -135,19 +135,21 @@ extern int32_t result_slot;               // column 0 .. 16 of the next result l
 extern void (*after_match_hook)();
 extern void (*after_rank_hook)();
 
-// How run_recognition seeds the generator (recognition/random.h): from the clock (the window program), once from seed_value,
-// or before every image with seed_value + stream_index (so a result does not depend on how a
-// stream is split between worker processes).
-enum seed_mode_t { SEED_FROM_CLOCK, SEED_ONCE, SEED_PER_IMAGE };
+// How run_recognition seeds the generator (recognition/random.h): from the clock (the window
+// program) or from seed_value.
+enum seed_mode_t { SEED_FROM_CLOCK, SEED_ONCE };
 extern seed_mode_t seed_mode;
 extern uint32_t seed_value;
 
-// Which images of the stream the run matches: with match_stride above 1, only those whose
-// stream_index % match_stride is match_offset. The others are read and thinned as usual and
-// count in image_number, but are not matched or ranked: each of match_stride worker processes
-// of the batch program takes its share of one stream. 1 and 0 (every image) at program start.
-extern int32_t match_stride;
-extern int32_t match_offset;
+// ---- A run split between processes (null in the window program) -------------------------------
+// The batch program thins the stream ahead of the run and has worker processes match its images;
+// the run in the parent then replays every step but thinning and training, with the same output.
+// pattern_hook is called instead of thinning each image the driver reads: it sets the input state
+// as thin_pattern would (input_data newly allocated), and the driver draws the image.
+// energies_hook is called for every processed image before its characters: the image's energies
+// (char_count rows of nine floats, computed elsewhere), or null to match the image here.
+extern void (*pattern_hook)();
+extern const float* (*energies_hook)();
 
 // Whether the run prints its own lines ("processing image No.%d \n", "matched : ") to standard
 // output. True in the window program; the batch program turns them off except with --plain.

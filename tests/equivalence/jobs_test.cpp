@@ -1,103 +1,166 @@
-// glyphon-batch --jobs: the stream split between worker processes gives the same report, the
-// same scores and the same confusion table whatever the number of workers.
+// glyphon-batch --jobs: the run shared out between worker processes prints, scores and draws
+// exactly what the run in one process does, whatever the number of workers; progress on a
+// terminal counts the images read; a fatal error ends the run where one process would end it;
+// a descriptor that keeps failing ends the parent instead of being polled for ever.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <regex>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "batch_run.h"
+#include "fixture_files.h"
+#include "scratch.h"
+#include "tools/batch/jobs.h"
 
 namespace {
 
-const std::string fixture = std::string(GLYPHON_SOURCE_DIR) + "/tests/data/fixture";
+const std::string source_dir = GLYPHON_SOURCE_DIR;
 
-struct run_result {
-    std::string output;
-    int status;
+// Real handwriting: the demo stream's 26 images with a blank one after the fifth and a nearly
+// full one after the twentieth (both skipped), and half of an image at the end (thinned and
+// drawn, never matched), with its labels.
+struct demo_files {
+    scratch_folder dir;
+    std::string samples = source_dir + "/data/numeng.pos";
+    std::string blocks = dir.path("blocks.pos");   // the samples twice: two blocks of 62
+    std::string images = dir.path("stream.img");
+    std::string labels = dir.path("labels.txt");
+    demo_files()
+    {
+        write_file(blocks, read_file(samples) + read_file(samples));
+        const bytes demo = read_file(source_dir + "/input/numeng.1");
+        const bytes blank(BATCH_IMAGE_BYTES, '\0'), full(BATCH_IMAGE_BYTES, '\xff');
+        const size_t at5 = 5 * BATCH_IMAGE_BYTES, at20 = 20 * BATCH_IMAGE_BYTES;
+        write_file(images, concat({demo.substr(0, at5), blank, demo.substr(at5, at20 - at5), full,
+                                   demo.substr(at20), demo.substr(0, BATCH_IMAGE_BYTES / 2)}));
+        const std::vector<std::string> truth = split_lines(read_file(source_dir + "/input/numeng.labels"));
+        std::string lines;
+        for (size_t k = 0; k < truth.size(); ++k)
+            lines += (k == 5 || k == 20 ? "\n" : "") + truth[k] + "\n";
+        write_file(labels, lines);
+    }
 };
 
-run_result run_batch(const std::string& arguments)
+// What a run leaves: its standard output, and the pictures it wrote.
+struct run_output {
+    int status;
+    std::string out;
+    std::vector<bytes> files;
+};
+
+// One way of running the batch program, with the files it writes (in `dir`).
+struct output_mode {
+    const char* name;
+    std::string (*arguments)(const demo_files& files, const scratch_folder& dir);
+    std::vector<std::string> written;  // files the run writes into dir
+};
+
+const output_mode modes[] = {
+    {"energies, labels, confusion",
+     [](const demo_files& f, const scratch_folder& dir) {
+         return "--energies --labels " + f.labels + " --confusion " + dir.path("confusion.csv");
+     },
+     {"confusion.csv"}},
+    {"two blocks",
+     [](const demo_files& f, const scratch_folder&) {
+         return "--energies --labels " + f.labels + " --prototypes all --samples " + f.blocks;
+     },
+     {}},
+    {"plain", [](const demo_files&, const scratch_folder&) { return std::string("--plain"); }, {}},
+    {"png", [](const demo_files&, const scratch_folder& dir) { return "--png " + dir.path("run.png"); },
+     {"run.png"}},
+    {"frames",
+     [](const demo_files&, const scratch_folder& dir) { return "--frames " + dir.path("frames"); },
+     {"frames/image-0.png", "frames/image-11.png", "frames/image-25.png"}},
+};
+
+run_output run(const demo_files& files, const output_mode& mode, int seed, const std::string& jobs)
 {
-    const std::string command = std::string(GLYPHON_BATCH) + " " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    const int status = pclose(pipe);
-    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    const scratch_folder dir;
+    std::string arguments = mode.arguments(files, dir);
+    if (arguments.find("--samples") == std::string::npos)
+        arguments += " --samples " + files.samples;
+    const batch_result r = run_batch("--images " + files.images + " --seed " + std::to_string(seed) +
+                                     " " + arguments + " " + jobs);
+    run_output result{r.status, r.out, {}};
+    for (const std::string& name : mode.written)
+        result.files.push_back(read_file(dir.path(name)));
+    return result;
 }
 
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+class JobsMode : public testing::TestWithParam<int> {};
 
-std::string temp_path(const std::string& name)
+TEST_P(JobsMode, SameOutputAsOneProcessWhateverTheWorkerCount)
 {
-    return testing::TempDir() + "glyphon-jobs-" + name;
-}
-
-// A stream of seven images: the fixture's four twice over, less the last (blanks included).
-std::string seven_images()
-{
-    const std::string path = temp_path("stream.img");
-    const std::string images = read_file(fixture + ".img");
-    std::ofstream(path, std::ios::binary) << images << images.substr(0, images.size() / 4 * 3);
-    std::ofstream(temp_path("labels.txt")) << "l\nO\n\nH\nl\nO\n\n";
-    return path;
-}
-
-TEST(Jobs, SameResultsWhateverTheWorkerCount)
-{
-    const std::string images = seven_images();
-    const std::string common = "--samples " + fixture + ".pos --images " + images + " --seed 11 --energies --labels " +
-                               temp_path("labels.txt");
-    const run_result one = run_batch(common + " --jobs 1 --confusion " + temp_path("one.csv"));
-    ASSERT_EQ(one.status, 0);
-    EXPECT_NE(one.output.find("image 4 stream 5 points"), std::string::npos) << one.output;
-    EXPECT_NE(one.output.find("accuracy: 5 images"), std::string::npos) << one.output;
-    for (int jobs : {2, 3, 8}) {
-        const std::string csv = temp_path(std::to_string(jobs) + ".csv");
-        const run_result many = run_batch(common + " --jobs " + std::to_string(jobs) + " --confusion " + csv);
-        EXPECT_EQ(many.status, 0);
-        EXPECT_EQ(many.output, one.output) << jobs << " workers";
-        EXPECT_EQ(read_file(csv), read_file(temp_path("one.csv"))) << jobs << " workers";
+    const demo_files files;
+    const output_mode& mode = modes[GetParam()];
+    {
+        for (int seed : {7, 1234567}) {
+            const run_output one = run(files, mode, seed, "--jobs 1");
+            ASSERT_EQ(one.status, 0) << mode.name << "\n" << one.out;
+            for (const bytes& file : one.files)
+                ASSERT_GT(file.size(), 100u) << mode.name;
+            for (const std::string jobs : {"--jobs 2", "--jobs 3", "--jobs 8", ""}) {
+                const run_output many = run(files, mode, seed, jobs);
+                EXPECT_EQ(many.status, 0) << mode.name << ", " << jobs;
+                EXPECT_EQ(many.out, one.out) << mode.name << ", seed " << seed << ", " << jobs;
+                EXPECT_TRUE(many.files == one.files) << mode.name << ", seed " << seed << ", " << jobs;
+            }
+        }
     }
 }
 
-// Each image is recognised after srand(seed + its stream index): the first image of the stream
-// after srand(seed), as a run without --jobs seeds once before it.
-TEST(Jobs, FirstImageAsWithoutJobs)
+INSTANTIATE_TEST_SUITE_P(Jobs, JobsMode, testing::Range(0, static_cast<int>(std::size(modes))));
+
+// The report is that of the whole stream: every image but the blank, the full and the half one,
+// numbered in stream order, and the scores of all of them. Guards the table above against a
+// run that reports too little in every mode alike.
+TEST(Jobs, ReportCoversTheStream)
 {
-    const std::string common = "--samples " + fixture + ".pos --images " + fixture + ".img --seed 4 --energies";
-    const std::string plain = run_batch(common).output;
-    const std::string split = run_batch(common + " --jobs 2").output;
-    const std::string first_image = plain.substr(0, plain.find("top ") + 10);
-    ASSERT_GT(first_image.size(), 100u);
-    EXPECT_EQ(split.substr(0, first_image.size()), first_image);
+    const demo_files files;
+    const run_output r = run(files, modes[0], 7, "--jobs 3");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("image 0 stream 0 points"), std::string::npos);
+    EXPECT_NE(r.out.find("image 5 stream 6 points"), std::string::npos);
+    EXPECT_NE(r.out.find("image 25 stream 27 points"), std::string::npos);
+    EXPECT_EQ(r.out.find("stream 28 "), std::string::npos);
+    EXPECT_NE(r.out.find("accuracy: 26 images"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("skipped: 2 images"), std::string::npos) << r.out;
+}
+
+// Without --seed the clock's seed is told on standard error; the same seed given again repeats
+// the run.
+TEST(Jobs, ClockSeedIsToldAndRepeats)
+{
+    const demo_files files;
+    const batch_result r = run_batch("--samples " + files.samples + " --images " + files.images + " --energies");
+    ASSERT_EQ(r.status, 0);
+    std::smatch told;
+    ASSERT_TRUE(std::regex_search(r.err, told, std::regex("^seed: ([0-9]+)\n"))) << r.err;
+    const batch_result again = run_batch("--samples " + files.samples + " --images " + files.images +
+                                         " --energies --jobs 1 --seed " + told[1].str());
+    EXPECT_EQ(again.out, r.out);
+    EXPECT_EQ(run_batch("--samples " + files.samples + " --images " + files.images + " --seed 5").err, "");
 }
 
 TEST(Jobs, MissingFileIsOneMessage)
 {
-    const run_result r = run_batch("--samples /nonexistent/samples.pos --images " + fixture + ".img --jobs 4");
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.output, "cannot open file /nonexistent/samples.pos\n");
-}
-
-}  // namespace
-
-namespace {
-
-void append_word(std::string& out, int32_t v)
-{
-    for (int k = 0; k < 4; ++k)
-        out.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * k)) & 0xFF));
+    const demo_files files;
+    for (const char* jobs : {"--jobs 1", "--jobs 4"}) {
+        const batch_result r = run_batch("--samples /nonexistent/samples.pos --images " + files.images + " " + std::string(jobs));
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, "cannot open file /nonexistent/samples.pos\n");
+        const batch_result s = run_batch("--samples " + files.samples + " --images /nonexistent/x.img " + std::string(jobs));
+        EXPECT_EQ(s.status, 255);
+        EXPECT_EQ(s.out, "cannot open file /nonexistent/x.img\n");
+    }
 }
 
 // A fatal error in one worker ends the run where a run in one process would end: the images
@@ -105,36 +168,133 @@ void append_word(std::string& out, int32_t v)
 TEST(Jobs, FatalErrorEndsTheRunWhereOneProcessWould)
 {
     // Character "0" is three points 21 grid units apart: the topology check has no term for an
-    // image of one to three input points. The stream: the fixture's images, a one-pixel image
-    // (stream index 4), then the fixture's images again.
-    std::string samples;
-    append_word(samples, 3);
-    for (int k = 0; k < 3; ++k) {
-        append_word(samples, 100 + 21 * k);
-        append_word(samples, 100);
-    }
-    const std::string sample_path = temp_path("fatal.pos");
-    std::ofstream(sample_path, std::ios::binary) << samples;
-    std::string one_pixel(1800, '\0');
-    one_pixel[60 * 15 + 7] = '\x80';
-    const std::string images = read_file(fixture + ".img");
-    const std::string image_path = temp_path("fatal.img");
-    std::ofstream(image_path, std::ios::binary) << images << one_pixel << images;
+    // image of one to three input points. The stream: the demo's first four images, a one-pixel
+    // image (stream index 4), then the demo's first four again.
+    const scratch_folder dir;
+    const std::string sample_path = dir.path("fatal.pos"), image_path = dir.path("fatal.img");
+    write_file(sample_path, sample_record({{100, 100}, {121, 100}, {142, 100}}));
+    const bytes demo = read_file(source_dir + "/input/numeng.1").substr(0, 4 * BATCH_IMAGE_BYTES);
+    write_file(image_path, concat({demo, square_image(15, 60, 1), demo}));
 
     const std::string common = "--samples " + sample_path + " --images " + image_path + " --chars 3 --seed 2";
-    const run_result one = run_batch(common + " --jobs 1");
+    const batch_result one = run_batch(common + " --jobs 1");
     EXPECT_EQ(one.status, 255);
     const std::string message = "divide by 0 : count1 in check_energy_topology\n";
-    ASSERT_GE(one.output.size(), message.size());
-    EXPECT_EQ(one.output.substr(one.output.size() - message.size()), message);
-    EXPECT_EQ(one.output.find("stream 4 "), std::string::npos);   // the image that failed
-    EXPECT_EQ(one.output.find("stream 5 "), std::string::npos);   // nothing after it
-    EXPECT_NE(one.output.find("image 2 stream 3 "), std::string::npos) << one.output;
-    for (int jobs : {2, 3, 5}) {
-        const run_result many = run_batch(common + " --jobs " + std::to_string(jobs));
-        EXPECT_EQ(many.status, 255) << jobs << " workers";
-        EXPECT_EQ(many.output, one.output) << jobs << " workers";
+    ASSERT_GE(one.out.size(), message.size());
+    EXPECT_EQ(one.out.substr(one.out.size() - message.size()), message);
+    EXPECT_EQ(one.out.find("stream 4 "), std::string::npos);   // the image that failed
+    EXPECT_EQ(one.out.find("stream 5 "), std::string::npos);   // nothing after it
+    EXPECT_NE(one.out.find("image 3 stream 3 "), std::string::npos) << one.out;
+    for (const std::string jobs : {"--jobs 2", "--jobs 3", "--jobs 5", ""}) {
+        const batch_result many = run_batch(common + " " + jobs);
+        EXPECT_EQ(many.status, 255) << jobs;
+        EXPECT_EQ(many.out, one.out) << jobs;
     }
+}
+
+// Runs glyphon-batch with standard error on a pseudo-terminal (standard output to /dev/null) and
+// returns what it wrote there.
+std::string terminal_run(const std::string& arguments)
+{
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        const int nowhere = open("/dev/null", O_WRONLY);
+        dup2(nowhere, STDOUT_FILENO);
+        alarm(120);
+        execl("/bin/sh", "sh", "-c", (std::string(GLYPHON_BATCH) + " " + arguments).c_str(), nullptr);
+        _exit(121);
+    }
+    EXPECT_GT(child, 0);
+    std::string seen;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(master, chunk, sizeof chunk);
+        if (got <= 0)
+            break;   // EIO once the child has gone
+        seen.append(chunk, static_cast<size_t>(got));
+    }
+    close(master);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    return seen;
+}
+
+// On a terminal the progress line counts the images read so far, out of the stream's whole
+// images, and the last one says all of them were read.
+TEST(Jobs, ProgressCountsTheImagesRead)
+{
+    const demo_files files;
+    for (const std::string jobs : {"--jobs 1", "--jobs 3"}) {
+        const std::string seen = terminal_run("--samples " + files.samples + " --images " + files.images +
+                                              " --seed 3 --chars 10 " + jobs);
+        const std::regex line("\r([0-9]+) of ([0-9]+) images");
+        std::vector<long long> counts;
+        for (auto it = std::sregex_iterator(seen.begin(), seen.end(), line); it != std::sregex_iterator(); ++it) {
+            EXPECT_EQ((*it)[2].str(), "28") << jobs;   // 26 images, a blank and a full one
+            counts.push_back(std::stoll((*it)[1].str()));
+        }
+        ASSERT_EQ(counts.size(), 27u) << jobs << ": one line per image recognised, and a last\n" << seen;
+        for (size_t k = 1; k + 1 < counts.size(); ++k)
+            EXPECT_LT(counts[k - 1], counts[k]) << jobs << ", line " << k;
+        EXPECT_EQ(counts.front(), 1) << jobs;
+        EXPECT_EQ(counts[counts.size() - 2], 28) << jobs;   // the last image recognised
+        EXPECT_EQ(counts.back(), 28) << jobs;               // the end of the stream, no image
+    }
+}
+
+// receive_answers, in a child process given `alarm` seconds, on a table of one worker whose
+// descriptor is fd: its exit status (-1 when it was still waiting at the alarm) and output.
+struct child_end {
+    int status;
+    std::string out;
+};
+
+child_end receive_in_child(int fd)
+{
+    const scratch_folder dir;
+    const std::string out_path = dir.path("out");
+    fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, STDOUT_FILENO);
+        close(out);
+        alarm(5);
+        job_workers = {{getpid(), fd, false, {0}, {}}};
+        for (;;)
+            receive_answers();   // as the parent waits for an answer
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_path)};
+}
+
+// A worker's descriptor that keeps failing, in poll or in read, ends the parent with one line
+// and status 255.
+TEST(Jobs, PersistentReadErrorEndsTheRun)
+{
+    const int directory = open("/", O_RDONLY | O_DIRECTORY);   // poll: readable; read: EISDIR
+    ASSERT_GE(directory, 0);
+    int unused[2];
+    ASSERT_EQ(pipe(unused), 0);
+    close(unused[0]);   // a number that is no open descriptor: poll reports it invalid
+    close(unused[1]);
+    const struct {
+        const char* what;
+        int fd;
+        const char* message;
+    } cases[] = {
+        {"read error", directory, "glyphon-batch: cannot read from worker [0-9]+: Is a directory\n"},
+        {"invalid descriptor", unused[0], "glyphon-batch: cannot read from worker [0-9]+: not an open descriptor\n"},
+    };
+    for (const auto& c : cases) {
+        const child_end end = receive_in_child(c.fd);
+        EXPECT_EQ(end.status, 255) << c.what;
+        EXPECT_TRUE(std::regex_match(end.out, std::regex(c.message))) << c.what << ": " << end.out;
+    }
+    close(directory);
 }
 
 }  // namespace

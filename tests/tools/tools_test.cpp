@@ -2,6 +2,8 @@
 // L-shaped character as PNG and PBM, and a sample file read back by the recogniser's reader.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -181,9 +183,9 @@ TEST(Resampler, GivesTheCountEvenlySpacedWithinTheGrid)
         EXPECT_LE(largest_stroke_gap(record, sizes), even + 1.5) << count;
         for (const grid_point& p : record) {
             EXPECT_GE(p.x, 0);
-            EXPECT_LT(p.x, GRID_SIDE);
+            EXPECT_LT(p.x, SAMPLE_GRID);
             EXPECT_GE(p.y, 0);
-            EXPECT_LT(p.y, GRID_SIDE);
+            EXPECT_LT(p.y, SAMPLE_GRID);
         }
         // Larger side 260 centred on 149.5: the outline spans 19.5 .. 279.5, rounded.
         EXPECT_EQ(record.front().x, 20);
@@ -246,6 +248,26 @@ TEST(StreamWriter, WritesWholeImagesAndLabels)
     std::vector<char> read;
     ASSERT_TRUE(read_labels_file(labels, read));
     EXPECT_EQ(read, (std::vector<char>{'a', 'Z'}));
+}
+
+// The sheet's reader goes through the recogniser's: a negative count, which read_sample takes
+// for a record without points, and a file cut inside a count are refused with one line.
+TEST(SampleReaderDeathTest, RefusesNegativeCountsAndCutCounts)
+{
+    const scratch_folder scratch;
+    const std::string path = scratch.path("bad-count.pos");
+    const struct {
+        std::string bytes;
+        const char* message;
+    } cases[] = {{std::string("\xfe\xff\xff\xff", 4), "record 0 has a negative point count"},
+                 {std::string("\0\0\0\0\x01\0", 6), "record 1 ends inside its point count"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(write_file(path, c.bytes));
+        std::vector<sample_record> records;
+        // The line goes to standard output; the death test reads standard error.
+        EXPECT_EXIT((dup2(2, 1), read_sample_file(path, records)), testing::ExitedWithCode(255),
+                    c.message);
+    }
 }
 
 }  // namespace

@@ -3,10 +3,7 @@
 // Runs run_recognition on the offscreen platform and reports every processed image through the
 // driver's two hooks: the energy table before the ranking sorts it, then the three best
 // characters. With --labels it scores the run; --png and --frames save what the window would show.
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -19,13 +16,14 @@
 #include <vector>
 
 #include "platform/offscreen.h"
+#include "recognition/characters.h"
 #include "recognition/driver.h"
 #include "recognition/fatal.h"
+#include "recognition/image_stream.h"
 #include "recognition/state.h"
+#include "tools/batch/jobs.h"
 
 namespace {
-
-constexpr int IMAGE_SIDE = 120;
 
 struct batch_options {
     std::string samples = "data/numeng.pos";
@@ -39,7 +37,7 @@ struct batch_options {
     std::string confusion;         // CSV of true character by first place
     std::string png;               // picture of the drawing area after the run
     std::string frames;            // one picture per processed image
-    int jobs = 0;                  // worker processes; 0: recognise in this process
+    int jobs = 0;                  // processes that match; 0: one per core; 1: no worker
     std::string prototypes = "1";  // blocks of the sample file matched: a count or "all"
 };
 
@@ -55,23 +53,6 @@ long long processed = 0;
 bool show_progress = false;
 long long stream_images = 0;
 std::chrono::steady_clock::time_point started;
-
-int char_index(char label)
-{
-    const char* at = strchr(char_table, label);
-    return (label != '\0' && at != nullptr) ? static_cast<int>(at - char_table) : -1;
-}
-
-// The 35 classes of the UJI Pen Characters convention: a letter whatever its case, and 0, O
-// and o as one class.
-char folded(char label)
-{
-    if (label == '0' || label == 'o' || label == 'O')
-        return 'O';
-    if (label >= 'a' && label <= 'z')
-        return static_cast<char>(label - 'a' + 'A');
-    return label;
-}
 
 void read_labels(const std::string& path)
 {
@@ -104,11 +85,14 @@ void read_labels(const std::string& path)
     fclose(stream);
 }
 
+// "K of N images": K the images read so far, N the whole images of the stream. During the run
+// the image just read (stream_index) counts; at the end stream_index is the buffer at the end
+// of the stream, which is no image.
 void print_progress(bool last)
 {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const long long read = stream_index + 1;
+    const long long read = last ? stream_index : stream_index + 1;
     fprintf(stderr, "\r%lld of %lld images, %.1f images/s  ", read, stream_images,
             seconds > 0 ? static_cast<double>(processed) / seconds : 0.0);
     if (last)
@@ -116,26 +100,23 @@ void print_progress(bool last)
     fflush(stderr);
 }
 
-// Where the per-image lines go: standard output, or in a worker of --jobs the image's record.
-FILE* report_out = stdout;
-
 void report_energies()
 {
     if (options.plain)
         return;
-    fprintf(report_out, "image %d stream %lld points %u\n", image_number,
+    printf("image %d stream %lld points %u\n", image_number,
             static_cast<long long>(stream_index), input_count);
     if (!options.energies)
         return;
     // One block: "c C" and the nine energies. Several: "c C b" and the nine, block by block.
     for (int b = 0; b < block_count; ++b)
         for (int c = 0; c < char_count; ++c) {
-            fprintf(report_out, "%d %c", c, char_table[c]);
+            printf("%d %c", c, char_table[c]);
             if (block_count > 1)
-                fprintf(report_out, " %d", b);
+                printf(" %d", b);
             for (int e = 0; e < 9; ++e)
-                fprintf(report_out, " %.9g", static_cast<double>(block_energy[b][c][e]));
-            fputc('\n', report_out);
+                printf(" %.9g", static_cast<double>(block_energy[b][c][e]));
+            putchar('\n');
         }
 }
 
@@ -150,9 +131,10 @@ void score_result(long long s, const int32_t first_three[3])
         ++scored;
         top1 += best[0] == want;
         top3 += best[0] == want || best[1] == want || best[2] == want;
-        folded1 += folded(best[0]) == folded(want);
-        folded3 += folded(best[0]) == folded(want) || folded(best[1]) == folded(want) ||
-                   folded(best[2]) == folded(want);
+        const char class_wanted = folded_label(want);
+        folded1 += folded_label(best[0]) == class_wanted;
+        folded3 += folded_label(best[0]) == class_wanted || folded_label(best[1]) == class_wanted ||
+                   folded_label(best[2]) == class_wanted;
         ++confusion_table[char_index(want)][first_three[0]];
     }
     if (show_progress)
@@ -162,9 +144,9 @@ void score_result(long long s, const int32_t first_three[3])
 void report_result()
 {
     if (!options.plain)
-        fprintf(report_out, "top %c %c %c\n", char_table[min_char[0]], char_table[min_char[1]],
+        printf("top %c %c %c\n", char_table[min_char[0]], char_table[min_char[1]],
                 char_table[min_char[2]]);
-    fflush(report_out);
+    fflush(stdout);
 
     if (!options.frames.empty()) {
         const std::string path = options.frames + "/image-" + std::to_string(image_number) + ".png";
@@ -172,220 +154,6 @@ void report_result()
             fatalf("cannot write file %s\n", path.c_str());
     }
     score_result(stream_index, min_char);
-}
-
-// ---- --jobs: worker processes ------------------------------------------------------------------
-//
-// Worker k of N matches the stream images S with S mod N = k (match_stride, match_offset) and
-// writes one record per matched image to its pipe: a line "@ S first second third length", then
-// length bytes of the image's report lines. At the end the worker writes "@ end S", S the stream
-// index of the last buffer read. A fatal error in a worker prints its message (lines not
-// starting with "@") and then "@ fatal S", S the image being matched. The parent merges the
-// records in stream order; at a fatal record it prints the message and ends as a run in one
-// process would have ended there, with the images before it reported and none after.
-
-char* record_text = nullptr;      // the worker's report lines of the current image
-size_t record_length = 0;
-bool worker_done = false;         // the worker's run is over; set before its normal exit
-
-// A worker that ends otherwise has met a fatal error, whose message it has just printed.
-void worker_at_exit()
-{
-    if (!worker_done) {
-        printf("@ fatal %lld\n", static_cast<long long>(stream_index));
-        fflush(stdout);
-    }
-}
-
-void worker_report_result()
-{
-    fprintf(report_out, "top %c %c %c\n", char_table[min_char[0]], char_table[min_char[1]],
-            char_table[min_char[2]]);
-    fflush(report_out);
-    printf("@ %lld %d %d %d %zu\n", static_cast<long long>(stream_index), min_char[0], min_char[1],
-           min_char[2], record_length);
-    fwrite(record_text, 1, record_length, stdout);
-    fflush(stdout);
-    rewind(report_out);
-}
-
-void run_worker(int k)
-{
-    match_stride = options.jobs;
-    match_offset = k;
-    show_progress = false;
-    report_out = open_memstream(&record_text, &record_length);
-    if (report_out == nullptr)
-        fatal("glyphon-batch: cannot make a worker's record buffer\n");
-    after_rank_hook = worker_report_result;
-    atexit(worker_at_exit);
-    run_recognition(offscreen_window(), options.samples.c_str(), options.chars,
-                    options.images.c_str(), IMAGE_SIDE, IMAGE_SIDE, "out", options.cell);
-    printf("@ end %lld\n", static_cast<long long>(stream_index));
-    fflush(stdout);
-    worker_done = true;
-    fclose(report_out);
-    free(record_text);
-}
-
-struct worker_pipe {
-    int fd = -1;                  // read end; -1 once closed
-    pid_t pid = 0;
-    std::string input;            // bytes read and not yet taken apart
-    struct record {
-        long long stream;
-        int32_t first_three[3];
-        std::string text;         // the report lines, or the message of a fatal error
-        bool fatal;
-    };
-    std::vector<record> records;  // complete records not yet printed, in stream order
-    size_t next_record = 0;
-    bool ended = false;           // its "@ end" line has come
-    std::string message;          // lines of a fatal message, until its "@ fatal" line
-};
-
-// Takes the complete lines and records out of w.input.
-void take_records(worker_pipe& w, long long* last_stream)
-{
-    for (;;) {
-        const size_t eol = w.input.find('\n');
-        if (eol == std::string::npos)
-            return;
-        const std::string line = w.input.substr(0, eol);
-        if (line.rfind("@ end ", 0) == 0) {
-            *last_stream = std::max(*last_stream, std::stoll(line.substr(6)));
-            w.ended = true;
-            w.input.erase(0, eol + 1);
-            continue;
-        }
-        if (line.rfind("@ fatal ", 0) == 0) {
-            w.records.push_back({std::stoll(line.substr(8)), {0, 0, 0}, w.message, true});
-            w.message.clear();
-            w.input.erase(0, eol + 1);
-            continue;
-        }
-        if (line.rfind("@ ", 0) != 0) {
-            w.message += line + "\n";
-            w.input.erase(0, eol + 1);
-            continue;
-        }
-        worker_pipe::record r{};
-        size_t length = 0;
-        if (sscanf(line.c_str(), "@ %lld %d %d %d %zu", &r.stream, &r.first_three[0], &r.first_three[1],
-                   &r.first_three[2], &length) != 5)
-            fatalf("glyphon-batch: bad record from a worker: %.40s\n", line.c_str());
-        if (w.input.size() < eol + 1 + length)
-            return;
-        r.text = w.input.substr(eol + 1, length);
-        w.input.erase(0, eol + 1 + length);
-        w.records.push_back(std::move(r));
-    }
-}
-
-// Prints, in stream order, every record that no worker can still precede.
-void print_ready(std::vector<worker_pipe>& workers)
-{
-    for (;;) {
-        worker_pipe* first = nullptr;
-        for (worker_pipe& w : workers) {
-            if (w.next_record < w.records.size()) {
-                if (first == nullptr || w.records[w.next_record].stream < first->records[first->next_record].stream)
-                    first = &w;
-            } else if (w.fd >= 0) {
-                return;   // this worker's next record may come first
-            }
-        }
-        if (first == nullptr)
-            return;
-        const worker_pipe::record& r = first->records[first->next_record++];
-        fputs(r.text.c_str(), stdout);
-        fflush(stdout);
-        if (r.fatal) {
-            for (worker_pipe& w : workers)
-                kill(w.pid, SIGTERM);
-            for (worker_pipe& w : workers)
-                waitpid(w.pid, nullptr, 0);
-            fatal_exit(-1);
-        }
-        score_result(r.stream, r.first_three);
-        if (first->next_record == first->records.size()) {
-            first->records.clear();
-            first->next_record = 0;
-        }
-    }
-}
-
-// Runs the stream on options.jobs workers; returns the stream index of the last buffer read.
-long long run_jobs()
-{
-    // A missing file ends the run here, with one message, before any worker starts.
-    fclose(open_data_file(options.samples.c_str(), "rb"));
-    fclose(open_data_file(options.images.c_str(), "rb"));
-    std::vector<worker_pipe> workers(options.jobs);
-    fflush(stdout);
-    for (int k = 0; k < options.jobs; ++k) {
-        int ends[2];
-        if (pipe(ends) != 0)
-            fatal("glyphon-batch: cannot make a pipe for a worker\n");
-        const pid_t pid = fork();
-        if (pid < 0)
-            fatal("glyphon-batch: cannot start a worker process\n");
-        if (pid == 0) {
-            for (int j = 0; j < k; ++j)
-                close(workers[j].fd);
-            close(ends[0]);
-            dup2(ends[1], STDOUT_FILENO);
-            close(ends[1]);
-            run_worker(k);
-            exit(0);
-        }
-        close(ends[1]);
-        workers[k].fd = ends[0];
-        workers[k].pid = pid;
-    }
-
-    long long last_stream = -1;
-    std::vector<pollfd> polled;
-    char chunk[65536];
-    for (;;) {
-        polled.clear();
-        for (worker_pipe& w : workers)
-            if (w.fd >= 0)
-                polled.push_back({w.fd, POLLIN, 0});
-        if (polled.empty())
-            break;
-        if (poll(polled.data(), polled.size(), -1) < 0)
-            continue;
-        for (const pollfd& p : polled) {
-            if (p.revents == 0)
-                continue;
-            worker_pipe& w = *std::find_if(workers.begin(), workers.end(),
-                                           [&](const worker_pipe& x) { return x.fd == p.fd; });
-            const ssize_t got = read(w.fd, chunk, sizeof chunk);
-            if (got > 0) {
-                w.input.append(chunk, static_cast<size_t>(got));
-                take_records(w, &last_stream);
-            } else if (got == 0) {
-                close(w.fd);
-                w.fd = -1;
-            }
-        }
-        print_ready(workers);
-    }
-    print_ready(workers);
-
-    bool failed = false;
-    for (worker_pipe& w : workers) {
-        int status = 0;
-        waitpid(w.pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !w.ended)
-            failed = true;
-    }
-    if (failed) {
-        fflush(stdout);
-        exit(-1);
-    }
-    return last_stream;
 }
 
 double percent(long long part, long long whole)
@@ -450,15 +218,16 @@ int main(int argc, char** argv)
         ->check(CLI::Range(0LL, 4294967295LL));
     auto* energies = app.add_flag("--energies", options.energies, "also print the energy table");
     auto* labels = app.add_option("--labels", options.labels, "true characters, one a line");
-    auto* plain = app.add_flag("--plain", options.plain, "print exactly what the window program prints")
+    app.add_flag("--plain", options.plain, "print exactly what the window program prints")
         ->excludes(energies)->excludes(labels);
     app.add_option("--confusion", options.confusion, "with --labels: write the confusion table")
         ->needs(labels);
-    auto* png = app.add_option("--png", options.png, "write the drawing area as a PNG after the run");
-    auto* frames = app.add_option("--frames", options.frames, "write DIR/image-K.png after every image");
+    app.add_option("--png", options.png, "write the drawing area as a PNG after the run");
+    app.add_option("--frames", options.frames, "write DIR/image-K.png after every image");
     app.add_option("--jobs", options.jobs,
-                   "recognise with N worker processes; each image seeded with seed + its stream index")
-        ->check(CLI::Range(1, 256))->excludes(frames)->excludes(png)->excludes(plain);
+                   "match on N processes (default: one per core; 1: this process alone); the "
+                   "output is the same for every N")
+        ->check(CLI::Range(1, 256));
     app.add_option("--prototypes", options.prototypes,
                    "blocks of 62 samples of the sample file matched per image (1 to 64, or all)")
         ->check([](const std::string& v) {
@@ -482,41 +251,47 @@ int main(int argc, char** argv)
 
     if (!options.labels.empty())
         read_labels(options.labels);
+    if (options.jobs > 1 && !jobs_supported()) {
+        fprintf(stderr, "glyphon-batch: --jobs above 1 needs worker processes, which this build "
+                        "cannot start\n");
+        return 2;
+    }
+    // Seeded once, as the window program seeds; a seed from the clock is told, so that the run
+    // can be repeated with --seed.
+    seed_mode = SEED_ONCE;
     if (options.seed >= 0) {
-        seed_mode = SEED_ONCE;
         seed_value = static_cast<uint32_t>(options.seed);
+    } else {
+        seed_value = static_cast<uint32_t>(time(nullptr));
+        fprintf(stderr, "seed: %u\n", seed_value);
     }
-    if (options.jobs > 0) {
-        // Each image from its own seed, so that its result does not depend on the worker count.
-        seed_mode = SEED_PER_IMAGE;
-        if (options.seed < 0)
-            seed_value = static_cast<uint32_t>(time(nullptr));
-    }
+    const int jobs = options.jobs > 0 ? options.jobs : jobs_supported() ? std::min(available_cores(), 256) : 1;
     prototype_count = options.prototypes == "all" ? 0 : std::stoi(options.prototypes);
     print_run_lines = options.plain;
     after_match_hook = report_energies;
     after_rank_hook = report_result;
     show_progress = isatty(STDERR_FILENO) != 0;
     const long long image_bytes = (IMAGE_SIDE + 7) / 8 * IMAGE_SIDE;
-    stream_images = (file_size(options.images) + image_bytes - 1) / image_bytes;
+    stream_images = file_size(options.images) / image_bytes;
     started = std::chrono::steady_clock::now();
 
     if (!options.frames.empty())
         mkdir(options.frames.c_str(), 0777);
     // The drawing area is seen only through --png and --frames; without them nothing is drawn.
-    offscreen_set_drawn(offscreen_window(), !options.png.empty() || !options.frames.empty());
-    platform_window* window = nullptr;
-    if (options.jobs > 0) {
-        stream_index = run_jobs();
+    platform_window* window = offscreen_window();
+    offscreen_set_drawn(window, !options.png.empty() || !options.frames.empty());
+    if (jobs > 1) {
+        if (!run_with_jobs(jobs, window, options.samples.c_str(), options.chars,
+                           options.images.c_str(), IMAGE_SIDE, IMAGE_SIDE, options.cell))
+            return 0;   // a worker whose work is over
     } else {
-        window = offscreen_window();
         run_recognition(window, options.samples.c_str(), options.chars, options.images.c_str(),
                         IMAGE_SIDE, IMAGE_SIDE, "out", options.cell);
     }
     if (show_progress)
         print_progress(true);
 
-    if (window != nullptr && !options.png.empty() && !offscreen_write_png(window, options.png.c_str()))
+    if (!options.png.empty() && !offscreen_write_png(window, options.png.c_str()))
         fatalf("cannot write file %s\n", options.png.c_str());
     if (!options.labels.empty()) {
         printf("accuracy: %lld images, top1 %.1f%%, top3 %.1f%%, folded top1 %.1f%%, top3 %.1f%%\n",

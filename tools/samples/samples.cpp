@@ -80,6 +80,14 @@ const trajectory& find_drawing(const choice& ch)
     fatalf("%c: source \"%s\" is neither uji:W:I nor font:NAME\n", ch.label, ch.source.c_str());
 }
 
+// The recogniser refuses a record of more than MAX_POINT points (read_sample), so such a record
+// is refused when it is asked for, before anything is written.
+[[noreturn]] void refuse_count(const choice& ch, double count)
+{
+    fatalf("%c: %s asks for %.0f points, more than the %d a sample record may hold\n", ch.label,
+           ch.source.c_str(), count, MAX_POINT);
+}
+
 std::vector<choice> read_choices(const std::string& path)
 {
     std::ifstream in(path);
@@ -136,7 +144,7 @@ int main(int argc, char** argv)
     app.add_option("--factor", options.factor, "count = factor x median input count")
         ->capture_default_str()->check(CLI::Range(0.5, 20.0));
     app.add_option("--count", options.count, "count of characters without one (no medians)")
-        ->check(CLI::Range(1, SAMPLE_POINT_LIMIT));
+        ->check(CLI::Range(1, MAX_POINT));
     app.add_option("--size", options.size, "larger side of a sample in grid units")
         ->capture_default_str()->check(CLI::Range(20.0, 299.0));
     app.add_option("--max-gap", options.max_gap, "most grid units between consecutive points")
@@ -155,28 +163,28 @@ int main(int argc, char** argv)
         if (!read_sample_file(options.show, records))
             fatalf("cannot read sample file %s (missing or malformed)\n", options.show.c_str());
         for (size_t k = 0; k < records.size(); ++k)
-            captions.push_back(std::string(1, k < 62 ? glyph_chars[k] : '-') + " " +
+            captions.push_back(std::string(1, k < MAX_CHAR ? char_table[k] : '-') + " " +
                                std::to_string(records[k].size()));
     } else {
         std::vector<choice> choices;
         if (!options.choices.empty() && !options.font.empty())
             fatalf("give --choices or --font, not both\n");
         if (!options.font.empty()) {
-            for (int c = 0; c < 62; ++c)
-                choices.push_back({glyph_chars[c], "font:" + options.font, 0});
+            for (int c = 0; c < MAX_CHAR; ++c)
+                choices.push_back({char_table[c], "font:" + options.font, 0});
         } else if (!options.choices.empty()) {
             choices = read_choices(options.choices);
         } else {
             fatalf("give --choices FILE or --font NAME (or --show FILE)\n");
         }
         if (!options.any_order) {
-            if (choices.size() != 62)
-                fatalf("the choices give %zu records, not 62 (use --any-order for other sets)\n",
-                       choices.size());
-            for (int c = 0; c < 62; ++c)
-                if (choices[c].label != glyph_chars[c])
+            if (choices.size() != MAX_CHAR)
+                fatalf("the choices give %zu records, not %d (use --any-order for other sets)\n",
+                       choices.size(), MAX_CHAR);
+            for (int c = 0; c < MAX_CHAR; ++c)
+                if (choices[c].label != char_table[c])
                     fatalf("record %d is '%c', expected '%c' (order 0-9, A-Z, a-z)\n", c,
-                           choices[c].label, glyph_chars[c]);
+                           choices[c].label, char_table[c]);
         }
         const std::map<char, double> medians =
             options.medians.empty() ? std::map<char, double>{} : read_medians(options.medians);
@@ -190,25 +198,30 @@ int main(int argc, char** argv)
             int count = ch.count;
             if (count == 0) {
                 auto found = medians.find(ch.label);
-                if (found != medians.end())
-                    count = static_cast<int>(std::lround(options.factor * found->second));
-                else if (options.count > 0)
+                if (found != medians.end()) {
+                    const double asked = std::round(options.factor * found->second);
+                    if (asked > MAX_POINT)
+                        refuse_count(ch, asked);
+                    count = static_cast<int>(asked);
+                } else if (options.count > 0) {
                     count = options.count;
-                else
+                } else {
                     fatalf("%c: no count (give COUNT, --medians or --count)\n", ch.label);
+                }
             }
             count = std::max(count, static_cast<int>(strokes.size()));
+            if (count > MAX_POINT)
+                refuse_count(ch, count);
             std::vector<int> sizes;
             sample_record record = resample_trajectory(strokes, count, options.size, &sizes);
             // Raise the count until the points of every stroke are close enough.
-            while (largest_stroke_gap(record, sizes) > options.max_gap &&
-                   count < SAMPLE_POINT_LIMIT) {
-                count = std::min(SAMPLE_POINT_LIMIT, count + std::max(1, count / 10));
+            while (largest_stroke_gap(record, sizes) > options.max_gap && count < MAX_POINT) {
+                count = std::min(MAX_POINT, count + std::max(1, count / 10));
                 record = resample_trajectory(strokes, count, options.size, &sizes);
             }
             if (largest_stroke_gap(record, sizes) > options.max_gap)
                 fatalf("%c: %s needs more than %d points for gaps of %g\n", ch.label,
-                       ch.source.c_str(), SAMPLE_POINT_LIMIT, options.max_gap);
+                       ch.source.c_str(), MAX_POINT, options.max_gap);
             records.push_back(record);
             captions.push_back(std::string(1, ch.label) + " " + std::to_string(record.size()));
         }

@@ -20,8 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "recognition/characters.h"
 #include "recognition/fatal.h"
 #include "recognition/state.h"
+#include "tools/common/ranges.h"
 
 namespace {
 
@@ -59,39 +61,6 @@ std::vector<int> image_writer;    // per stream image
 int image_count = 0;
 std::vector<float> energy;        // [candidate][image][9]
 
-int char_of(char label)
-{
-    const char* at = label != '\0' ? strchr(char_table, label) : nullptr;
-    return at != nullptr ? static_cast<int>(at - char_table) : -1;
-}
-
-int folded(int c)
-{
-    const char label = char_table[c];
-    if (label == '0' || label == 'o' || label == 'O')
-        return char_of('O');
-    if (label >= 'a' && label <= 'z')
-        return char_of(static_cast<char>(label - 'a' + 'A'));
-    return c;
-}
-
-std::vector<int> parse_ranges(const std::vector<std::string>& items)
-{
-    std::vector<int> values;
-    for (const std::string& item : items) {
-        int first, last;
-        char dash;
-        if (sscanf(item.c_str(), "%d%c%d", &first, &dash, &last) == 3 && dash == '-')
-            for (int v = first; v <= last; ++v)
-                values.push_back(v);
-        else if (sscanf(item.c_str(), "%d", &first) == 1)
-            values.push_back(first);
-        else
-            fatalf("bad number or range \"%s\"\n", item.c_str());
-    }
-    return values;
-}
-
 bool has(const std::vector<int>& list, int v)
 {
     return std::find(list.begin(), list.end(), v) != list.end();
@@ -113,7 +82,7 @@ std::vector<candidate> read_candidates(const std::string& path)
         int count = 0;
         if (!(fields >> label))
             continue;
-        if (!(fields >> source >> count) || label.size() != 1 || char_of(label[0]) < 0)
+        if (!(fields >> source >> count) || label.size() != 1 || char_index(label[0]) < 0)
             fatalf("bad candidates line \"%s\"\n", line.c_str());
         candidate c{label[0], source, count, 0, ""};
         int w, i;
@@ -198,9 +167,10 @@ void add_result(score& s, int want, const int best[3])
     ++s.images;
     s.top1 += best[0] == want;
     s.top3 += best[0] == want || best[1] == want || best[2] == want;
-    const int fw = folded(want);
-    s.folded1 += folded(best[0]) == fw;
-    s.folded3 += folded(best[0]) == fw || folded(best[1]) == fw || folded(best[2]) == fw;
+    const int fw = folded_index(want);
+    s.folded1 += folded_index(best[0]) == fw;
+    s.folded3 += folded_index(best[0]) == fw || folded_index(best[1]) == fw ||
+                 folded_index(best[2]) == fw;
 }
 
 // The three best characters from rank sums (ties: lower index first).
@@ -410,7 +380,7 @@ int main(int argc, char** argv)
             fatalf("cannot open file %s\n", options.labels.c_str());
         std::string line;
         while (std::getline(in, line))
-            truth.push_back(line.size() == 1 ? char_of(line[0]) : -1);
+            truth.push_back(line.size() == 1 ? char_index(line[0]) : -1);
         std::ifstream win(options.writer_list);
         if (!win)
             fatalf("cannot open file %s\n", options.writer_list.c_str());
@@ -436,7 +406,7 @@ int main(int argc, char** argv)
             set.assign(CHARS, -1);
             for (size_t k = candidates.size(); k-- > 0;)
                 if (allowed(candidates[k]))
-                    set[char_of(candidates[k].label)] = static_cast<int>(k);
+                    set[char_index(candidates[k].label)] = static_cast<int>(k);
             for (int c = 0; c < CHARS; ++c)
                 if (set[c] < 0)
                     fatalf("no allowed candidate for '%c'\n", char_table[c]);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "recognition/fatal.h"
+#include "tools/common/ranges.h"
 #include "tools/handwriting/handwriting.h"
 
 namespace {
@@ -36,25 +37,6 @@ struct stream_options {
 };
 
 stream_options options;
-
-// "7-11" or "3" into numbers.
-std::vector<int> parse_ranges(const std::vector<std::string>& items)
-{
-    std::vector<int> values;
-    for (const std::string& item : items) {
-        int first, last;
-        char dash;
-        if (sscanf(item.c_str(), "%d%c%d", &first, &dash, &last) == 3 && dash == '-') {
-            for (int v = first; v <= last; ++v)
-                values.push_back(v);
-        } else if (sscanf(item.c_str(), "%d", &first) == 1) {
-            values.push_back(first);
-        } else {
-            fatalf("bad number or range \"%s\"\n", item.c_str());
-        }
-    }
-    return values;
-}
 
 bool contains(const std::vector<int>& list, int value)
 {

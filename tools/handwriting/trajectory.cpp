@@ -1,0 +1,34 @@
+// Lengths, bounds and placement of pen trajectories.
+#include "tools/handwriting/trajectory.h"
+
+#include <algorithm>
+#include <cmath>
+
+double trajectory_length(const trajectory& strokes)
+{
+    double length = 0;
+    for (const pen_stroke& s : strokes)
+        for (size_t k = 1; k < s.size(); ++k)
+            length += std::hypot(s[k].h - s[k - 1].h, s[k].v - s[k - 1].v);
+    return length;
+}
+
+trajectory_bounds trajectory_box(const trajectory& strokes)
+{
+    trajectory_bounds b;
+    for (const pen_stroke& s : strokes)
+        for (const pen_point& p : s) {
+            b.min_h = std::min(b.min_h, p.h);
+            b.max_h = std::max(b.max_h, p.h);
+            b.min_v = std::min(b.min_v, p.v);
+            b.max_v = std::max(b.max_v, p.v);
+        }
+    return b;
+}
+
+placement place_box(const trajectory_bounds& b, double size, double centre)
+{
+    const double extent = std::max(b.max_h - b.min_h, b.max_v - b.min_v);
+    return {extent > 0 ? size / extent : 1.0, (b.min_h + b.max_h) / 2, (b.min_v + b.max_v) / 2,
+            centre};
+}
