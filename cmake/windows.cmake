@@ -57,6 +57,7 @@ set_target_properties(glyphon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY
 
 # glyphon-batch.exe: the batch program's own build files, with the header-only libraries and
 # standard output in binary mode.
+include(GNUInstallDirs)
 add_subdirectory(tools/batch)
 target_link_libraries(glyphon-batch glyphon_host_headers)
 target_sources(glyphon-batch PRIVATE $<TARGET_OBJECTS:glyphon_stdout>)
