@@ -23,6 +23,8 @@ int down(int units)
 }
 
 Fl_Window* about_box = nullptr;
+const char* about_name = "Glyphon\nVersion  1.0";                        // name and version
+const char* about_lines = "Reads handprinted characters\nby elastic matching.";  // two lines
 
 void end_about(Fl_Widget*, void*)
 {
@@ -36,11 +38,10 @@ void build_about_box()
     auto* icon = new Fl_Box(across(14), down(9), across(20), down(20));
     icon->box(FL_NO_BOX);
     icon->image(const_cast<Fl_RGB_Image*>(program_icons()[1]));
-    auto* name = new Fl_Box(across(49), down(10), across(146), down(16), "Glyphon\nVersion  1.0");
+    auto* name = new Fl_Box(across(49), down(10), across(146), down(16), about_name);
     name->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE);
     name->labelsize(13);
-    auto* about = new Fl_Box(across(48), down(28), across(119), down(19),
-                             "Reads handprinted characters\nby elastic matching.");
+    auto* about = new Fl_Box(across(48), down(28), across(119), down(19), about_lines);
     about->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE);
     about->labelsize(12);
     auto* ok = new Fl_Return_Button(across(175), down(11), across(30), down(11), "OK");
@@ -53,6 +54,12 @@ void build_about_box()
 }
 
 }  // namespace
+
+void set_about_text(const char* name, const char* lines)
+{
+    about_name = name;
+    about_lines = lines;
+}
 
 void show_about_box()
 {

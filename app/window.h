@@ -19,6 +19,9 @@ class Fl_RGB_Image;
 const Fl_RGB_Image* const* program_icons();
 constexpr int PROGRAM_ICON_COUNT = 3;
 
+// The About box's texts: the program's name and version (two lines), and two lines about it.
+// Glyphon's own unless set before the box is first shown.
+void set_about_text(const char* name, const char* lines);
 // Shows the About box over the main window and returns when it is closed. While it is open the
 // main window takes no input; a second request while it is open does nothing.
 void show_about_box();

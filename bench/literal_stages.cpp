@@ -5,9 +5,6 @@
 #include "recognition/state.h"
 #include "tests/reference/reference.h"
 
-double point_distance(int32_t i, int32_t j) { return reference::point_distance(i, j); }
-void find_winner(int32_t i, int32_t* x, int32_t* y) { reference::find_winner(i, x, y); }
-void update_neighbors(int32_t i, int32_t x, int32_t y) { reference::update_neighbors(i, x, y); }
 void train_sample() { reference::train_sample(); }
 
 void energy_summary(int32_t count1, const char* check, float* all_mean, float* third_mean, float* tenth_mean)

@@ -7,13 +7,15 @@
 //
 // - Winner search: the window of input point i depends only on the input point and the
 //   sample's statistics, so it is the same in all 50 epochs. Its points are listed once per
-//   training, in ascending index, and a search goes through that list four at a time: each
-//   lane keeps the earliest nearest point of its share, and of the lanes' points the nearest
-//   wins, of equals the lowest index, as in a scan of the whole sample with strict comparisons.
+//   training, in ascending index, and a search goes through that list several at a time (4 or
+//   8 lanes): each lane keeps the earliest nearest point of its share, and of the lanes' points
+//   the nearest wins, of equals the lowest index, as in a scan of the whole sample with strict
+//   comparisons.
 // - Update: the window is the square of half-size h around the winner's grid position, so it
 //   holds exactly the points within Chebyshev grid distance h of the winner. The points are
-//   listed by that distance the first time a point wins, and the window of half-size h is a
-//   prefix of the list. The update moves each point on its own, so the order does not matter.
+//   listed by that distance the first time a point wins, as far as the h of that epoch (h
+//   never grows during a training), and the window of half-size h is a prefix of the list. The
+//   update moves each point on its own, so the order does not matter.
 //
 // While training, the trained positions live in trained_x and trained_y (indexed as
 // sample_point) and go back to sample_point at the end. They are held as doubles, each the
@@ -22,9 +24,18 @@
 // for the largest sample and input. The update around (0, 0) after a search that found no
 // point goes through the points of the window's rows (the points by row serve the listing
 // too), and the winner search of an input of more than MAX_INPUT points scans the whole sample.
+//
+// The winner search and the moves come in three builds, chosen once per process (the vector
+// path section at the end): portable code, AVX2 (gathers, 4 lanes) and AVX-512 (gathers and
+// scatters, 8 lanes). All compute every distance and every move with the same double
+// operations in the same order, rounded to float where the portable code rounds, so the
+// results are the same to the last bit.
 #include "matching/matching.h"
 
+#include <immintrin.h>
+
 #include <cstdlib>
+#include <cstring>
 
 #include "recognition/fatal.h"
 #include "recognition/random.h"
@@ -43,15 +54,16 @@ static double trained_y[MAX_POINT + 1];
 // Winner search candidates: input i's are candidate_point[candidate_start[i] ..
 // candidate_start[i + 1] - 1], ascending point indices. At most every point for every input.
 static int32_t candidate_start[MAX_INPUT + 1];
-// Each list is padded with NO_POINT to a multiple of LANES.
-constexpr int32_t LANES = 4;
-static int32_t candidate_point[MAX_INPUT * (MAX_POINT + LANES)];
+// Each list is padded with NO_POINT to a multiple of the widest lanes.
+constexpr int32_t LANES = 4;          // lanes of the portable and the AVX2 search
+constexpr int32_t WIDE_LANES = 8;     // lanes of the AVX-512 search
+static int32_t candidate_point[MAX_INPUT * (MAX_POINT + WIDE_LANES)];
 
 // Update neighbourhoods, listed the first time a point wins: point j's are near_point[
-// near_start[j] .. near_end[j][MAX_HALF] - 1], ordered by Chebyshev grid distance from j (the
-// points at its position first); near_end[j][h] ends those within distance h. At most every
-// point for every point.
-static bool near_listed[MAX_POINT];
+// near_start[j] .. near_end[j][near_half[j]] - 1], ordered by Chebyshev grid distance from j
+// (the points at its position first); near_end[j][h] ends those within distance h, for h up to
+// near_half[j] (-1: not listed). At most every point for every point.
+static int32_t near_half[MAX_POINT];
 static int32_t near_start[MAX_POINT];
 static int32_t near_end[MAX_POINT][MAX_HALF + 1];
 static int32_t near_point[MAX_POINT * MAX_POINT];
@@ -64,13 +76,6 @@ static int32_t by_row[MAX_POINT];
 static int32_t row_begin[SAMPLE_GRID + 1];
 static int32_t row_x[MAX_POINT], row_y[MAX_POINT];   // the grid positions of by_row's points
 static int32_t row_distance[MAX_POINT];              // working data of list_neighbourhood
-
-double point_distance(int32_t i, int32_t j)
-{
-    const double dx = static_cast<double>(input_data[i].x) - static_cast<double>(sample_point[j].tx);
-    const double dy = static_cast<double>(input_data[i].y) - static_cast<double>(sample_point[j].ty);
-    return dx * dx + dy * dy;
-}
 
 // A window of grid rows and columns, clipped to the sample's bounding box (which removes no
 // point); empty when a lower bound exceeds its upper bound.
@@ -114,10 +119,17 @@ static void list_candidates()
             candidate_point[n] = j;    // kept only when inside: no branch to mispredict
             n += in_window(sample_point[j], w) ? 1 : 0;
         }
-        while (n % LANES != 0)
+        while (n % WIDE_LANES != 0)
             candidate_point[n++] = NO_POINT;
     }
     candidate_start[input_count] = n;
+}
+
+static void forget_neighbourhoods()
+{
+    for (int32_t j = 0; j < sample_count; ++j)
+        near_half[j] = -1;
+    near_used = 0;
 }
 
 static void sort_by_row()
@@ -141,25 +153,28 @@ static void sort_by_row()
     for (int32_t r = rows; r > 0; --r)
         row_begin[r] = row_begin[r - 1];
     row_begin[0] = 0;
-    for (int32_t j = 0; j < sample_count; ++j)
-        near_listed[j] = false;
-    near_used = 0;
+    forget_neighbourhoods();
 }
 
-// Lists point j's neighbourhood: a counting sort by Chebyshev distance of the points in the
-// rows within MAX_HALF of its own, which fills near_end on the way. The distances of the first
-// pass are kept for the second; those beyond MAX_HALF count in a bucket of their own.
-static void list_neighbourhood(int32_t j)
+// Lists point j's neighbourhood as far as `half` (at most MAX_HALF): a counting sort by
+// Chebyshev distance of the points in the rows within `half` of its own, which fills near_end
+// on the way. The distances of the first pass are kept for the second; those beyond `half`
+// count in a bucket of their own.
+static void list_neighbourhood(int32_t j, int32_t half)
 {
+    // A point is listed again only when a larger half is asked for, which a training never
+    // does (h shrinks from epoch to epoch); the tests' single updates may.
+    if (near_used + sample_count > MAX_POINT * MAX_POINT)
+        forget_neighbourhoods();
     const int32_t px = sample_point[j].x, py = sample_point[j].y;
-    const int32_t first = row_begin[px - MAX_HALF > sample_min_x ? px - MAX_HALF - sample_min_x : 0];
-    const int32_t last = row_begin[(px + MAX_HALF < sample_max_x ? px + MAX_HALF : sample_max_x) - sample_min_x + 1];
+    const int32_t first = row_begin[px - half > sample_min_x ? px - half - sample_min_x : 0];
+    const int32_t last = row_begin[(px + half < sample_max_x ? px + half : sample_max_x) - sample_min_x + 1];
     int32_t count[MAX_HALF + 2] = {};
     for (int32_t m = first; m < last; ++m) {
         const int32_t dx = row_x[m] > px ? row_x[m] - px : px - row_x[m];
         const int32_t dy = row_y[m] > py ? row_y[m] - py : py - row_y[m];
         const int32_t distance = dx > dy ? dx : dy;
-        row_distance[m] = distance <= MAX_HALF ? distance : MAX_HALF + 1;
+        row_distance[m] = distance <= half ? distance : half + 1;
         ++count[row_distance[m]];
     }
     // end[h] becomes the first place after the points within h; each point is put at the
@@ -167,39 +182,71 @@ static void list_neighbourhood(int32_t j)
     int32_t* end = near_end[j];
     int32_t place[MAX_HALF + 1];
     near_start[j] = near_used;
-    for (int32_t h = 0; h <= MAX_HALF; ++h) {
+    for (int32_t h = 0; h <= half; ++h) {
         place[h] = near_used;
         near_used += count[h];
         end[h] = near_used;
     }
     for (int32_t m = first; m < last; ++m)
-        if (row_distance[m] <= MAX_HALF)
+        if (row_distance[m] <= half)
             near_point[place[row_distance[m]]++] = by_row[m];
-    near_listed[j] = true;
+    near_half[j] = half;
 }
 
-// Vector types of GCC and Clang: whole registers where the target has them, several
-// narrower ones where not. winner_point is also built for AVX2, picked at start-up when the
-// processor has it (target_clones); the results are the same.
-typedef int32_t lanes_i32 __attribute__((vector_size(4 * LANES)));
-typedef int64_t lanes_i64 __attribute__((vector_size(8 * LANES)));
-typedef float lanes_f32 __attribute__((vector_size(4 * LANES)));
-typedef double lanes_f64 __attribute__((vector_size(8 * LANES)));
+// ---- Winner search ----------------------------------------------------------------------------
 
-// The winner of input i among its candidates: the point index, or -1 when there is none.
-__attribute__((target_clones("avx2", "default")))
-static int32_t winner_point(int32_t i)
+// Of the lanes' earliest nearest points, the nearest; of equals the lowest index (-1 in a lane
+// that found none, whose best is still the starting 1000000.0).
+static int32_t merge_lanes(const double* best, const int32_t* winner, int32_t lanes)
+{
+    int32_t first = 0;
+    for (int32_t l = 1; l < lanes; ++l)
+        if (best[l] < best[first] || (best[l] == best[first] && winner[l] >= 0 && winner[l] < winner[first]))
+            first = l;
+    return winner[first];
+}
+
+// The winner of input i among its candidates in portable code: the point index, or -1 when
+// there is none. The list is in ascending index, so with a strict comparison the earliest of
+// equally near points wins. The distance is (xi - tx)^2 + (yi - ty)^2 in double, the row
+// term first; every path computes it so.
+static int32_t winner_plain(int32_t i)
 {
     const double xi = input_data[i].x;
     const double yi = input_data[i].y;
-    // LANES searches side by side, lane l over places l, l + LANES, ... of the list, each
-    // keeping its earliest nearest point; of those, the nearest wins, and of equals the lowest
-    // index. Each lane computes the distance exactly as point_distance does.
+    double best = 1000000.0;
+    int32_t winner = -1;
+    for (int32_t m = candidate_start[i]; m < candidate_start[i + 1]; ++m) {
+        const int32_t j = candidate_point[m];
+        const double dx = xi - trained_x[j];
+        const double dy = yi - trained_y[j];
+        const double d = dx * dx + dy * dy;
+        if (d < best) {
+            best = d;
+            winner = j;
+        }
+    }
+    return winner;
+}
+
+// Vector types of GCC and Clang.
+typedef int32_t lanes_i32 __attribute__((vector_size(4 * LANES)));
+typedef int64_t lanes_i64 __attribute__((vector_size(8 * LANES)));
+typedef double lanes_f64 __attribute__((vector_size(8 * LANES)));
+
+// The same with AVX2, LANES searches side by side: lane l over places l, l + LANES, ... of the
+// list, each keeping its earliest nearest point. (Loading the lanes one by one is faster here
+// than AVX2's gathers.)
+__attribute__((target("avx2")))
+static int32_t winner_avx2(int32_t i)
+{
+    const double xi = input_data[i].x;
+    const double yi = input_data[i].y;
     lanes_f64 best = {1000000.0, 1000000.0, 1000000.0, 1000000.0};
     lanes_f64 winner = {-1.0, -1.0, -1.0, -1.0};
     for (int32_t m = candidate_start[i]; m < candidate_start[i + 1]; m += LANES) {
         lanes_i32 j;
-        __builtin_memcpy(&j, candidate_point + m, sizeof j);
+        memcpy(&j, candidate_point + m, sizeof j);
         const lanes_f64 tx = {trained_x[j[0]], trained_x[j[1]], trained_x[j[2]], trained_x[j[3]]};
         const lanes_f64 ty = {trained_y[j[0]], trained_y[j[1]], trained_y[j[2]], trained_y[j[3]]};
         const lanes_f64 dx = xi - tx;
@@ -211,66 +258,41 @@ static int32_t winner_point(int32_t i)
         best = nearer ? d : best;
         winner = nearer ? __builtin_convertvector(j, lanes_f64) : winner;
     }
-    int32_t first = 0;
-    for (int32_t l = 1; l < LANES; ++l)
-        if (best[l] < best[first] || (best[l] == best[first] && winner[l] >= 0.0 && winner[l] < winner[first]))
-            first = l;
-    return static_cast<int32_t>(winner[first]);
-}
-
-static void move_point(int32_t j, double xi, double yi, double rate)
-{
-    trained_x[j] = static_cast<float>((xi - trained_x[j]) * rate + trained_x[j]);
-    trained_y[j] = static_cast<float>((yi - trained_y[j]) * rate + trained_y[j]);
-}
-
-// The update around the winner's grid position (winner -1: around (0, 0)).
-static void update_around(int32_t i, int32_t winner)
-{
-    const int32_t h = neighbor_size / 2;
-    const double xi = input_data[i].x;
-    const double yi = input_data[i].y;
-    const double rate = learning_rate;
-    if (winner >= 0 && h <= MAX_HALF) {
-        if (!near_listed[winner])
-            list_neighbourhood(winner);
-        for (int32_t m = near_start[winner]; m < near_end[winner][h]; ++m)
-            move_point(near_point[m], xi, yi, rate);
-        return;
+    double lane_best[LANES];
+    int32_t lane_winner[LANES];
+    for (int32_t l = 0; l < LANES; ++l) {
+        lane_best[l] = best[l];
+        lane_winner[l] = static_cast<int32_t>(winner[l]);
     }
-    // The points of the window's rows, by_row[row_begin[..] ..], tested by column; none when
-    // the window lies outside the bounding box.
-    const grid_window w = clipped_window(winner >= 0 ? sample_point[winner].x : 0,
-                                         winner >= 0 ? sample_point[winner].y : 0, h, h);
-    if (w.row_lo > w.row_hi || w.column_lo > w.column_hi)
-        return;
-    for (int32_t m = row_begin[w.row_lo - sample_min_x]; m < row_begin[w.row_hi - sample_min_x + 1]; ++m)
-        if (row_y[m] >= w.column_lo && row_y[m] <= w.column_hi)
-            move_point(by_row[m], xi, yi, rate);
+    return merge_lanes(lane_best, lane_winner, LANES);
 }
 
-static void load_trained_positions()
+// The same with AVX-512 gathers, 8 lanes. (The masked and zeroing forms of the intrinsics, with
+// every lane on, where the plain ones start from an undefined register that GCC 12 warns about.)
+constexpr __mmask8 ALL_LANES = 0xFF;
+
+__attribute__((target("avx512f,avx512vl")))
+static int32_t winner_avx512(int32_t i)
 {
-    trained_x[NO_POINT] = __builtin_inf();
-    trained_y[NO_POINT] = __builtin_inf();
-    for (int32_t j = 0; j < sample_count; ++j) {
-        trained_x[j] = sample_point[j].tx;
-        trained_y[j] = sample_point[j].ty;
+    const __m512d xi = _mm512_set1_pd(input_data[i].x);
+    const __m512d yi = _mm512_set1_pd(input_data[i].y);
+    const __m512d zero = _mm512_setzero_pd();
+    __m512d best = _mm512_set1_pd(1000000.0);
+    __m256i winner = _mm256_set1_epi32(-1);
+    for (int32_t m = candidate_start[i]; m < candidate_start[i + 1]; m += WIDE_LANES) {
+        const __m256i j = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(candidate_point + m));
+        const __m512d dx = _mm512_sub_pd(xi, _mm512_mask_i32gather_pd(zero, ALL_LANES, j, trained_x, 8));
+        const __m512d dy = _mm512_sub_pd(yi, _mm512_mask_i32gather_pd(zero, ALL_LANES, j, trained_y, 8));
+        const __m512d d = _mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy));
+        const __mmask8 nearer = _mm512_cmp_pd_mask(d, best, _CMP_LT_OQ);
+        best = _mm512_mask_mov_pd(best, nearer, d);
+        winner = _mm256_mask_mov_epi32(winner, nearer, j);
     }
-}
-
-static void store_trained_positions()
-{
-    for (int32_t j = 0; j < sample_count; ++j) {
-        sample_point[j].tx = static_cast<float>(trained_x[j]);
-        sample_point[j].ty = static_cast<float>(trained_y[j]);
-    }
-}
-
-static void check_sizes()
-{
-    if (sample_count > MAX_POINT)
-        fatalf("train_sample: %d sample points, more than %d\n", sample_count, MAX_POINT);
+    double lane_best[WIDE_LANES];
+    int32_t lane_winner[WIDE_LANES];
+    _mm512_storeu_pd(lane_best, best);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lane_winner), winner);
+    return merge_lanes(lane_best, lane_winner, WIDE_LANES);
 }
 
 // The winner of input i by a scan of the whole sample, for inputs of more than MAX_INPUT
@@ -296,33 +318,217 @@ static int32_t winner_by_scan(int32_t i)
     return winner;
 }
 
-void find_winner(int32_t i, int32_t* x, int32_t* y)
+// ---- Update -----------------------------------------------------------------------------------
+
+static void move_point(int32_t j, double xi, double yi, double rate)
 {
-    const grid_window w = winner_window(i);
-    double best = 1000000.0;
-    int32_t winner = -1;
-    for (int32_t j = 0; j < sample_count; ++j) {
-        if (!in_window(sample_point[j], w))
-            continue;
-        const double d = point_distance(i, j);
-        if (d < best) {
-            best = d;
-            winner = j;
-        }
-    }
-    *x = winner >= 0 ? sample_point[winner].x : 0;
-    *y = winner >= 0 ? sample_point[winner].y : 0;
+    trained_x[j] = static_cast<float>((xi - trained_x[j]) * rate + trained_x[j]);
+    trained_y[j] = static_cast<float>((yi - trained_y[j]) * rate + trained_y[j]);
 }
 
-void update_neighbors(int32_t i, int32_t x, int32_t y)
+// The points of the window of half-size h around winner's grid position: near_point[*first ..
+// *last - 1], listed now if need be. False for the update around (0, 0) (winner -1) and for
+// windows larger than the lists hold, which go through the rows instead.
+static bool window_list(int32_t winner, int32_t h, int32_t* first, int32_t* last)
+{
+    if (winner < 0 || h > MAX_HALF)
+        return false;
+    if (near_half[winner] < h)
+        list_neighbourhood(winner, h);
+    *first = near_start[winner];
+    *last = near_end[winner][h];
+    return true;
+}
+
+// The update through the points of the window's rows, by_row[row_begin[..] ..], tested by
+// column; none when the window lies outside the bounding box.
+static void update_by_rows(int32_t i, int32_t winner, int32_t h)
+{
+    const grid_window w = clipped_window(winner >= 0 ? sample_point[winner].x : 0,
+                                         winner >= 0 ? sample_point[winner].y : 0, h, h);
+    if (w.row_lo > w.row_hi || w.column_lo > w.column_hi)
+        return;
+    const double xi = input_data[i].x;
+    const double yi = input_data[i].y;
+    const double rate = learning_rate;
+    for (int32_t m = row_begin[w.row_lo - sample_min_x]; m < row_begin[w.row_hi - sample_min_x + 1]; ++m)
+        if (row_y[m] >= w.column_lo && row_y[m] <= w.column_hi)
+            move_point(by_row[m], xi, yi, rate);
+}
+
+// The update around the winner in portable code (the AVX2 path uses it too).
+static void update_plain(int32_t i, int32_t winner)
 {
     const int32_t h = neighbor_size / 2;
-    const grid_window w = clipped_window(x, y, h, h);
+    int32_t first, last;
+    if (!window_list(winner, h, &first, &last)) {
+        update_by_rows(i, winner, h);
+        return;
+    }
+    const double xi = input_data[i].x;
+    const double yi = input_data[i].y;
+    const double rate = learning_rate;
+    for (int32_t m = first; m < last; ++m)
+        move_point(near_point[m], xi, yi, rate);
+}
+
+// The same with AVX-512, 8 points at a time: gathered, moved as move_point moves them (double
+// operations, rounded to float and back) and scattered; the points of a list are distinct.
+__attribute__((target("avx512f,avx512vl")))
+static void update_avx512(int32_t i, int32_t winner)
+{
+    const int32_t h = neighbor_size / 2;
+    int32_t first, last;
+    if (!window_list(winner, h, &first, &last)) {
+        update_by_rows(i, winner, h);
+        return;
+    }
+    const __m512d xi = _mm512_set1_pd(input_data[i].x);
+    const __m512d yi = _mm512_set1_pd(input_data[i].y);
+    const __m512d rate = _mm512_set1_pd(learning_rate);
+    const __m512d zero = _mm512_setzero_pd();
+    for (int32_t m = first; m < last; m += WIDE_LANES) {
+        const int32_t left = last - m;
+        const __mmask8 lanes = left >= WIDE_LANES ? 0xFF : static_cast<__mmask8>((1u << left) - 1);
+        const __m256i j = _mm256_maskz_loadu_epi32(lanes, near_point + m);
+        const __m512d tx = _mm512_mask_i32gather_pd(zero, lanes, j, trained_x, 8);
+        const __m512d ty = _mm512_mask_i32gather_pd(zero, lanes, j, trained_y, 8);
+        const __m512d nx = _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(xi, tx), rate), tx);
+        const __m512d ny = _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(yi, ty), rate), ty);
+        const __m512d rounded_x = _mm512_maskz_cvtps_pd(ALL_LANES, _mm512_maskz_cvtpd_ps(ALL_LANES, nx));
+        const __m512d rounded_y = _mm512_maskz_cvtps_pd(ALL_LANES, _mm512_maskz_cvtpd_ps(ALL_LANES, ny));
+        _mm512_mask_i32scatter_pd(trained_x, lanes, j, rounded_x, 8);
+        _mm512_mask_i32scatter_pd(trained_y, lanes, j, rounded_y, 8);
+    }
+}
+
+// ---- Vector path ------------------------------------------------------------------------------
+
+const char* const vector_path_name[VECTOR_PATHS] = {"plain", "avx2", "avx512"};
+static int32_t chosen_path = -1;   // a vector_path_t once chosen
+
+bool vector_path_available(vector_path_t path)
+{
+    __builtin_cpu_init();
+    switch (path) {
+    case VECTOR_PLAIN:
+        return true;
+    case VECTOR_AVX2:
+        return __builtin_cpu_supports("avx2");
+    case VECTOR_AVX512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    }
+    return false;
+}
+
+bool use_vector_path(vector_path_t path)
+{
+    if (!vector_path_available(path))
+        return false;
+    chosen_path = path;
+    return true;
+}
+
+vector_path_t current_vector_path()
+{
+    if (chosen_path >= 0)
+        return static_cast<vector_path_t>(chosen_path);
+    const char* asked = getenv("GLYPHON_VECTOR");
+    if (asked != nullptr && *asked != '\0') {
+        int32_t path = 0;
+        while (path < VECTOR_PATHS && strcmp(asked, vector_path_name[path]) != 0)
+            ++path;
+        if (path == VECTOR_PATHS)
+            fatalf("GLYPHON_VECTOR=%s: not one of plain, avx2, avx512\n", asked);
+        if (!use_vector_path(static_cast<vector_path_t>(path)))
+            fatalf("GLYPHON_VECTOR=%s: this processor cannot run it\n", asked);
+    } else {
+        chosen_path = vector_path_available(VECTOR_AVX512) ? VECTOR_AVX512
+                    : vector_path_available(VECTOR_AVX2)   ? VECTOR_AVX2
+                                                           : VECTOR_PLAIN;
+    }
+    return static_cast<vector_path_t>(chosen_path);
+}
+
+// The winner search and the update of path P: the one place that picks a build.
+template <vector_path_t P>
+static int32_t winner_on(int32_t i)
+{
+    if (input_count > static_cast<uint32_t>(MAX_INPUT))
+        return winner_by_scan(i);
+    if constexpr (P == VECTOR_AVX512)
+        return winner_avx512(i);
+    else if constexpr (P == VECTOR_AVX2)
+        return winner_avx2(i);
+    else
+        return winner_plain(i);
+}
+
+template <vector_path_t P>
+static void update_on(int32_t i, int32_t winner)
+{
+    if constexpr (P == VECTOR_AVX512)
+        update_avx512(i, winner);
+    else
+        update_plain(i, winner);
+}
+
+// ---- Training ---------------------------------------------------------------------------------
+
+static void load_trained_positions()
+{
+    trained_x[NO_POINT] = __builtin_inf();
+    trained_y[NO_POINT] = __builtin_inf();
+    for (int32_t j = 0; j < sample_count; ++j) {
+        trained_x[j] = sample_point[j].tx;
+        trained_y[j] = sample_point[j].ty;
+    }
+}
+
+void begin_training()
+{
+    if (sample_count > MAX_POINT)
+        fatalf("train_sample: %d sample points, more than %d\n", sample_count, MAX_POINT);
     load_trained_positions();
-    for (int32_t j = 0; j < sample_count; ++j)
-        if (in_window(sample_point[j], w))
-            move_point(j, input_data[i].x, input_data[i].y, learning_rate);
-    store_trained_positions();
+    if (input_count <= static_cast<uint32_t>(MAX_INPUT))
+        list_candidates();
+    sort_by_row();
+}
+
+void end_training()
+{
+    for (int32_t j = 0; j < sample_count; ++j) {
+        sample_point[j].tx = static_cast<float>(trained_x[j]);
+        sample_point[j].ty = static_cast<float>(trained_y[j]);
+    }
+}
+
+int32_t winner_of(int32_t i)
+{
+    switch (current_vector_path()) {
+    case VECTOR_AVX512:
+        return winner_on<VECTOR_AVX512>(i);
+    case VECTOR_AVX2:
+        return winner_on<VECTOR_AVX2>(i);
+    case VECTOR_PLAIN:
+        break;
+    }
+    return winner_on<VECTOR_PLAIN>(i);
+}
+
+void update_around(int32_t i, int32_t winner)
+{
+    switch (current_vector_path()) {
+    case VECTOR_AVX512:
+        update_on<VECTOR_AVX512>(i, winner);
+        return;
+    case VECTOR_AVX2:
+        update_on<VECTOR_AVX2>(i, winner);
+        return;
+    case VECTOR_PLAIN:
+        break;
+    }
+    update_on<VECTOR_PLAIN>(i, winner);
 }
 
 void set_epoch_schedule(int32_t e)
@@ -341,23 +547,35 @@ void shuffle_inputs()
     }
 }
 
-void train_sample()
+// The epochs on path P: the path is fixed for the whole training.
+template <vector_path_t P>
+static void train_epochs()
 {
-    check_sizes();
-    load_trained_positions();
-    const bool listed = input_count <= static_cast<uint32_t>(MAX_INPUT);
-    if (listed)
-        list_candidates();
-    sort_by_row();
-    for (uint32_t k = 0; k < input_count; ++k)
-        shuffle_order[k] = static_cast<int32_t>(k);
     for (epoch = 0; epoch < EPOCHS; ++epoch) {
         set_epoch_schedule(epoch);
         shuffle_inputs();
         for (uint32_t k = 0; k < input_count; ++k) {
             const int32_t i = shuffle_order[k];
-            update_around(i, listed ? winner_point(i) : winner_by_scan(i));
+            update_on<P>(i, winner_on<P>(i));
         }
     }
-    store_trained_positions();
+}
+
+void train_sample()
+{
+    begin_training();
+    for (uint32_t k = 0; k < input_count; ++k)
+        shuffle_order[k] = static_cast<int32_t>(k);
+    switch (current_vector_path()) {
+    case VECTOR_AVX512:
+        train_epochs<VECTOR_AVX512>();
+        break;
+    case VECTOR_AVX2:
+        train_epochs<VECTOR_AVX2>();
+        break;
+    case VECTOR_PLAIN:
+        train_epochs<VECTOR_PLAIN>();
+        break;
+    }
+    end_training();
 }

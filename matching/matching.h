@@ -8,18 +8,6 @@
 // Epochs of one training; each shuffles with input_count draws of the generator.
 constexpr int32_t EPOCHS = 50;
 
-// Squared distance between input point i and the trained position of sample point j (double).
-double point_distance(int32_t i, int32_t j);
-
-// The nearest sample point, by trained position, among those whose grid position lies within
-// (search_x, search_y) of where input point i falls on the sample grid. Reports its grid
-// position; (0, 0) when the window holds no sample point. Earliest index wins ties.
-void find_winner(int32_t i, int32_t* x, int32_t* y);
-
-// Pulls every sample point whose grid position lies within neighbor_size / 2 of (x, y) by
-// learning_rate towards input point i.
-void update_neighbors(int32_t i, int32_t x, int32_t y);
-
 // 50 epochs of shuffled presentations of every input point. Reads input_data, input_count,
 // the sample and its statistics; writes tx, ty, epoch, neighbor_size, learning_rate and
 // shuffle_order; draws 50 * input_count numbers from the run's generator.
@@ -27,5 +15,31 @@ void train_sample();
 
 // The schedule of one epoch: neighbor_size and learning_rate.
 void set_epoch_schedule(int32_t e);
-// The shuffle of one epoch: input_count draws of next_random() % input_count, each swapping position k.
+// The shuffle of one epoch: input_count draws of next_random() % input_count, each swapping
+// position k with the drawn one.
 void shuffle_inputs();
+
+// ---- The steps of one training, as train_sample takes them (for the tests) -------------------
+// begin_training takes the rest positions of sample_point and lists the candidates of every
+// input point; winner_of is the winner search of one presentation (the point index, -1 when
+// the window holds no point), update_around the update after it (around the winner's grid
+// position, or (0, 0) for -1) with neighbor_size and learning_rate; end_training writes the
+// trained positions back into sample_point.
+void begin_training();
+int32_t winner_of(int32_t i);
+void update_around(int32_t i, int32_t winner);
+void end_training();
+
+// ---- Vector instructions ---------------------------------------------------------------------
+// The winner search and the update exist three times, with the same results to the last bit:
+// portable code, AVX2 and AVX-512. The first training takes the widest this processor runs,
+// or the one that the environment variable GLYPHON_VECTOR names ("plain", "avx2", "avx512").
+enum vector_path_t { VECTOR_PLAIN, VECTOR_AVX2, VECTOR_AVX512 };
+constexpr int VECTOR_PATHS = 3;
+extern const char* const vector_path_name[VECTOR_PATHS];
+// Whether this processor (and its operating system) can run the path.
+bool vector_path_available(vector_path_t path);
+// Trains with `path` from now on; false, and nothing changes, when it is not available.
+bool use_vector_path(vector_path_t path);
+// The path in use (chosen now if no training has chosen it yet).
+vector_path_t current_vector_path();

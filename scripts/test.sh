@@ -43,6 +43,7 @@ if cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DGLYPHON_W
   ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600 | tee build/ctest.log
 fi
 read -r passed failed <<<"$(ctest_counts build/ctest.log)"
+build/tests/equivalence/equivalence_test --gtest_filter='*SingleWinner*' 2>/dev/null | grep '^vector paths tested' || true
 report release "$passed" "$failed"
 
 echo "== Debug and clang builds give the same results to the last bit"

@@ -1,5 +1,7 @@
-// Elastic matching: the schedule, the winner search window, the neighbourhood and the draws.
+// Elastic matching: the schedule, the winner search window, the neighbourhood and the draws,
+// through the steps that train_sample takes, on every vector path the processor runs.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "matching/matching.h"
@@ -37,99 +39,192 @@ TEST(Matching, ScheduleOfTheEpochs)
     }
 }
 
+namespace {
+
+// The vector paths this processor runs: every test of the winner search and the update runs
+// on each of them.
+std::vector<vector_path_t> runnable_paths()
+{
+    std::vector<vector_path_t> paths;
+    for (int p = 0; p < VECTOR_PATHS; ++p)
+        if (vector_path_available(static_cast<vector_path_t>(p)))
+            paths.push_back(static_cast<vector_path_t>(p));
+    return paths;
+}
+
+// The winner of input 0 as a training's presentation finds it: the point index, -1 for none.
+int32_t winner_of_input()
+{
+    begin_training();
+    const int32_t winner = winner_of(0);
+    end_training();
+    return winner;
+}
+
+// One update of input 0 around `winner` as a training's presentation makes it.
+void update_once(int32_t winner)
+{
+    begin_training();
+    update_around(0, winner);
+    end_training();
+}
+
+}  // namespace
+
 TEST(Matching, WinnerWindowBoundsAreInclusive)
 {
-    // Rows 0, 100, 200: extent 201, mean 100, search_x 51.
-    load_sample({{0, 0}, {100, 0}, {200, 0}});
-    ASSERT_EQ(search_x, 51);
-    sample_point[2].tx = 0.3f;  // the row-200 point sits on the input point in trained space
-    sample_point[2].ty = 0.0f;
-    int32_t x, y;
-    use_input(0.3f, 0.0f);  // falls at row trunc(201 * 0.3 + 100) = 160: window 109 .. 200
-    find_winner(0, &x, &y);
-    EXPECT_EQ(x, 200);
-    // At row 149 the window ends at exactly 200: still a candidate.
-    use_input(static_cast<float>(49.5 / 201), 0.0f);
-    sample_point[2].tx = one_input[0].x;
-    find_winner(0, &x, &y);
-    EXPECT_EQ(x, 200);
-    // At row 148 the window ends at 199: the row-100 point is the only candidate.
-    use_input(static_cast<float>(48.5 / 201), 0.0f);
-    sample_point[2].tx = one_input[0].x;
-    find_winner(0, &x, &y);
-    EXPECT_EQ(x, 100);
+    for (vector_path_t path : runnable_paths()) {
+        SCOPED_TRACE(vector_path_name[path]);
+        ASSERT_TRUE(use_vector_path(path));
+        // Rows 0, 100, 200: extent 201, mean 100, search_x 51.
+        load_sample({{0, 0}, {100, 0}, {200, 0}});
+        ASSERT_EQ(search_x, 51);
+        sample_point[2].tx = 0.3f;  // the row-200 point sits on the input point in trained space
+        sample_point[2].ty = 0.0f;
+        use_input(0.3f, 0.0f);  // falls at row trunc(201 * 0.3 + 100) = 160: window 109 .. 200
+        EXPECT_EQ(winner_of_input(), 2);
+        // At row 149 the window ends at exactly 200: still a candidate.
+        use_input(static_cast<float>(49.5 / 201), 0.0f);
+        sample_point[2].tx = one_input[0].x;
+        EXPECT_EQ(winner_of_input(), 2);
+        // At row 148 the window ends at 199: the row-100 point is the only candidate.
+        use_input(static_cast<float>(48.5 / 201), 0.0f);
+        sample_point[2].tx = one_input[0].x;
+        EXPECT_EQ(winner_of_input(), 1);
+    }
 }
 
 TEST(Matching, EarliestCandidateWinsATie)
 {
-    load_sample({{10, 10}, {12, 12}, {11, 11}});
-    sample_point[0].tx = 0.0f;
-    sample_point[0].ty = 0.0f;
-    for (int j : {1, 2}) {
-        sample_point[j].tx = 0.25f;
-        sample_point[j].ty = -0.25f;
+    for (vector_path_t path : runnable_paths()) {
+        SCOPED_TRACE(vector_path_name[path]);
+        ASSERT_TRUE(use_vector_path(path));
+        load_sample({{10, 10}, {12, 12}, {11, 11}});
+        sample_point[0].tx = 0.0f;
+        sample_point[0].ty = 0.0f;
+        for (int j : {1, 2}) {
+            sample_point[j].tx = 0.25f;
+            sample_point[j].ty = -0.25f;
+        }
+        use_input(0.0f, 0.0f);
+        EXPECT_EQ(winner_of_input(), 0);  // point 0 is nearest
+        sample_point[0].tx = 0.9f;
+        EXPECT_EQ(winner_of_input(), 1);  // points 1 and 2 tie: the earlier wins
     }
-    use_input(0.0f, 0.0f);
-    int32_t x, y;
-    find_winner(0, &x, &y);
-    EXPECT_EQ(x, 10);  // point 0 is nearest
-    sample_point[0].tx = 0.9f;
-    find_winner(0, &x, &y);
-    EXPECT_EQ(x, 12);  // points 1 and 2 tie: the earlier wins
-    EXPECT_EQ(y, 12);
+}
+
+// A whole training on one input point at (0, 0) and two candidates at exactly the same
+// distance from it (trained rows -0.25 and 0.25), far enough apart on the grid that an update
+// around one never moves the other: the earlier in the sample wins the first presentation,
+// is pulled nearer and wins all the others, so the later one keeps its starting position. The
+// pair sits in neighbouring lanes of the vector searches, or in the same lane with seven
+// farther candidates between them.
+TEST(Matching, TrainingGivesATieToTheEarlierPoint)
+{
+    struct point { int32_t row; float tx; };
+    const struct {
+        const char* what;
+        std::vector<point> points;
+        int32_t earlier, later;
+    } table[] = {
+        {"neighbouring lanes", {{1, -0.9f}, {100, -0.25f}, {200, 0.25f}, {299, 0.9f}}, 1, 2},
+        {"neighbouring lanes, the other way", {{1, -0.9f}, {200, 0.25f}, {100, -0.25f}, {299, 0.9f}}, 1, 2},
+        {"the same lane",
+         {{100, -0.25f}, {140, 0.75f}, {141, 0.75f}, {142, 0.75f}, {143, 0.75f}, {144, 0.75f},
+          {145, 0.75f}, {146, 0.75f}, {200, 0.25f}, {1, -0.9f}, {299, 0.9f}},
+         0, 8},
+        {"the same lane, the other way",
+         {{200, 0.25f}, {140, 0.75f}, {141, 0.75f}, {142, 0.75f}, {143, 0.75f}, {144, 0.75f},
+          {145, 0.75f}, {146, 0.75f}, {100, -0.25f}, {1, -0.9f}, {299, 0.9f}},
+         0, 8},
+    };
+    std::vector<int32_t> order(1);
+    for (vector_path_t path : runnable_paths()) {
+        ASSERT_TRUE(use_vector_path(path));
+        for (const auto& row : table) {
+            SCOPED_TRACE(testing::Message() << vector_path_name[path] << ", " << row.what);
+            point_list grid;
+            for (const point& p : row.points)
+                grid.push_back({p.row, 150});
+            load_sample(grid);
+            ASSERT_EQ(search_x, 75);  // the window of row 145 or so holds rows 100 to 200
+            for (size_t j = 0; j < row.points.size(); ++j) {
+                sample_point[j].tx = row.points[j].tx;
+                sample_point[j].ty = 0.0f;
+            }
+            use_input(0.0f, 0.0f);
+            shuffle_order = order.data();
+            seed_random(1);
+            train_sample();
+            EXPECT_NE(sample_point[row.earlier].tx, row.points[row.earlier].tx);
+            EXPECT_LT(std::abs(sample_point[row.earlier].tx), 0.01f);
+            EXPECT_EQ(sample_point[row.later].tx, row.points[row.later].tx);
+        }
+    }
 }
 
 TEST(Matching, MappedPositionTruncatesTowardsZero)
 {
-    // Rows 0, 8 and 39: extent 40, search_x 11. An input falling at row -3.7 gives -3, so the
-    // window reaches row 8 (it would stop at 7 with -4).
-    load_sample({{0, 5}, {8, 5}, {39, 5}});
-    const float x = static_cast<float>((-3.7 - static_cast<double>(sample_mean_x)) / 40);
-    use_input(x, 0.0f);
-    sample_point[1].tx = x;
-    sample_point[1].ty = 0.0f;
-    int32_t wx, wy;
-    find_winner(0, &wx, &wy);
-    EXPECT_EQ(wx, 8);
+    for (vector_path_t path : runnable_paths()) {
+        SCOPED_TRACE(vector_path_name[path]);
+        ASSERT_TRUE(use_vector_path(path));
+        // Rows 0, 8 and 39: extent 40, search_x 11. An input falling at row -3.7 gives -3, so
+        // the window reaches row 8 (it would stop at 7 with -4).
+        load_sample({{0, 5}, {8, 5}, {39, 5}});
+        const float x = static_cast<float>((-3.7 - static_cast<double>(sample_mean_x)) / 40);
+        use_input(x, 0.0f);
+        sample_point[1].tx = x;
+        sample_point[1].ty = 0.0f;
+        EXPECT_EQ(winner_of_input(), 1);
+    }
 }
 
 TEST(Matching, EmptyWindowUpdatesAroundTheOrigin)
 {
-    // Rows 0 and 299 only: an input at the centre falls at row 149, far from both.
-    load_sample({{0, 0}, {299, 0}});
-    use_input(0.0f, 0.0f);
-    int32_t x = -1, y = -1;
-    find_winner(0, &x, &y);
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(y, 0);
+    for (vector_path_t path : runnable_paths()) {
+        SCOPED_TRACE(vector_path_name[path]);
+        ASSERT_TRUE(use_vector_path(path));
+        // Rows 0 and 299 only: an input at the centre falls at row 149, far from both.
+        load_sample({{0, 0}, {299, 0}});
+        use_input(0.0f, 0.0f);
+        EXPECT_EQ(winner_of_input(), -1);
 
-    // The update around (0, 0) moves the points whose row and column lie within -h .. h.
-    load_sample({{0, 0}, {30, 30}, {37, 37}, {38, 0}, {0, 38}, {299, 299}});
-    SamplePoint before[6];
-    std::copy(sample_point, sample_point + 6, before);
-    neighbor_size = 75;
-    learning_rate = 0.4f;
-    update_neighbors(0, 0, 0);
-    for (int j = 0; j < 6; ++j) {
-        SCOPED_TRACE(j);
-        const bool inside = j < 3;
-        EXPECT_EQ(sample_point[j].tx, inside ? pulled(before[j].tx, 0.0f, 0.4f) : before[j].tx);
-        EXPECT_EQ(sample_point[j].ty, inside ? pulled(before[j].ty, 0.0f, 0.4f) : before[j].ty);
+        // The update after no winner goes around (0, 0): it moves the points whose row and
+        // column lie within -h .. h, as the update around a winner at (0, 0) does.
+        for (int32_t winner : {-1, 0}) {
+            SCOPED_TRACE(winner);
+            load_sample({{0, 0}, {30, 30}, {37, 37}, {38, 0}, {0, 38}, {299, 299}});
+            SamplePoint before[6];
+            std::copy(sample_point, sample_point + 6, before);
+            neighbor_size = 75;
+            learning_rate = 0.4f;
+            update_once(winner);
+            for (int j = 0; j < 6; ++j) {
+                SCOPED_TRACE(j);
+                const bool inside = j < 3;
+                EXPECT_EQ(sample_point[j].tx, inside ? pulled(before[j].tx, 0.0f, 0.4f) : before[j].tx);
+                EXPECT_EQ(sample_point[j].ty, inside ? pulled(before[j].ty, 0.0f, 0.4f) : before[j].ty);
+            }
+        }
     }
 }
 
 TEST(Matching, LastEpochMovesOnlyTheWinnersGridPosition)
 {
-    load_sample({{50, 50}, {50, 51}, {50, 50}, {51, 50}});
-    SamplePoint before[4];
-    std::copy(sample_point, sample_point + 4, before);
-    use_input(0.5f, -0.5f);
-    set_epoch_schedule(49);
-    update_neighbors(0, 50, 50);
-    EXPECT_EQ(sample_point[0].tx, pulled(before[0].tx, 0.5f, learning_rate));
-    EXPECT_EQ(sample_point[2].ty, pulled(before[2].ty, -0.5f, learning_rate));
-    EXPECT_EQ(sample_point[1].tx, before[1].tx);
-    EXPECT_EQ(sample_point[3].ty, before[3].ty);
+    for (vector_path_t path : runnable_paths()) {
+        SCOPED_TRACE(vector_path_name[path]);
+        ASSERT_TRUE(use_vector_path(path));
+        load_sample({{50, 50}, {50, 51}, {50, 50}, {51, 50}});
+        SamplePoint before[4];
+        std::copy(sample_point, sample_point + 4, before);
+        use_input(0.5f, -0.5f);
+        set_epoch_schedule(49);
+        update_once(0);
+        EXPECT_EQ(sample_point[0].tx, pulled(before[0].tx, 0.5f, learning_rate));
+        EXPECT_EQ(sample_point[2].ty, pulled(before[2].ty, -0.5f, learning_rate));
+        EXPECT_EQ(sample_point[1].tx, before[1].tx);
+        EXPECT_EQ(sample_point[3].ty, before[3].ty);
+    }
 }
 
 TEST(Matching, TrainingDrawsFiftyNumbersPerInputPoint)

@@ -1,5 +1,6 @@
 // The indexed training and energy checks against the plain scans of tests/reference: random
-// samples, inputs and seeds, trained positions and all nine energies compared bit for bit.
+// samples, inputs and seeds, trained positions and all nine energies compared bit for bit, the
+// training on every vector path that this processor runs (the test prints which).
 //
 // GLYPHON_EQUIVALENCE_CASES sets the number of random cases (default 1000, 60 under the
 // sanitizers, which make the plain scans slow).
@@ -36,6 +37,23 @@ int case_count()
 {
     const char* text = getenv("GLYPHON_EQUIVALENCE_CASES");
     return text != nullptr ? atoi(text) : DEFAULT_CASES;
+}
+
+// The vector paths this processor runs, printed once: "vector paths tested: plain avx2 avx512".
+std::vector<vector_path_t> tested_paths()
+{
+    static std::vector<vector_path_t> paths;
+    if (paths.empty()) {
+        std::string names;
+        for (int p = 0; p < VECTOR_PATHS; ++p)
+            if (vector_path_available(static_cast<vector_path_t>(p))) {
+                paths.push_back(static_cast<vector_path_t>(p));
+                names += std::string(" ") + vector_path_name[p];
+            }
+        printf("vector paths tested:%s\n", names.c_str());
+        fflush(stdout);
+    }
+    return paths;
 }
 
 using rng = std::mt19937;
@@ -248,23 +266,26 @@ std::string compare_case(rng& g, unsigned seed, bool largest, int force_n = 0, i
 
     const trained slow = run(seed, topology, reference::train_sample, reference::check_energy_global1,
                              reference::check_energy_local, reference::check_energy_topology);
-    std::copy(rest.begin(), rest.end(), sample_point);
-    const trained fast = run(seed, topology, train_sample, check_energy_global1, check_energy_local,
-                             check_energy_topology);
+    for (vector_path_t path : tested_paths()) {
+        use_vector_path(path);
+        std::copy(rest.begin(), rest.end(), sample_point);
+        const trained fast = run(seed, topology, train_sample, check_energy_global1, check_energy_local,
+                                 check_energy_topology);
 
-    std::string what = std::string(shape_name[shape]) + " sample of " + std::to_string(n) + " points, " +
-                       std::to_string(inputs_wanted) + " inputs, cell " + std::to_string(cell) +
-                       ", seed " + std::to_string(seed) + ": ";
-    if (!same_bits(slow.tx, fast.tx) || !same_bits(slow.ty, fast.ty))
-        return what + "trained positions differ";
-    if (slow.next_rand != fast.next_rand)
-        return what + "different number of draws";
-    for (int e = 0; e < (topology ? 9 : 6); ++e)
-        if (memcmp(&slow.energy[e], &fast.energy[e], sizeof(float)) != 0)
-            return what + "energy " + std::to_string(e) + " differs: " + std::to_string(slow.energy[e]) +
-                   " vs " + std::to_string(fast.energy[e]);
-    if (!same_bits(slow.top, fast.top))
-        return what + "top_energy differs";
+        std::string what = std::string(vector_path_name[path]) + ", " + shape_name[shape] + " sample of " +
+                           std::to_string(n) + " points, " + std::to_string(inputs_wanted) + " inputs, cell " +
+                           std::to_string(cell) + ", seed " + std::to_string(seed) + ": ";
+        if (!same_bits(slow.tx, fast.tx) || !same_bits(slow.ty, fast.ty))
+            return what + "trained positions differ";
+        if (slow.next_rand != fast.next_rand)
+            return what + "different number of draws";
+        for (int e = 0; e < (topology ? 9 : 6); ++e)
+            if (memcmp(&slow.energy[e], &fast.energy[e], sizeof(float)) != 0)
+                return what + "energy " + std::to_string(e) + " differs: " + std::to_string(slow.energy[e]) +
+                       " vs " + std::to_string(fast.energy[e]);
+        if (!same_bits(slow.top, fast.top))
+            return what + "top_energy differs";
+    }
     return "";
 }
 
@@ -338,8 +359,8 @@ TEST(Equivalence, EnergiesWithEqualDistances)
     }
 }
 
-// The winner search and the update on their own, with small cells (large windows) and huge
-// ones (windows of one position, often empty).
+// The winner search and the update of one presentation on their own, with small cells (large
+// windows) and huge ones (windows of one position, often empty), on every path.
 TEST(Equivalence, SingleWinnerSearchesAndUpdates)
 {
     rng g(11);
@@ -353,21 +374,31 @@ TEST(Equivalence, SingleWinnerSearchesAndUpdates)
             sample_point[j].ty = static_cast<float>(uniform(g, -16, 16)) / 32.0f;
         }
         const int32_t i = uniform(g, 0, static_cast<int>(input_count) - 1);
-        int32_t slow_x, slow_y, fast_x, fast_y;
+        int32_t slow_x, slow_y;
         reference::find_winner(i, &slow_x, &slow_y);
-        find_winner(i, &fast_x, &fast_y);
-        ASSERT_EQ(slow_x, fast_x) << "case " << k;
-        ASSERT_EQ(slow_y, fast_y) << "case " << k;
-
         neighbor_size = uniform(g, 1, 75);
         learning_rate = 0.25f;
-        const int32_t x = uniform(g, -40, 340), y = uniform(g, -40, 340);
+        // Around a random point's grid position, or (0, 0) as after a search without winner.
+        const int32_t around = uniform(g, -1, sample_count - 1);
+        const int32_t x = around >= 0 ? sample_point[around].x : 0;
+        const int32_t y = around >= 0 ? sample_point[around].y : 0;
         const std::vector<SamplePoint> before(sample_point, sample_point + sample_count);
         reference::update_neighbors(i, x, y);
         const std::vector<SamplePoint> slow(sample_point, sample_point + sample_count);
-        std::copy(before.begin(), before.end(), sample_point);
-        update_neighbors(i, x, y);
-        ASSERT_EQ(memcmp(slow.data(), sample_point, slow.size() * sizeof(SamplePoint)), 0) << "case " << k;
+        for (vector_path_t path : tested_paths()) {
+            SCOPED_TRACE(vector_path_name[path]);
+            use_vector_path(path);
+            std::copy(before.begin(), before.end(), sample_point);
+            begin_training();
+            const int32_t winner = winner_of(i);
+            end_training();
+            ASSERT_EQ(slow_x, winner >= 0 ? sample_point[winner].x : 0) << "case " << k;
+            ASSERT_EQ(slow_y, winner >= 0 ? sample_point[winner].y : 0) << "case " << k;
+            begin_training();
+            update_around(i, around);
+            end_training();
+            ASSERT_EQ(memcmp(slow.data(), sample_point, slow.size() * sizeof(SamplePoint)), 0) << "case " << k;
+        }
     }
 }
 

@@ -208,23 +208,48 @@ long long file_size(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"glyphon-batch: recognise a stream of 120 x 120 one-bit images without a window"};
-    app.add_option("--samples", options.samples, "sample file")->capture_default_str();
-    app.add_option("--images", options.images, "image stream")->capture_default_str();
-    app.add_option("--chars", options.chars, "characters tried")
+    CLI::App app{"glyphon-batch: recognise a stream of 120 x 120 one-bit images without a window.\n"
+                 "Prints per recognised image \"image K stream S points N\" (K counts recognised\n"
+                 "images, S is the image's place in the stream, N its input points) and\n"
+                 "\"top A B C\", the three best characters."};
+    app.footer(
+        "--chars N: only the first N characters of 0-9, A-Z, a-z are tried (the first N records\n"
+        "  of the sample file), so every answer is one of them.\n"
+        "--cell N: in the matching, an input point looks for its nearest sample point only\n"
+        "  within (sample height / N + 1) grid rows and (sample width / N + 1) columns of where\n"
+        "  it falls on the sample; a larger N makes that search window smaller.\n"
+        "With --labels, after the run:\n"
+        "  accuracy: N images, top1 .., top3 .., folded top1 .., top3 ..\n"
+        "    N counts the recognised images that have a label. top1: the first answer is the\n"
+        "    labelled character; top3: it is one of the three answers. folded: the same in the\n"
+        "    35 classes of the UJI Pen Characters data set, in which a letter counts whatever\n"
+        "    its case and 0, O and o are one class (so 'c' read as 'C' counts as right).\n"
+        "  skipped: N images\n"
+        "    images of the stream not recognised because they give no input points: blank,\n"
+        "    or ink on all but at most 10 pixels. A trailing partial image is never\n"
+        "    recognised and not counted.\n"
+        "Exit status: 0; 255 after a fatal error (one line on standard output); 2 for a bad option.");
+    app.add_option("--samples", options.samples, "sample file (per character of 0-9, A-Z, a-z)")
+        ->capture_default_str();
+    app.add_option("--images", options.images, "image stream (1800 bytes an image)")
+        ->capture_default_str();
+    app.add_option("--chars", options.chars, "characters tried: the first N of 0-9, A-Z, a-z")
         ->check(CLI::Range(3, MAX_CHAR))->capture_default_str();
-    app.add_option("--cell", options.cell, "divisor of the search window")
+    app.add_option("--cell", options.cell, "winner search window: 1/N of the sample's size")
         ->check(CLI::Range(1, 1 << 30))->capture_default_str();
-    app.add_option("--seed", options.seed, "seed of the random generator, instead of the clock")
+    app.add_option("--seed", options.seed, "seed of the random presentation order (default: clock)")
         ->check(CLI::Range(0LL, 4294967295LL));
-    auto* energies = app.add_flag("--energies", options.energies, "also print the energy table");
-    auto* labels = app.add_option("--labels", options.labels, "true characters, one a line");
+    auto* energies = app.add_flag("--energies", options.energies,
+                                  "also print the nine energies of every character");
+    auto* labels = app.add_option("--labels", options.labels,
+                                  "true character of each stream image, one a line: scores");
     app.add_flag("--plain", options.plain, "print exactly what the window program prints")
         ->excludes(energies)->excludes(labels);
-    app.add_option("--confusion", options.confusion, "with --labels: write the confusion table")
+    app.add_option("--confusion", options.confusion,
+                   "with --labels: CSV of labelled character by first answer")
         ->needs(labels);
-    app.add_option("--png", options.png, "write the drawing area as a PNG after the run");
-    app.add_option("--frames", options.frames, "write DIR/image-K.png after every image");
+    app.add_option("--png", options.png, "the picture the window shows after the run");
+    app.add_option("--frames", options.frames, "DIR: image-K.png after every recognised image K");
     app.add_option("--jobs", options.jobs,
                    "match on N processes (default: one per core; 1: this process alone); the "
                    "output is the same for every N")

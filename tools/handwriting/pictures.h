@@ -9,6 +9,11 @@
 #include "recognition/image_stream.h"
 #include "tools/handwriting/trajectory.h"
 
+// How trajectories become images: a round pen of STREAM_PEN pixels, the larger side of the
+// trajectory STREAM_SIZE pixels (glyphon-stream's defaults, and glyphon-pad's drawing).
+inline constexpr double STREAM_PEN = 7.0;
+inline constexpr double STREAM_SIZE = 80.0;
+
 // Draws a trajectory into a 120 x 120 one-bit image (IMAGE_BYTES bytes, MSB leftmost, 1 = ink)
 // with a round pen of diameter pen_width pixels: the trajectory's larger side becomes size
 // pixels, centred on the image.

@@ -81,3 +81,19 @@ double largest_stroke_gap(const sample_record& record, const std::vector<int>& s
     }
     return gap;
 }
+
+bool sample_from_trajectory(const trajectory& strokes, int count, double size, double max_gap,
+                            sample_record& record)
+{
+    record.clear();
+    count = std::max(count, static_cast<int>(strokes.size()));
+    if (count > MAX_POINT)
+        return false;
+    std::vector<int> sizes;
+    record = resample_trajectory(strokes, count, size, &sizes);
+    while (largest_stroke_gap(record, sizes) > max_gap && count < MAX_POINT) {
+        count = std::min(MAX_POINT, count + std::max(1, count / 10));
+        record = resample_trajectory(strokes, count, size, &sizes);
+    }
+    return largest_stroke_gap(record, sizes) <= max_gap;
+}

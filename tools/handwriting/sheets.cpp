@@ -45,11 +45,15 @@ bool write_sheet(const std::string& path, const std::vector<sheet_cell>& cells, 
     for (const sheet_cell& c : cells)
         side = std::max(side, c.side);
     columns = std::max(1, std::min(columns, static_cast<int>(std::max<size_t>(cells.size(), 1))));
-    constexpr int GAP = 4, CAPTION = 18;
+    constexpr int GAP = 4;               // grey pixels between cells and around the sheet
+    constexpr int CAPTION = 18;          // rows under each picture for its caption
+    constexpr int CAPTION_LEFT = 2;      // caption text starts this many pixels into the cell
+    constexpr int CAPTION_TOP = 1;       // and this many rows under the picture
+    constexpr uint8_t BETWEEN = 160;     // grey of the gaps
     const int rows = static_cast<int>((cells.size() + columns - 1) / columns);
     const int width = GAP + columns * (side + GAP);
     const int height = GAP + std::max(rows, 1) * (side + CAPTION + GAP);
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 160);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, BETWEEN);
     for (size_t k = 0; k < cells.size(); ++k) {
         const sheet_cell& cell = cells[k];
         const int left = GAP + static_cast<int>(k % columns) * (side + GAP);
@@ -65,9 +69,10 @@ bool write_sheet(const std::string& path, const std::vector<sheet_cell>& cells, 
         if (!cell.caption.empty() &&
             text_raster(cell.caption.c_str(), static_cast<int>(cell.caption.size()), &text))
             for (int r = 0; r < text.height && r < CAPTION; ++r)
-                for (int c = 0; c < text.width && c + 2 < side; ++c)
+                for (int c = 0; c < text.width && c + CAPTION_LEFT < side; ++c)
                     if (text.ink[r * text.width + c])
-                        pixels[static_cast<size_t>(top + side + r + 1) * width + left + 2 + c] = 0;
+                        pixels[static_cast<size_t>(top + side + CAPTION_TOP + r) * width + left +
+                               CAPTION_LEFT + c] = 0;
     }
     png_image png;
     memset(&png, 0, sizeof png);

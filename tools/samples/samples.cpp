@@ -31,10 +31,10 @@ struct samples_options {
     std::vector<std::string> uji_files;
     std::string font_dir = "/usr/share/hershey-fonts";
     std::string medians;              // "C median" lines
-    double factor = 2.24;
+    double factor = SAMPLE_FACTOR;
     int count = 0;                    // fixed count when no medians
-    double size = 260.0;
-    double max_gap = 12.0;
+    double size = SAMPLE_SIZE;
+    double max_gap = SAMPLE_MAX_GAP;
     bool any_order = false;
     std::string output;
     std::string sheet;
@@ -42,6 +42,8 @@ struct samples_options {
 };
 
 samples_options options;
+
+constexpr int SHEET_COLUMNS = 10;   // samples per row of the sheet: 0-9, then ten letters a row
 
 struct choice {
     char label;
@@ -135,15 +137,26 @@ std::map<char, double> read_medians(const std::string& path)
 int main(int argc, char** argv)
 {
     CLI::App app{"glyphon-samples: make a sample file from pen trajectories and font glyphs"};
+    app.footer(
+        "Makes the sample file that glyphon-batch reads (--samples): per character one\n"
+        "drawing, scaled to --size grid units, centred on the 300 x 300 grid and resampled\n"
+        "into points evenly spread along its strokes.\n"
+        "Choices file: lines \"C SOURCE [COUNT]\", '#' starts a comment; SOURCE is uji:W:I\n"
+        "(drawing I, 0 or 1, of character C by writer W, from the --uji files) or font:NAME\n"
+        "(NAME.jhf in --font-dir, or a path). Without --any-order, the 62 characters in the\n"
+        "order 0-9, A-Z, a-z.\n"
+        "Point count of a character: its COUNT, else --factor x its median input point count\n"
+        "(--medians), else --count; raised until consecutive points of a stroke are at most\n"
+        "--max-gap apart. The recogniser reads at most 1800 points a record: more is refused.");
     app.add_option("--choices", options.choices, "choices file: \"C SOURCE [COUNT]\" lines");
     app.add_option("--font", options.font, "take every character from this Hershey font");
     app.add_option("--uji", options.uji_files, "UJI Pen Characters writer files");
     app.add_option("--font-dir", options.font_dir, "folder of the .jhf fonts")
         ->capture_default_str();
-    app.add_option("--medians", options.medians, "file of \"C median-input-count\" lines");
+    app.add_option("--medians", options.medians, "file of \"C N\" lines: C's median input points");
     app.add_option("--factor", options.factor, "count = factor x median input count")
         ->capture_default_str()->check(CLI::Range(0.5, 20.0));
-    app.add_option("--count", options.count, "count of characters without one (no medians)")
+    app.add_option("--count", options.count, "point count of characters without COUNT or median")
         ->check(CLI::Range(1, MAX_POINT));
     app.add_option("--size", options.size, "larger side of a sample in grid units")
         ->capture_default_str()->check(CLI::Range(20.0, 299.0));
@@ -212,14 +225,8 @@ int main(int argc, char** argv)
             count = std::max(count, static_cast<int>(strokes.size()));
             if (count > MAX_POINT)
                 refuse_count(ch, count);
-            std::vector<int> sizes;
-            sample_record record = resample_trajectory(strokes, count, options.size, &sizes);
-            // Raise the count until the points of every stroke are close enough.
-            while (largest_stroke_gap(record, sizes) > options.max_gap && count < MAX_POINT) {
-                count = std::min(MAX_POINT, count + std::max(1, count / 10));
-                record = resample_trajectory(strokes, count, options.size, &sizes);
-            }
-            if (largest_stroke_gap(record, sizes) > options.max_gap)
+            sample_record record;
+            if (!sample_from_trajectory(strokes, count, options.size, options.max_gap, record))
                 fatalf("%c: %s needs more than %d points for gaps of %g\n", ch.label,
                        ch.source.c_str(), MAX_POINT, options.max_gap);
             records.push_back(record);
@@ -232,7 +239,7 @@ int main(int argc, char** argv)
         std::vector<sheet_cell> cells;
         for (size_t k = 0; k < records.size(); ++k)
             cells.push_back(sample_cell(records[k], captions[k]));
-        if (!write_sheet(options.sheet, cells, 10))
+        if (!write_sheet(options.sheet, cells, SHEET_COLUMNS))
             fatalf("cannot write file %s\n", options.sheet.c_str());
     }
     return 0;

@@ -344,6 +344,9 @@ void choose(std::vector<int>& set)
 int main(int argc, char** argv)
 {
     CLI::App app{"glyphon-select: choose one sample per character by measured accuracy"};
+    app.footer("Accuracy: top1, the first answer is the labelled character; top3, it is one of\n"
+               "the three answers; folded, the same in the 35 classes of the UJI Pen Characters\n"
+               "data set (a letter whatever its case; 0, O and o one class).");
     std::vector<std::string> cw, chw, tw;
     app.add_option("--candidates", options.candidates, "\"C SOURCE COUNT\" per candidate")
         ->required();

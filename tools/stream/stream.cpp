@@ -25,8 +25,8 @@ struct stream_options {
     std::vector<int> indexes;             // drawing indexes taken; empty: all
     std::vector<std::string> image_files;
     std::string image_char;               // character of every image file; empty: from its name
-    double pen = 7.0;
-    double size = 80.0;
+    double pen = STREAM_PEN;
+    double size = STREAM_SIZE;
     int threshold = 128;
     std::string output;
     std::string labels;
@@ -55,6 +55,17 @@ char label_from_name(const std::string& path)
 int main(int argc, char** argv)
 {
     CLI::App app{"glyphon-stream: make a 120 x 120 one-bit image stream from handwriting"};
+    app.footer(
+        "Makes the image stream that glyphon-batch reads (--images), and with --labels the\n"
+        "labels file it scores against (--labels).\n"
+        "UJI Pen Characters: one file per writer (UJIpenchars-wNN, writer NN); every drawing\n"
+        "of the chosen writers, characters and drawing indexes (each writer drew every\n"
+        "character twice, indexes 0 and 1) is drawn with a round pen of --pen pixels, its\n"
+        "larger side --size pixels, centred. Image files: dark ink on a light ground, ink\n"
+        "below --threshold, cropped to the ink and scaled into the same box.\n"
+        "Order: the UJI drawings writer by writer as the files are given (within a writer the\n"
+        "--chars order, else file order), then the image files as given.\n"
+        "--writers and --index take numbers and ranges, separated by commas: 1-9,11.");
     std::vector<std::string> writer_items, index_items;
     app.add_option("--uji", options.uji_files, "UJI Pen Characters writer files");
     app.add_option("--writers", writer_items, "writers to take, e.g. 7-11 (default all)")
@@ -62,7 +73,7 @@ int main(int argc, char** argv)
     app.add_option("--chars", options.chars, "characters to take, in stream order (default all)");
     app.add_option("--index", index_items, "drawing indexes to take, 0 and/or 1 (default both)")
         ->delimiter(',');
-    app.add_option("--image", options.image_files, "image files of one character (PNG, PBM, PGM)");
+    app.add_option("--image", options.image_files, "image files of one character (PNG, PBM, PGM, PPM)");
     app.add_option("--char", options.image_char, "character of the image files "
                                                  "(default: first letter of each file name)");
     app.add_option("--pen", options.pen, "pen diameter in pixels")->capture_default_str()

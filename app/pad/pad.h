@@ -1,0 +1,95 @@
+// glyphon-pad: a writing pad that reads one handwritten character at a time and learns the
+// writer's own samples.
+//
+// The flow: the window (pad.cpp) collects the strokes of one character in pad pixels. Reading it
+// (reading.cpp) draws the strokes into a 120 x 120 one-bit image as glyphon-stream draws pen
+// trajectories, thins it and matches every sample of the current sample set through the
+// recognition core, block by block. Teaching (drawings.cpp) keeps every finished drawing as a pen
+// trajectory in a UJI Pen Characters file, rewritten whole after each character, and turns the
+// drawings into a personal sample file as glyphon-samples does, one block per round.
+//
+// Everything the pad remembers is in the records below; there is one of each (pad_state).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/handwriting/handwriting.h"
+
+// ---- Files ----------------------------------------------------------------------------------
+
+// Raised by fatal_exit while pad_catch_fatal is set: a reader of the core or of the data tools
+// met a file it cannot read. Its one line has gone to standard output.
+struct pad_file_error {};
+extern bool pad_catch_fatal;
+
+// Writes a file whole or not at all: write() fills a temporary file in the same folder, which
+// is flushed to the disk and then renamed over path. False (path untouched) when any step fails.
+bool replace_file(const std::string& path,
+                  const std::function<bool(const std::string& temporary)>& write);
+bool replace_text_file(const std::string& path, const std::string& text);
+
+// ---- Sample sets ------------------------------------------------------------------------------
+
+// A sample set: whole blocks of 62 records in char_table order, block after block.
+struct sample_set {
+    std::vector<sample_record> records;   // 62 * blocks()
+    int blocks() const { return static_cast<int>(records.size() / 62); }
+};
+
+// Reads a sample file of one or more whole blocks (records after the last whole block are
+// left out, as the recogniser leaves them). False with a one-line reason in error when
+// the file is missing, malformed or not a sample file of whole blocks.
+bool load_sample_set(const std::string& path, sample_set& set, std::string& error);
+// Writes the set as a sample file, whole or not at all.
+bool replace_sample_file(const std::string& path, const sample_set& set);
+
+// ---- Reading ---------------------------------------------------------------------------------
+
+// What the last reading found.
+struct reading_result {
+    bool read = false;                   // false: nothing written, or too little ink to thin
+    char best[3] = {0, 0, 0};            // the three best characters, best first
+    int32_t rank_sum[3] = {0, 0, 0};     // their weighted rank sums over all candidates
+    int best_block = 0;                  // block of the best character's sample
+    std::vector<uint8_t> image;          // the 120 x 120 image read (IMAGE_BYTES)
+    std::vector<pen_point> input;        // the thinned input points, image (column, row)
+    std::vector<pen_point> bent;         // the best sample's trained positions, image (column, row)
+    double milliseconds = 0;             // wall time of the reading, the bent sample included
+};
+
+// Reads the drawing against the first `blocks` blocks of the sample file (a file that
+// load_sample_set accepted): draws it into an image, seeds the generator with seed, and has the
+// core thin, match and rank it; then trains the best candidate again to show it bent.
+reading_result read_drawing(const trajectory& strokes, const std::string& sample_file,
+                            int32_t blocks, uint32_t seed);
+
+// Input points of the drawing's image: what the recogniser would see of it (0 = too little or
+// too much ink). Leaves the input points of the last reading as they were.
+uint32_t input_point_count(const trajectory& strokes);
+// ---- Teaching --------------------------------------------------------------------------------
+
+// The writer's drawings: drawing[c][k] is the k-th drawing of character c (char_table order),
+// the k-th round in which c was taught.
+struct teach_drawings {
+    std::vector<trajectory> drawing[62];
+};
+
+// Reads a trajectory file as the pad writes it (and as glyphon-stream reads it). False with a
+// one-line reason when it cannot be read; a missing file reads as no drawings.
+bool load_drawings(const std::string& path, teach_drawings& drawings, std::string& error);
+// The UJI Pen Characters text of the drawings: all first drawings in char_table order, then all
+// second drawings, and so on, so that uji:W:K names drawing k of each character.
+std::string drawings_text(const teach_drawings& drawings);
+
+// Per character with drawings, the median input point count of its drawings ("C median" lines,
+// as glyphon-samples --medians reads them).
+std::string medians_text(const teach_drawings& drawings);
+
+// The personal sample set: as many blocks as the most taught character has drawings; record c of
+// block k is drawing k of c resampled as glyphon-samples does (SAMPLE_FACTOR times the median
+// input count of c's drawings, SAMPLE_SIZE, SAMPLE_MAX_GAP), or record c of the shipped set's
+// first block where c has no drawing k.
+sample_set personal_samples(const teach_drawings& drawings, const sample_set& shipped);

@@ -1,0 +1,426 @@
+#!/usr/bin/env python3
+"""glyphon-pad in a real X server, written on with xdotool (press, move, release).
+
+Starts its own Xvfb and openbox (tests/support/xharness.py) and writes real handwriting
+(tests/pad/data/pad-strokes: UJI writers 10 and 11, who chose none of the shipped samples),
+each drawing scaled into the writing area and rounded to whole pixels:
+
+- read: the image the pad shows is, bit for bit, what glyphon-stream draws from the same
+  trajectory; an L and an O come out among the three best with the shipped samples; a pause
+  after pen up ends a character as Enter does;
+- teach: a round of all 62 characters, killed after five of them and started again, goes on at
+  the sixth; the trajectory file holds exactly the strokes drawn and glyphon-stream reads it; the
+  sample file glyphon-batch reads, and it is byte for byte what glyphon-samples makes from the
+  same strokes with the counts measured by glyphon-batch; the pad then reads with it;
+- bad files: a foreign sample file and an unreadable trajectory file each give one message,
+  the pad goes on, and the unreadable file is left as it was.
+
+Every wait is bounded; only the processes started here are stopped.
+"""
+import argparse
+import configparser
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import xharness as xw  # noqa: E402  (the X server, window and picture helpers)
+
+CHARS = '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'
+DRAWN_SIDE = 300          # the larger side of a drawing on the 400-pixel writing area
+SKIPPED = 77              # the status CTest takes for a skipped test
+KILLED_AFTER = 5          # characters of the round written before the pad is killed
+
+args = None
+log, check, require, run, wait_for = xw.log, xw.check, xw.require, xw.run, xw.wait_for
+
+
+# ---- Handwriting -----------------------------------------------------------------------------
+
+def read_fixture(path):
+    """[(label, use, strokes)] with strokes a list of lists of (h, v)."""
+    drawings = []
+    with open(path) as f:
+        for line in f:
+            if line.startswith('.SEGMENT'):
+                drawings.append((line.split('"')[1], line.split('"')[2].strip(), []))
+            elif line.startswith('.PEN_DOWN'):
+                drawings[-1][2].append([])
+            elif line.strip() and not line.startswith('.') and drawings:
+                h, v = line.split()
+                drawings[-1][2][-1].append((float(h), float(v)))
+    return drawings
+
+
+def on_pad(strokes, side):
+    """The drawing scaled so that its larger side is DRAWN_SIDE, centred on the area, in whole
+    pixels; a point equal to the one before it is left out (the pointer does not move)."""
+    hs = [h for s in strokes for h, _ in s]
+    vs = [v for s in strokes for _, v in s]
+    scale = DRAWN_SIDE / max(max(hs) - min(hs), max(vs) - min(vs), 1)
+    mid_h, mid_v = (max(hs) + min(hs)) / 2, (max(vs) + min(vs)) / 2
+    placed = []
+    for s in strokes:
+        points = []
+        for h, v in s:
+            p = (min(side - 1, max(0, round(side / 2 + (h - mid_h) * scale))),
+                 min(side - 1, max(0, round(side / 2 + (v - mid_v) * scale))))
+            if not points or points[-1] != p:
+                points.append(p)
+        placed.append(points)
+    return placed
+
+
+def uji_text(drawings):
+    """A UJI Pen Characters file of [(label, strokes)]."""
+    lines = ['.HIERARCHY CHARACTER']
+    for label, strokes in drawings:
+        lines += ['', f'.SEGMENT CHARACTER 0 ? "{label}"']
+        for s in strokes:
+            lines.append('.PEN_DOWN')
+            lines += [f' {h} {v}' for h, v in s]
+            lines.append('.PEN_UP')
+    return '\n'.join(lines) + '\n'
+
+
+def first_difference(got, want):
+    """Where two lists of drawings first differ, for the log."""
+    for k, ((gl, gs), (wl, ws)) in enumerate(zip(got, want)):
+        if (gl, gs) != (wl, ws):
+            for j, (a, b) in enumerate(zip(gs, ws)):
+                if a != b:
+                    n = next((i for i, (p, q) in enumerate(zip(a, b)) if p != q), min(len(a), len(b)))
+                    return (f'; drawing {k} ({wl}) stroke {j} of {len(ws)}: point {n}, '
+                            f'{a[n:n + 3]} against {b[n:n + 3]} ({len(a)} and {len(b)} points)')
+            return f'; drawing {k} ({wl}): {len(gs)} strokes against {len(ws)}'
+    return f'; {len(got)} drawings against {len(want)}' if len(got) != len(want) else ''
+
+
+def pad_uji(path):
+    """The drawings of a trajectory file written by the pad: [(label, strokes)]."""
+    return [(label, [[(int(float(h)), int(float(v))) for h, v in s] for s in strokes])
+            for label, _, strokes in read_fixture(path)]
+
+
+# ---- The pad ---------------------------------------------------------------------------------
+
+class Pad:
+    def __init__(self, name, extra, folder, program=None, cwd=None):
+        self.name = name
+        self.out_path = os.path.join(xw.work, name + '.out')
+        self.err_path = os.path.join(xw.work, name + '.err')
+        command = [args.pad, '--samples', args.samples] if program is None else [program]
+        if folder is not None:
+            command += ['--folder', folder]
+        self.process = xw.start(command + ['--seed', '1', *extra], cwd=cwd or xw.work,
+                                stdout=open(self.out_path, 'wb'), stderr=open(self.err_path, 'wb'))
+        ready = wait_for(lambda: re.search(r'ready area (\d+) (\d+) (\d+) image (\d+) (\d+)',
+                                           self.output()), 20)
+        require(ready is not None, f'{name}: the pad starts')
+        self.area = (int(ready.group(1)), int(ready.group(2)), int(ready.group(3)))
+        self.image_at = (int(ready.group(4)), int(ready.group(5)))
+        windows = wait_for(lambda: xw.find_window('Glyphon Pad'), 20)
+        require(len(windows) == 1, f'{name}: one window titled "Glyphon Pad"')
+        self.window = windows[0]
+        xw.activate(self.window)
+        wait_for(lambda: xw.idle(self.process), 10)
+
+    def output(self):
+        with open(self.out_path, 'rb') as f:
+            return f.read().decode(errors='replace')
+
+    def errors(self):
+        with open(self.err_path, 'rb') as f:
+            return f.read().decode(errors='replace')
+
+    def client(self):
+        return xw.window_info(self.window)
+
+    def write(self, strokes):
+        """Writes the strokes (area pixels) with the pointer: press, move, release. Each move
+        waits until the server has moved the pointer (--sync): a burst of moves that the server
+        has not taken yet becomes one move, as from a pointer that jumped."""
+        c = self.client()
+        left, top = c['x'] + self.area[0], c['y'] + self.area[1]
+        command = ['xdotool']
+        for s in strokes:
+            command += ['mousemove', '--sync', str(left + s[0][0]), str(top + s[0][1]),
+                        'mousedown', '1']
+            for h, v in s[1:]:
+                command += ['mousemove', '--sync', str(left + h), str(top + v)]
+            command += ['mouseup', '1']
+        run(command, timeout=60)
+
+    def lines(self, word):
+        return [line.split() for line in self.output().splitlines() if line.startswith(word + ' ')]
+
+    def wait_lines(self, word, count, seconds=20):
+        return wait_for(lambda: len(self.lines(word)) >= count, seconds)
+
+    def key(self, *keys):
+        xw.activate(self.window)
+        xw.key(*keys)
+
+    def read(self, strokes, by_pause=False):
+        """Writes one character, ends it with Enter (or the pause), returns its 'read' line."""
+        before = len(self.lines('read'))
+        self.write(strokes)
+        if not by_pause:
+            self.key('Return')
+        require(self.wait_lines('read', before + 1), f'{self.name}: the character is read')
+        return self.lines('read')[before]
+
+    def image(self):
+        """The image the pad shows, as rows of 0/1, from a screenshot."""
+        wait_for(lambda: xw.idle(self.process), 10)
+        shot = xw.screenshot(self.name)
+        c = self.client()
+        x0, y0 = c['x'] + self.image_at[0], c['y'] + self.image_at[1]
+        return [[1 if shot.pixel(x0 + col, y0 + row) == (0, 0, 0) else 0 for col in range(120)]
+                for row in range(120)]
+
+    def close(self, what):
+        self.key('ctrl+q')
+        try:
+            status = self.process.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            status = None
+        check(status == 0, f'{what}: the pad ends with status 0 (got {status})')
+
+
+def stream_image(strokes, name):
+    """glyphon-stream's image of a trajectory, as rows of 0/1."""
+    uji = os.path.join(xw.work, name + '.uji')
+    with open(uji, 'w') as f:
+        f.write(uji_text([('L', strokes)]))
+    stream = os.path.join(xw.work, name + '.1')
+    run([args.stream, '--uji', uji, '-o', stream, '--labels', stream + '.labels'])
+    data = open(stream, 'rb').read()
+    return [[(data[row * 15 + col // 8] >> (7 - col % 8)) & 1 for col in range(120)]
+            for row in range(120)]
+
+
+def top_three(line):
+    """'read A 12 B 13 C 14 ...' -> 'ABC'."""
+    return line[1] + line[3] + line[5]
+
+
+# ---- The checks ------------------------------------------------------------------------------
+
+def check_reading(fixture, folder):
+    pad = Pad('read', ['--pause', '0.4'], folder)
+    side = pad.area[2]
+    shipped = {label: on_pad(s, side) for label, use, s in fixture if use == 'shipped'}
+    times = []
+    for label, by_pause in (('L', True), ('O', False)):
+        line = pad.read(shipped[label], by_pause)
+        how = 'a pause after pen up' if by_pause else 'Enter'
+        check(label in top_three(line), f'a written {label} (ended by {how}) is among the three '
+              f'best with the shipped samples: {" ".join(line[1:7])}')
+        times.append(float(line[-1]))
+        got, want = pad.image(), stream_image(shipped[label], 'stream-' + label)
+        differ = sum(g != w for gr, wr in zip(got, want) for g, w in zip(gr, wr))
+        ink = sum(map(sum, want))
+        check(differ == 0 and ink > 0, f'{label}: the image read is glyphon-stream\'s image of '
+              f'the same trajectory ({differ} of 14400 pixels differ, {ink} ink)')
+    log(f'     reading took {times[0]:.1f} and {times[1]:.1f} ms (62 samples, one block)')
+    # Undo and Clear: a stroke taken back is not read.
+    before = len(pad.lines('read'))
+    pad.write(shipped['L'])
+    pad.write([[(20, 20), (60, 60)]])
+    pad.key('ctrl+z')
+    pad.key('Return')
+    pad.wait_lines('read', before + 1)
+    line = pad.lines('read')[-1] if len(pad.lines('read')) > before else None
+    first = pad.lines('read')[0]
+    check(line is not None and line[1:7] == first[1:7],
+          'Ctrl+Z takes the last stroke back: the L reads as before')
+    if args.keep:
+        xw.screenshot('pad')
+    pad.close('reading')
+    return pad
+
+
+def check_teaching(fixture, folder):
+    teach = [(label, s) for label, use, s in fixture if use == 'teach']
+    require([label for label, _ in teach] == list(CHARS), 'the fixture teaches all 62 in order')
+    pad = Pad('teach-1', ['--teach', 'all', '--pause', '0'], folder)
+    side = pad.area[2]
+    drawn = [(label, on_pad(s, side)) for label, s in teach]
+    for k in range(KILLED_AFTER):
+        pad.write(drawn[k][1])
+        pad.key('Return')
+        require(pad.wait_lines('kept', k + 1), f'{drawn[k][0]} is kept')
+    pad.process.kill()
+    pad.process.wait(timeout=10)
+    strokes = os.path.join(folder, 'strokes.uji')
+    kept = pad_uji(strokes)
+    check(kept == drawn[:KILLED_AFTER], f'killed after {KILLED_AFTER} characters, the trajectory '
+          f'file holds exactly those {len(kept)} drawings as written'
+          + first_difference(kept, drawn[:KILLED_AFTER]))
+    first = os.path.join(xw.work, 'first-five.1')
+    run([args.stream, '--uji', strokes, '-o', first, '--labels', first + '.labels'])
+    check(open(first + '.labels').read().split() == list(CHARS[:KILLED_AFTER]),
+          'glyphon-stream reads the trajectory file of the unfinished round')
+
+    pad = Pad('teach-2', ['--teach', 'all', '--pause', '0'], folder)
+    for k in range(KILLED_AFTER, len(drawn)):
+        pad.write(drawn[k][1])
+        pad.key('Return')
+        require(pad.wait_lines('kept', k - KILLED_AFTER + 1), f'{drawn[k][0]} is kept')
+    kept_labels = [line[1] for line in pad.lines('kept')]
+    check(kept_labels == list(CHARS[KILLED_AFTER:]),
+          f'started again, the round goes on at {CHARS[KILLED_AFTER]}: {"".join(kept_labels)}')
+    require(pad.wait_lines('round', 1), 'the round ends with the sample file written')
+    kept = pad_uji(strokes)
+    check(kept == drawn, 'the trajectory file holds the 62 drawings as written'
+          + first_difference(kept, drawn))
+
+    # The same strokes through the data tools: glyphon-stream draws them, glyphon-batch counts
+    # their input points, glyphon-samples resamples them with those counts.
+    mine = os.path.join(xw.work, 'mine.uji')
+    with open(mine, 'w') as f:
+        f.write(uji_text(drawn))
+    images = os.path.join(xw.work, 'mine.1')
+    run([args.stream, '--uji', mine, '-o', images, '--labels', images + '.labels'])
+    batch = run([args.batch, '--samples', args.samples, '--images', images, '--seed', '1'],
+                timeout=120)
+    counts = [int(m.group(1)) for m in re.finditer(r'points (\d+)', batch.stdout)]
+    require(len(counts) == 62, f'glyphon-batch counts the points of the 62 drawings')
+    with open(os.path.join(xw.work, 'medians.txt'), 'w') as f:
+        f.write(''.join(f'{c} {n}\n' for c, n in zip(CHARS, counts)))
+    # The test file names each drawing as the 0th of its character (one drawing each).
+    with open(os.path.join(xw.work, 'choices'), 'w') as f:
+        f.write(''.join(f'{c} uji:0:0\n' for c in CHARS))
+    reference = os.path.join(xw.work, 'reference.pos')
+    run([args.samples_tool, '--choices', os.path.join(xw.work, 'choices'), '--uji', mine,
+         '--medians', os.path.join(xw.work, 'medians.txt'), '-o', reference])
+    written = os.path.join(folder, 'samples.pos')
+    same = os.path.exists(written) and open(written, 'rb').read() == open(reference, 'rb').read()
+    check(same, 'the sample file of the round is what glyphon-samples makes from the same strokes')
+    check_batch = run([args.batch, '--samples', written, '--images', images, '--seed', '1'],
+                      timeout=120, check_status=False)
+    tops = re.findall(r'top (\S) (\S) (\S)', check_batch.stdout)
+    check(check_batch.returncode == 0 and len(tops) == 62,
+          f'glyphon-batch reads the sample file and reads the 62 drawings with it '
+          f'({sum(t[0] == c for t, c in zip(tops, CHARS))} first)')
+
+    # After the round the pad reads with the writer's own samples.
+    for label, use, s in fixture:
+        if use == 'mine':
+            line = pad.read(on_pad(s, side))
+            check(label in top_three(line), f'a second {label} of the same writer is among the '
+                  f'three best with the own samples: {" ".join(line[1:7])}')
+    # Mixed: the writer's block first, then the shipped one.
+    pad.key('ctrl+3')
+    for label, use, s in fixture:
+        if use == 'mine':
+            line = pad.read(on_pad(s, side))
+            check(label in top_three(line) and line[8] in ('0', '1'),
+                  f'with the own and the shipped samples (2 blocks) the second {label} is among '
+                  f'the three best: {" ".join(line[1:9])}, in {line[-1]} ms')
+    pad.close('teaching')
+
+
+def check_bad_files(fixture_path):
+    folder = os.path.join(xw.work, 'bad')
+    os.makedirs(folder)
+    garbage = b'\x89PNG\r\n\x1a\n not a trajectory file\n.PEN_DOWN\n'
+    with open(os.path.join(folder, 'strokes.uji'), 'wb') as f:
+        f.write(garbage)
+    saved = args.samples
+    args.samples = fixture_path      # a text file where a sample file belongs
+    process = xw.start([args.pad, '--samples', args.samples, '--folder', folder, '--teach', 'all'],
+                       cwd=xw.work, stdout=subprocess.DEVNULL,
+                       stderr=open(os.path.join(xw.work, 'bad.err'), 'wb'))
+    args.samples = saved
+    seen = 0
+    for _ in range(3):
+        boxes = wait_for(lambda: xw.find_window('Glyphon Pad: message'), 10)
+        if not boxes:
+            break
+        seen += 1
+        xw.activate(boxes[0])
+        xw.key('Return')
+        wait_for(lambda: boxes[0] not in xw.find_window('Glyphon Pad: message'), 5)
+    lines = open(os.path.join(xw.work, 'bad.err')).read().splitlines()
+    check(process.poll() is None, 'with a foreign sample file and a bad trajectory file the pad '
+          'goes on')
+    check(seen == 3 and len(lines) == 3 and 'not a sample file' in lines[0] and
+          'strokes.uji' in lines[1] and 'not written over' in lines[2],
+          f'one message for each bad file and one for teaching refused: {lines}')
+    check(open(os.path.join(folder, 'strokes.uji'), 'rb').read() == garbage,
+          'the unreadable trajectory file is left as it was')
+    windows = xw.find_window('Glyphon Pad')
+    if windows:
+        xw.activate(windows[0])
+        xw.key('ctrl+q')
+    try:
+        status = process.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        status = None
+    check(status == 0, f'then it closes with status 0 (got {status})')
+
+
+def check_installed(fixture):
+    """The installed pad, started as its desktop entry starts it, finds the shipped samples and
+    keeps the writer's files in $XDG_DATA_HOME/glyphon-pad."""
+    prefix = os.path.join(xw.work, 'installed')
+    run(['cmake', '--install', args.build, '--prefix', prefix], timeout=120)
+    desktop = os.path.join(prefix, 'share', 'applications', 'glyphon-pad.desktop')
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.optionxform = str
+    require(entry.read(desktop) == [desktop], 'share/applications/glyphon-pad.desktop is installed')
+    fields = entry['Desktop Entry']
+    check(fields.get('Type') == 'Application' and fields.get('Name') == 'Glyphon Pad' and
+          fields.get('Exec') == os.path.join(prefix, 'bin', 'glyphon-pad') and
+          fields.get('Path') == os.path.join(prefix, 'share', 'glyphon'),
+          f'the desktop entry starts the installed pad in share/glyphon: {dict(fields)}')
+    pad = Pad('installed', ['--teach', '0'], None, program=fields.get('Exec'),
+              cwd=fields.get('Path'))
+    check(pad.errors() == '', f'the installed pad finds the shipped samples: {pad.errors()!r}')
+    label, _, strokes = next(d for d in fixture if d[1] == 'teach' and d[0] == '0')
+    pad.write(on_pad(strokes, pad.area[2]))
+    pad.key('Return')
+    env = xw.x_env()
+    data = env.get('XDG_DATA_HOME') or os.path.join(env['HOME'], '.local', 'share')
+    kept = os.path.join(data, 'glyphon-pad', 'strokes.uji')
+    check(pad.wait_lines('round', 1) and os.path.isfile(kept),
+          'a round of the installed pad is kept in $XDG_DATA_HOME/glyphon-pad')
+    pad.close('installed')
+
+
+def main():
+    global args
+    parser = argparse.ArgumentParser()
+    for name in ('pad', 'stream', 'batch', 'samples-tool', 'helper', 'samples', 'fixture',
+                 'build'):
+        parser.add_argument('--' + name, required=True)
+    parser.add_argument('--keep', help='folder to keep the screenshots in')
+    args = parser.parse_args()
+    if shutil.which('Xvfb') is None:
+        log('skipped: no Xvfb')
+        return SKIPPED
+    xw.begin('glyphon-pad-test-')
+    try:
+        xw.start_x_server(args.helper)
+        fixture = read_fixture(args.fixture)
+        check_reading(fixture, os.path.join(xw.work, 'reader'))
+        check_teaching(fixture, os.path.join(xw.work, 'writer'))
+        check_bad_files(args.fixture)
+        check_installed(fixture)
+    except xw.Fatal:
+        pass
+    except subprocess.TimeoutExpired as e:
+        check(False, f'bounded wait ran out: {e}')
+    finally:
+        status = xw.finish(args.keep)
+    return status
+
+
+if __name__ == '__main__':
+    sys.exit(main())
