@@ -59,6 +59,16 @@ cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
 }
 trap cleanup EXIT
+# Every Wine program of the run shares one desktop, made by the first one: it must have the X
+# server, or later windows could not be created.
+display=""
+for n in $(seq 91 140); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=$n; break; }
+done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+export DISPLAY=":$display"
 timeout 120 wineboot -i >/dev/null 2>&1
 timeout 60 wineserver -w
 # Debian's Wine finds its own fonts only in the prefix: without them the System font would be
@@ -125,14 +135,7 @@ jobs_status=$?
 result $? "--jobs is refused with one line and status 2 ($jobs_status: $jobs_out)"
 
 echo "== The window under Wine"
-display=""
-for n in $(seq 91 140); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=$n; break; }
-done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-DISPLAY=":$display" timeout 600 python3 tests/wine/window_test.py "$build" "$linux/glyphon-batch" "$root" \
+timeout 600 python3 tests/wine/window_test.py "$build" "$linux/glyphon-batch" "$root" \
   >"$build/window.log" 2>&1
 status=$?
 count "$build/window.log"

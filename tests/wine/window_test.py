@@ -69,8 +69,10 @@ class Program:
     def __init__(self, cwd=SOURCE):
         self.out_path = os.path.join(WORK, f"stdout-{time.monotonic_ns()}.txt")
         self.out = open(self.out_path, "wb")
-        self.process = subprocess.Popen(["wine", GLYPHON], cwd=cwd, stdout=self.out,
-                                        stderr=subprocess.DEVNULL)
+        self.err_path = self.out_path.replace("stdout-", "stderr-")
+        with open(self.err_path, "wb") as err:
+            self.process = subprocess.Popen(["wine", GLYPHON], cwd=cwd, stdout=self.out,
+                                            stderr=err)
         self.shown = bool(wait_for(lambda: "window" in probe("window"), 30))
         time.sleep(0.5)
 
@@ -171,7 +173,8 @@ def label_at(pixels, w, x, y, table):
 
 def check_window():
     program = Program()
-    check("the window appears", program.shown, "no window titled Glyphon")
+    check("the window appears", program.shown,
+          f"no window titled Glyphon; exit status {program.process.poll()}")
     info = probe("window")
     check("window rectangle (100, 50, 900, 650)", numbers(info.get("window", "0 0 0 0")) ==
           (100, 50, 900, 650), info.get("window"))
