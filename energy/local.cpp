@@ -13,6 +13,7 @@
 // every image: the labels are kept per character (sample_char) together with the grid
 // positions they were found for, and the flood runs again only when those differ.
 #include "energy/energy.h"
+#include "recognition/cell_index.h"
 #include "recognition/fatal.h"
 #include "recognition/state.h"
 
@@ -29,6 +30,7 @@ static int32_t next_head, next_length;
 static int32_t cell_start[CELLS * CELLS + 1];
 static int32_t cell_point[MAX_POINT];
 static int32_t cell_rows, cell_columns;
+static int32_t point_cell[MAX_POINT];  // the cell of each point, for the sort
 
 // Per cluster, by label: member count, sums in ascending point index, and the first term slot.
 static int32_t member_count[MAX_POINT + 1];
@@ -57,19 +59,9 @@ static void build_cells()
     cell_columns = (sample_max_y - sample_min_y) / LINK_RANGE + 1;
     if (cell_rows > CELLS || cell_columns > CELLS)
         fatal("check_energy_local: sample larger than the 300 x 300 grid\n");
-    const int32_t cells = cell_rows * cell_columns;
-    for (int32_t k = 0; k <= cells; ++k)
-        cell_start[k] = 0;
     for (int32_t i = 0; i < sample_count; ++i)
-        ++cell_start[cell_of(sample_point[i]) + 1];
-    for (int32_t k = 0; k < cells; ++k)
-        cell_start[k + 1] += cell_start[k];
-    for (int32_t i = 0; i < sample_count; ++i)
-        cell_point[cell_start[cell_of(sample_point[i])]++] = i;
-    // Each start has moved on to the next cell's start; move them back.
-    for (int32_t k = cells; k > 0; --k)
-        cell_start[k] = cell_start[k - 1];
-    cell_start[0] = 0;
+        point_cell[i] = cell_of(sample_point[i]);
+    sort_into_cells(sample_count, point_cell, cell_rows * cell_columns, cell_start, cell_point);
 }
 
 static bool linked(int32_t a, int32_t b)

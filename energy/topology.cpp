@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "energy/energy.h"
+#include "recognition/cell_index.h"
 #include "recognition/fatal.h"
 #include "recognition/state.h"
 
@@ -74,24 +75,13 @@ struct rest_memory {
 static rest_memory kept_rest[MAX_CHAR];
 static bool kept_rest_ready;
 
-// Counting sort of the points by cell, stable in point index; cell_row and cell_column hold
-// each point's cell.
+// The points sorted by cell (recognition/cell_index.h); cell_row and cell_column hold each
+// point's cell.
 static void fill_index(cell_index& index, const int32_t* cell_row, const int32_t* cell_column)
 {
-    const int32_t cells = index.rows * index.columns;
-    for (int32_t k = 0; k <= cells; ++k)
-        index.start[k] = 0;
-    for (int32_t i = 0; i < sample_count; ++i) {
-        index.cell_of_point[i] = cell_row[i] * index.columns + cell_column[i];
-        ++index.start[index.cell_of_point[i] + 1];
-    }
-    for (int32_t k = 0; k < cells; ++k)
-        index.start[k + 1] += index.start[k];
     for (int32_t i = 0; i < sample_count; ++i)
-        index.point[index.start[index.cell_of_point[i]]++] = i;
-    for (int32_t k = cells; k > 0; --k)
-        index.start[k] = index.start[k - 1];
-    index.start[0] = 0;
+        index.cell_of_point[i] = cell_row[i] * index.columns + cell_column[i];
+    sort_into_cells(sample_count, index.cell_of_point, index.rows * index.columns, index.start, index.point);
 }
 
 static void build_rest_cells()

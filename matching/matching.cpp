@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "recognition/cell_index.h"
 #include "recognition/fatal.h"
 #include "recognition/random.h"
 #include "recognition/state.h"
@@ -70,12 +71,14 @@ static int32_t near_point[MAX_POINT * MAX_POINT];
 static int32_t near_used;                // entries of near_point in use
 
 // The points by grid row (stable in index): those of row offset r (from sample_min_x) are
-// by_row[row_begin[r] .. row_begin[r + 1] - 1]. Limits the neighbourhood listing to the rows
+// by_row[row_begin[r] .. row_begin[r + 1] - 1], a cell index (recognition/cell_index.h) whose
+// cells are the rows. Limits the neighbourhood listing to the rows
 // within MAX_HALF.
 static int32_t by_row[MAX_POINT];
 static int32_t row_begin[SAMPLE_GRID + 1];
 static int32_t row_x[MAX_POINT], row_y[MAX_POINT];   // the grid positions of by_row's points
 static int32_t row_distance[MAX_POINT];              // working data of list_neighbourhood
+static int32_t row_of_point[MAX_POINT];              // working data of sort_by_row
 
 // A window of grid rows and columns, clipped to the sample's bounding box (which removes no
 // point); empty when a lower bound exceeds its upper bound.
@@ -137,29 +140,21 @@ static void sort_by_row()
     const int32_t rows = sample_max_x - sample_min_x + 1;
     if (rows > SAMPLE_GRID)
         fatalf("train_sample: sample spans %d rows, more than %d\n", rows, SAMPLE_GRID);
-    for (int32_t r = 0; r <= rows; ++r)
-        row_begin[r] = 0;
     for (int32_t j = 0; j < sample_count; ++j)
-        ++row_begin[sample_point[j].x - sample_min_x + 1];
-    for (int32_t r = 0; r < rows; ++r)
-        row_begin[r + 1] += row_begin[r];
-    for (int32_t j = 0; j < sample_count; ++j) {
-        const int32_t m = row_begin[sample_point[j].x - sample_min_x]++;
-        by_row[m] = j;
-        row_x[m] = sample_point[j].x;
-        row_y[m] = sample_point[j].y;
+        row_of_point[j] = sample_point[j].x - sample_min_x;
+    sort_into_cells(sample_count, row_of_point, rows, row_begin, by_row);
+    for (int32_t m = 0; m < sample_count; ++m) {
+        row_x[m] = sample_point[by_row[m]].x;
+        row_y[m] = sample_point[by_row[m]].y;
     }
-    // Each entry has moved on to the next row's beginning; move them back.
-    for (int32_t r = rows; r > 0; --r)
-        row_begin[r] = row_begin[r - 1];
-    row_begin[0] = 0;
     forget_neighbourhoods();
 }
 
 // Lists point j's neighbourhood as far as `half` (at most MAX_HALF): a counting sort by
 // Chebyshev distance of the points in the rows within `half` of its own, which fills near_end
 // on the way. The distances of the first pass are kept for the second; those beyond `half`
-// count in a bucket of their own.
+// count in a bucket of their own. (Not the cell index of sort_into_cells: it sorts a part of
+// the sample by a key that depends on j, keeps the bucket ends, and drops the last bucket.)
 static void list_neighbourhood(int32_t j, int32_t half)
 {
     // A point is listed again only when a larger half is asked for, which a training never

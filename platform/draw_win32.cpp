@@ -1,4 +1,4 @@
-// Win32 drawing: the six operations of platform/draw.h as USER32 and GDI32 calls on the main
+// Win32 drawing: the operations of platform/draw.h as USER32 and GDI32 calls on the main
 // window's client area, and the pause of a run. Every acquire is GetDC on a window class
 // without a private context, so each context starts with the system's defaults (the System
 // font, opaque text background, text placed by the top-left corner of its cell) and nothing

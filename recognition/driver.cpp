@@ -95,6 +95,14 @@ static void match_character(FILE* sample_stream, int32_t block, int32_t c, int32
 
 void match_candidates(FILE* sample_stream, int32_t cell, const float* energies)
 {
+    if (energies != nullptr && main_window == nullptr) {
+        // Nothing to draw and nothing to measure: the records need not be read.
+        for (int32_t b = 0; b < block_count; ++b)
+            for (int32_t c = 0; c < char_count; ++c)
+                for (int e = 0; e < 9; ++e)
+                    block_energy[b][c][e] = char_energy[c][e] = energies[9 * (b * char_count + c) + e];
+        return;
+    }
     rewind(sample_stream);
     for (int32_t b = 0; b < block_count; ++b) {
         if (b > 0)

@@ -33,7 +33,7 @@ void choose_blocks(FILE* sample_stream);
 // last block's rows) for the current input: for every candidate, reads its record, draws it,
 // and trains and measures it when the filter lets it through (10000.0 nine times otherwise).
 // With energies not null, candidate (b, c) takes energies[9 * (b * char_count + c) ..] instead,
-// the records still read and drawn. Needs the run configuration of state.h, block_count and
+// the records still read and drawn; without a main_window, not even read. Needs the run configuration of state.h, block_count and
 // record_offset, and a shuffle_order of input_count entries.
 void match_candidates(FILE* sample_stream, int32_t cell, const float* energies);
 

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Rebuilds the demo's data from ../shared/data in one command:
 #   data/numeng.pos                     the samples, from the choices in scripts/numeng.choices
+#   data/numeng-multi.pos               three samples per character (three blocks of 62), from
+#                                       scripts/numeng-multi.choices
 #   input/numeng.1, input/numeng.labels the demo stream, real characters of UJI writers 10 and 11
 #
 #   scripts/make-data.sh            rebuild both from the committed choices (seconds)
 #   scripts/make-data.sh --select   first measure every candidate again and choose anew
-#                                   (glyphon-batch over 1364 images per 62 candidates; about
-#                                   12 minutes on 10 cores), then rebuild both
+#                                   (glyphon-batch over 1364 images per 62 candidates, 24 times;
+#                                   about 5 minutes on 6 cores, then 2 minutes of choosing),
+#                                   then rebuild them
 # Environment: GLYPHON_DATA (default ../shared/data), GLYPHON_BUILD (default build), JOBS (10).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,10 +32,11 @@ if [ "${1:-}" = "--select" ]; then
   # Candidates: both drawings of every character of UJI writers 1-9 and the glyphs of two
   # Hershey single-stroke fonts, each with 2.24 x the character's median input point count
   # (medians over writers 1-9). Chosen on the images of writers 1-9, a UJI candidate being
-  # judged only on the other writers' images; writers 10 and 11 are left for measuring and
-  # for the demo stream. The drawings of writers 10 and 11 are measured too but never chosen:
-  # the energies of a candidate depend a little on its place among the 62 records of its
-  # batch (the shuffle's random numbers), so the same batches give the same choice.
+  # left out on all of its own writer's images; writers 10 and 11 are left for measuring and
+  # for the demo stream. The drawings of writers 10 and 11 are measured too, for the samples of
+  # several per character below; the energies of a candidate depend a little on its place
+  # among the 62 records of its batch (the shuffle's random numbers), so the same batches give
+  # the same choice.
   python3 scripts/select-samples.py --build "$build" --uji "$work/uji" --work "$work/select" \
     --jobs "$jobs" --candidate-writers 1-11 --median-writers 1-9 --factors 2.24 \
     --fonts futural,rowmans
@@ -40,10 +44,19 @@ if [ "${1:-}" = "--select" ]; then
   "$build/glyphon-select" --candidates "$work/select/candidates-f2.24.txt" --energies "${cands[@]}" \
     --labels "$work/select/all.labels" --writer-list "$work/select/all.writers" \
     --candidate-writers 1-9 --fonts futural,rowmans --skip-own-writer --choose-writers 1-9 \
-    --test-writers 10-11 --passes 6 --weights 1,2,1,2 -o scripts/numeng.choices
+    --test-writers 10-11 --passes 10 --weights 1,2,1,2 -o scripts/numeng.choices
+  # Three samples per character, chosen the same way on all eleven writers: block 0 by the
+  # ascent, the two more of each character by medoids of its rank sums (scripts/cross-validate.sh
+  # measures the method leave-writers-out).
+  "$build/glyphon-select" --candidates "$work/select/candidates-f2.24.txt" --energies "${cands[@]}" \
+    --labels "$work/select/all.labels" --writer-list "$work/select/all.writers" \
+    --candidate-writers 1-11 --fonts futural,rowmans --skip-own-writer --choose-writers 1-11 \
+    --passes 10 --weights 1,2,1,2 --prototypes 3 --allocate fixed -o scripts/numeng-multi.choices
 fi
 
 "$build/glyphon-samples" --choices scripts/numeng.choices --uji "${uji[@]}" -o data/numeng.pos
+python3 scripts/select-samples.py --build "$build" --uji "$work/uji" \
+  --assemble scripts/numeng-multi.choices -o data/numeng-multi.pos
 "$build/glyphon-stream" --uji "${uji[@]}" --writers 10,11 --index 1 \
   --chars "$(cat scripts/numeng.demo)" -o input/numeng.1 --labels input/numeng.labels
-echo "wrote data/numeng.pos ($(stat -c %s data/numeng.pos) bytes), input/numeng.1 ($(( $(stat -c %s input/numeng.1) / 1800 )) images), input/numeng.labels"
+echo "wrote data/numeng.pos ($(stat -c %s data/numeng.pos) bytes), data/numeng-multi.pos ($(stat -c %s data/numeng-multi.pos) bytes), input/numeng.1 ($(( $(stat -c %s input/numeng.1) / 1800 )) images), input/numeng.labels"

@@ -10,10 +10,14 @@ Steps (each skipped when its output is already in the work folder):
   4. glyphon-select: greedy choice on the choosing writers, figures on the test writers.
 
 Usage: scripts/select-samples.py --build build --uji DIR --work DIR [--jobs 10] [selections...]
+       scripts/select-samples.py --build build --uji DIR --assemble CHOICES -o FILE.pos
+The second form writes the sample file of a glyphon-select choice of several samples per
+character: one block of 62 records per 62 lines, a line "C empty 0" as a record without points.
 """
 import argparse
 import os
 import statistics
+import struct
 import subprocess
 import sys
 import time
@@ -26,11 +30,42 @@ def run(command, **kw):
     return subprocess.run(command, check=True, **kw)
 
 
+def assemble(args, uji):
+    """Sample file of blocks from a choices file of 62 lines a block."""
+    lines = [l for l in open(args.assemble).read().split("\n") if l.strip()]
+    if not lines or len(lines) % 62:
+        sys.exit("%s: %d lines, not blocks of 62" % (args.assemble, len(lines)))
+    out = b""
+    tmp = args.output + ".block"
+    for start in range(0, len(lines), 62):
+        block = lines[start:start + 62]
+        # glyphon-samples makes every record; the empty ones are written as a zero count.
+        filled = [l if l.split()[1] != "empty" else lines[k] for k, l in enumerate(block)]
+        with open(tmp + ".choices", "w") as f:
+            f.write("\n".join(filled) + "\n")
+        run([os.path.join(args.build, "glyphon-samples"), "--choices", tmp + ".choices",
+             "--uji", *uji, "-o", tmp + ".pos"])
+        data = open(tmp + ".pos", "rb").read()
+        at = 0
+        for line in block:
+            count = struct.unpack_from("<i", data, at)[0]
+            end = at + 4 + 8 * count
+            out += struct.pack("<i", 0) if line.split()[1] == "empty" else data[at:end]
+            at = end
+    os.remove(tmp + ".choices")
+    os.remove(tmp + ".pos")
+    with open(args.output + ".tmp", "wb") as f:
+        f.write(out)
+    os.replace(args.output + ".tmp", args.output)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
     ap.add_argument("--build", required=True)
     ap.add_argument("--uji", required=True, help="folder of the UJIpenchars-wNN files")
-    ap.add_argument("--work", required=True)
+    ap.add_argument("--work")
+    ap.add_argument("--assemble", help="choices of several samples per character")
+    ap.add_argument("-o", "--output", help="with --assemble: the sample file to write")
     ap.add_argument("--jobs", type=int, default=10)
     ap.add_argument("--seed", default="1")
     ap.add_argument("--factors", default="2.24", help="count factors, comma-separated")
@@ -39,11 +74,18 @@ def main():
     ap.add_argument("--candidate-writers", default="1-11",
                     help="UJI writers whose drawings are measured as candidates")
     args = ap.parse_args()
+    uji = sorted(os.path.join(args.uji, f) for f in os.listdir(args.uji) if f.startswith("UJIpenchars-w"))
+    if args.assemble:
+        if not args.output:
+            sys.exit("--assemble needs -o FILE")
+        assemble(args, uji)
+        return
+    if not args.work:
+        sys.exit("--work is needed")
 
     b = lambda name: os.path.join(args.build, name)
     w = lambda name: os.path.join(args.work, name)
     os.makedirs(args.work, exist_ok=True)
-    uji = sorted(os.path.join(args.uji, f) for f in os.listdir(args.uji) if f.startswith("UJIpenchars-w"))
 
     if not os.path.exists(w("all.writers")):
         run([b("glyphon-stream"), "--uji", *uji, "-o", w("all.1"), "--labels", w("all.labels"),

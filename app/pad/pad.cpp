@@ -42,6 +42,9 @@ constexpr int IMAGE_LEFT = RIGHT, IMAGE_TOP = AREA_TOP + 140;               // i
 constexpr int MATCH_LEFT = RIGHT + IMAGE_SIDE + 10, MATCH_TOP = IMAGE_TOP;   // matching, 2:1
 constexpr int MATCH_SCALE = 2;
 constexpr double INK_WIDTH = 4;   // pixels of the ink on the writing area
+// Strokes of one character. A sample has at least one point per stroke and at most MAX_POINT
+// points; no character needs more than a few dozen strokes.
+constexpr size_t MAX_STROKES = 100;
 
 // ---- Options ---------------------------------------------------------------------------------
 struct pad_options {
@@ -251,6 +254,11 @@ public:
                 finished = false;
                 shown_drawing = false;
             }
+            if (strokes.size() >= MAX_STROKES) {
+                set_status("That is " + std::to_string(MAX_STROKES) +
+                           " strokes, the most of one character: end it or clear it.");
+                return 1;
+            }
             strokes.push_back({pointer_in(this)});
             pen_down = true;
             redraw();
@@ -366,9 +374,9 @@ void read_strokes()
     if (!last.read) {
         set_status("Too little or too much ink to read.");
     } else {
-        printf("read %c %d %c %d %c %d block %d points %zu ms %.1f\n", last.best[0],
+        printf("read %c %d %c %d %c %d block %d points %zu strokes %zu ms %.1f\n", last.best[0],
                last.rank_sum[0], last.best[1], last.rank_sum[1], last.best[2], last.rank_sum[2],
-               last.best_block, last.input.size(), last.milliseconds);
+               last.best_block, last.input.size(), strokes.size(), last.milliseconds);
         set_status(std::string("Read as ") + last.best[0] + ", then " + last.best[1] + " and " +
                    last.best[2] + ". Write the next character.");
     }

@@ -27,11 +27,11 @@ float normalised(int pixel, float mean, int extent)
 
 TEST(ImageStream, ShortReadFillsWithOnesAndSetsEndOfFile)
 {
-    set_image_size(120, 120);
-    std::string bytes(1800 + 5, '\0');
+    set_image_size(BATCH_IMAGE_SIDE, BATCH_IMAGE_SIDE);
+    std::string bytes(BATCH_IMAGE_BYTES + 5, '\0');
     bytes[0] = '\x80';
     FILE* f = memory_stream(bytes);
-    std::vector<unsigned char> buffer(1800, 0x55);
+    std::vector<unsigned char> buffer(BATCH_IMAGE_BYTES, 0x55);
     read_image(f, buffer.data());
     EXPECT_EQ(buffer[0], 0x80);
     EXPECT_FALSE(feof(f));
@@ -65,7 +65,7 @@ TEST(Pattern, RejectsBlankAndNearlyFullImages)
     lit = 0;
     thin(make_image([&](int, int) { return lit++ < 14391; }));
     EXPECT_EQ(input_count, 0u);
-    thin(std::vector<unsigned char>(1800, 0xFF));
+    thin(std::vector<unsigned char>(BATCH_IMAGE_BYTES, 0xFF));
     EXPECT_EQ(input_count, 0u);
 }
 

@@ -43,9 +43,11 @@ constexpr int LARGE_SAMPLE_H = 550, LARGE_SAMPLE_V = 250;  // the last sample at
 
 struct grid_point { int row, column; };
 
+constexpr int AREA_WIDTH = 800, AREA_HEIGHT = 600;   // the drawing area
+
 struct picture {
-    int width = 800, height = 600;
-    std::vector<rgb_color> pixels = std::vector<rgb_color>(800 * 600, bg_color);
+    int width = AREA_WIDTH, height = AREA_HEIGHT;
+    std::vector<rgb_color> pixels = std::vector<rgb_color>(AREA_WIDTH * AREA_HEIGHT, bg_color);
     rgb_color at(int h, int v) const { return pixels[static_cast<size_t>(v) * width + h]; }
     void set(int h, int v, rgb_color c) { pixels[static_cast<size_t>(v) * width + h] = c; }
 };
@@ -221,7 +223,7 @@ bool read_png(const std::string& path, picture* out)
         return false;
     image.format = PNG_FORMAT_RGB;
     std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
-    if (image.width != 800 || image.height != 600 ||
+    if (image.width != AREA_WIDTH || image.height != AREA_HEIGHT ||
         png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr) == 0) {
         png_image_free(&image);
         return false;

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <regex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -101,18 +101,16 @@ TEST_P(JobsMode, SameOutputAsOneProcessWhateverTheWorkerCount)
 {
     const demo_files files;
     const output_mode& mode = modes[GetParam()];
-    {
-        for (int seed : {7, 1234567}) {
-            const run_output one = run(files, mode, seed, "--jobs 1");
-            ASSERT_EQ(one.status, 0) << mode.name << "\n" << one.out;
-            for (const bytes& file : one.files)
-                ASSERT_GT(file.size(), 100u) << mode.name;
-            for (const std::string jobs : {"--jobs 2", "--jobs 3", "--jobs 8", ""}) {
-                const run_output many = run(files, mode, seed, jobs);
-                EXPECT_EQ(many.status, 0) << mode.name << ", " << jobs;
-                EXPECT_EQ(many.out, one.out) << mode.name << ", seed " << seed << ", " << jobs;
-                EXPECT_TRUE(many.files == one.files) << mode.name << ", seed " << seed << ", " << jobs;
-            }
+    for (int seed : {7, 1234567}) {
+        const run_output one = run(files, mode, seed, "--jobs 1");
+        ASSERT_EQ(one.status, 0) << mode.name << "\n" << one.out;
+        for (const bytes& file : one.files)
+            ASSERT_GT(file.size(), 100u) << mode.name;
+        for (const std::string jobs : {"--jobs 2", "--jobs 3", "--jobs 8", ""}) {
+            const run_output many = run(files, mode, seed, jobs);
+            EXPECT_EQ(many.status, 0) << mode.name << ", " << jobs;
+            EXPECT_EQ(many.out, one.out) << mode.name << ", seed " << seed << ", " << jobs;
+            EXPECT_TRUE(many.files == one.files) << mode.name << ", seed " << seed << ", " << jobs;
         }
     }
 }
@@ -244,14 +242,15 @@ TEST(Jobs, ProgressCountsTheImagesRead)
     }
 }
 
-// receive_answers, in a child process given `alarm` seconds, on a table of one worker whose
-// descriptor is fd: its exit status (-1 when it was still waiting at the alarm) and output.
+// receive_answers, in a child process given 5 seconds, on a table of one worker whose
+// descriptor is fd, with no descriptors allowed to the process when no_descriptors: its exit
+// status (-1 when it was still waiting at the alarm) and output.
 struct child_end {
     int status;
     std::string out;
 };
 
-child_end receive_in_child(int fd)
+child_end receive_in_child(int fd, bool no_descriptors)
 {
     const scratch_folder dir;
     const std::string out_path = dir.path("out");
@@ -263,6 +262,9 @@ child_end receive_in_child(int fd)
         close(out);
         alarm(5);
         job_workers = {{getpid(), fd, false, {0}, {}}};
+        const rlimit none = {0, 0};   // poll of more descriptors than allowed: EINVAL
+        if (no_descriptors && setrlimit(RLIMIT_NOFILE, &none) != 0)
+            _exit(122);
         for (;;)
             receive_answers();   // as the parent waits for an answer
     }
@@ -271,8 +273,8 @@ child_end receive_in_child(int fd)
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_path)};
 }
 
-// A worker's descriptor that keeps failing, in poll or in read, ends the parent with one line
-// and status 255.
+// A worker's descriptor that keeps failing, in poll or in read, and a poll that fails end the
+// parent with one line and status 255.
 TEST(Jobs, PersistentReadErrorEndsTheRun)
 {
     const int directory = open("/", O_RDONLY | O_DIRECTORY);   // poll: readable; read: EISDIR
@@ -284,13 +286,16 @@ TEST(Jobs, PersistentReadErrorEndsTheRun)
     const struct {
         const char* what;
         int fd;
+        bool no_descriptors;
         const char* message;
     } cases[] = {
-        {"read error", directory, "glyphon-batch: cannot read from worker [0-9]+: Is a directory\n"},
-        {"invalid descriptor", unused[0], "glyphon-batch: cannot read from worker [0-9]+: not an open descriptor\n"},
+        {"read error", directory, false, "glyphon-batch: cannot read from worker [0-9]+: Is a directory\n"},
+        {"invalid descriptor", unused[0], false,
+         "glyphon-batch: cannot read from worker [0-9]+: not an open descriptor\n"},
+        {"poll error", directory, true, "glyphon-batch: cannot wait for the workers: Invalid argument\n"},
     };
     for (const auto& c : cases) {
-        const child_end end = receive_in_child(c.fd);
+        const child_end end = receive_in_child(c.fd, c.no_descriptors);
         EXPECT_EQ(end.status, 255) << c.what;
         EXPECT_TRUE(std::regex_match(end.out, std::regex(c.message))) << c.what << ": " << end.out;
     }

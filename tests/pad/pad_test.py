@@ -239,8 +239,19 @@ def check_reading(fixture, folder):
     first = pad.lines('read')[0]
     check(line is not None and line[1:7] == first[1:7],
           'Ctrl+Z takes the last stroke back: the L reads as before')
+    # A character takes at most 100 strokes: the 101st dot is not drawn.
+    dots = [[(40 + 30 * (k % 11), 40 + 30 * (k // 11))] for k in range(101)]
+    line = pad.read(dots)
+    check(line[12] == '100', f'of 101 dots, 100 are strokes of the character: {" ".join(line)}')
     if args.keep:
         xw.screenshot('pad')
+    pad.key('alt+slash')
+    boxes = wait_for(lambda: xw.find_window('About'), 10)
+    check(len(boxes) == 1, 'Alt+/ opens the About box')
+    if boxes:
+        xw.activate(boxes[0])
+        xw.key('Return')
+        check(wait_for(lambda: not xw.find_window('About'), 10), 'Enter closes it')
     pad.close('reading')
     return pad
 
@@ -268,13 +279,27 @@ def check_teaching(fixture, folder):
           'glyphon-stream reads the trajectory file of the unfinished round')
 
     pad = Pad('teach-2', ['--teach', 'all', '--pause', '0'], folder)
-    for k in range(KILLED_AFTER, len(drawn)):
+    # Started again at the sixth character: PageDown skips it and the seventh is kept; PageUp
+    # twice goes back to the sixth; after it the seventh shows as kept and Enter passes it.
+    a, b = KILLED_AFTER, KILLED_AFTER + 1
+    pad.key('Page_Down')
+    pad.write(drawn[b][1])
+    pad.key('Return')
+    require(pad.wait_lines('kept', 1), f'{drawn[b][0]} is kept')
+    pad.key('Page_Up')
+    pad.key('Page_Up')
+    pad.write(drawn[a][1])
+    pad.key('Return')
+    require(pad.wait_lines('kept', 2), f'{drawn[a][0]} is kept')
+    pad.key('Return')
+    for k in range(b + 1, len(drawn)):
         pad.write(drawn[k][1])
         pad.key('Return')
-        require(pad.wait_lines('kept', k - KILLED_AFTER + 1), f'{drawn[k][0]} is kept')
-    kept_labels = [line[1] for line in pad.lines('kept')]
-    check(kept_labels == list(CHARS[KILLED_AFTER:]),
-          f'started again, the round goes on at {CHARS[KILLED_AFTER]}: {"".join(kept_labels)}')
+        require(pad.wait_lines('kept', k - a + 1), f'{drawn[k][0]} is kept')
+    kept_labels = ''.join(line[1] for line in pad.lines('kept'))
+    check(kept_labels == CHARS[b] + CHARS[a] + CHARS[b + 1:],
+          f'started again, the round goes on at {CHARS[a]}; PageDown, PageUp and Enter on a '
+          f'kept drawing move through the set: {kept_labels}')
     require(pad.wait_lines('round', 1), 'the round ends with the sample file written')
     kept = pad_uji(strokes)
     check(kept == drawn, 'the trajectory file holds the 62 drawings as written'
@@ -407,6 +432,11 @@ def main():
         return SKIPPED
     xw.begin('glyphon-pad-test-')
     try:
+        # Before the X server starts there is no display: one line, status 1.
+        alone = run([args.pad, '--folder', os.path.join(xw.work, 'alone')], check_status=False)
+        check(alone.returncode == 1 and len(alone.stderr.splitlines()) == 1 and
+              'display' in alone.stderr, f'without a display one line and status 1: '
+              f'{alone.returncode} {alone.stderr.strip()!r}')
         xw.start_x_server(args.helper)
         fixture = read_fixture(args.fixture)
         check_reading(fixture, os.path.join(xw.work, 'reader'))

@@ -24,7 +24,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 import xharness as x  # noqa: E402
-from xharness import (BG_COLOR, SAMPLE_COLOR, LABEL_ROWS, LABEL_COLUMNS, Fatal,  # noqa: E402
+from xharness import (BG_COLOR, SAMPLE_COLOR, LABEL_ROWS, LABEL_COLUMNS,  # noqa: E402
                       check, click_at, find_window, idle, log, output, require, run, screenshot,
                       wait_for, window_info)
 
@@ -68,9 +68,9 @@ def main():
         parser.add_argument('--' + name, required=True)
     parser.add_argument('--area-top', type=int, required=True)
     args = parser.parse_args()
-    work = x.begin('glyphon-storm-test-')
-    glyphon = None
-    try:
+
+    def checks():
+        work = x.work
         os.makedirs(os.path.join(work, 'data'))
         os.makedirs(os.path.join(work, 'input'))
         shutil.copy(args.samples, os.path.join(work, 'data', 'numeng.pos'))
@@ -165,13 +165,8 @@ def main():
         with open(os.path.join(work, 'glyphon.err')) as f:
             errors = f.read()
         check(errors == '', f'nothing on standard error {errors[:300]!r}')
-    except Fatal:
-        pass
-    except subprocess.TimeoutExpired as e:
-        check(False, f'bounded wait ran out: {e}')
-    finally:
-        status = x.finish()
-    return status
+
+    return x.run_checks('glyphon-storm-test-', checks)
 
 
 if __name__ == '__main__':

@@ -2,18 +2,14 @@
 windows found and measured, screenshots, bounded waits, and a record of the checks.
 
     import xharness as x
-    x.begin('glyphon-window-test-')
-    try:
+
+    def checks():
         x.start_x_server(helper)          # returns once openbox manages a probe window
         process, window = x.start_window_program([program], 'Glyphon')
         ...
         x.check(condition, 'what the condition means')
-    except x.Fatal:
-        pass
-    except subprocess.TimeoutExpired as e:
-        x.check(False, f'bounded wait ran out: {e}')
-    finally:
-        status = x.finish()               # stops what was started here, removes the folder
+
+    sys.exit(x.run_checks('glyphon-window-test-', checks))
 
 Every wait is bounded; only the processes started here are stopped.
 
@@ -83,6 +79,22 @@ def begin(prefix):
     global work
     work = tempfile.mkdtemp(prefix=prefix)
     return work
+
+
+def run_checks(prefix, checks, keep=None):
+    """Makes the scratch folder (x.work), calls checks(), counts a failed requirement or an
+    expired bounded wait as a failed check, and finishes (see finish); returns the exit status
+    of the test."""
+    begin(prefix)
+    try:
+        checks()
+    except Fatal:
+        pass
+    except subprocess.TimeoutExpired as e:
+        check(False, f'bounded wait ran out: {e}')
+    finally:
+        status = finish(keep)
+    return status
 
 
 def finish(keep=None):

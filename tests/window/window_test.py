@@ -21,12 +21,13 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 import xharness as x  # noqa: E402
 from xharness import (BG_COLOR, SAMPLE_COLOR, LABEL_ROWS, LABEL_COLUMNS, STRIP_ROWS,  # noqa: E402
-                      STRIP_LEFT, STRIP_STEP, STRIP_COLUMNS, Fatal, activate, check, find_window,
+                      STRIP_LEFT, STRIP_STEP, STRIP_COLUMNS, activate, check, find_window,
                       key, log, outer_frame, output, prop, read_png, require, run, screenshot,
                       wait_for, wait_idle, window_info)
 
 FRAME = (100, 50, 800, 600)           # left, top, width, height of the outer frame
 COVER = (40, 220, 200, 180)           # covered drawing-area rectangle: headings, input view
+OK_BUTTON = (306, 22, 52, 22)         # the About box's "OK": left, top, width, height in the box
 LONG_STREAM_COPIES = 4                # the fixture stream this many times for a longer run
 
 args = None
@@ -205,9 +206,9 @@ def look_at_about(box, client):
 
 def click_ok(box):
     info = window_info(box)
-    # The "OK" button: 52 x 22 pixels from (306, 22) of the box.
-    run(['xdotool', 'mousemove', str(info['x'] + 332), str(info['y'] + 33),
-         'click', '1'])
+    left, top, width, height = OK_BUTTON
+    run(['xdotool', 'mousemove', str(info['x'] + left + width // 2),
+         str(info['y'] + top + height // 2), 'click', '1'])
 
 
 def click_menu(client, item):
@@ -234,8 +235,10 @@ def main():
     parser.add_argument('--area-top', type=int, required=True)
     parser.add_argument('--keep', help='folder to keep the screenshots in')
     args = parser.parse_args()
-    work = x.begin('glyphon-window-test-')
-    try:
+
+    def checks():
+        global glyphon
+        work = x.work
         os.makedirs(os.path.join(work, 'data'))
         os.makedirs(os.path.join(work, 'input'))
         shutil.copy(args.samples, os.path.join(work, 'data', 'numeng.pos'))
@@ -343,13 +346,8 @@ def main():
               'images done)')
         check(count_matched() == total, f'the run went on to its end after the close request '
               f'({count_matched()} of {total} images)')
-    except Fatal:
-        pass
-    except subprocess.TimeoutExpired as e:
-        check(False, f'bounded wait ran out: {e}')
-    finally:
-        status = x.finish(args.keep)
-    return status
+
+    return x.run_checks('glyphon-window-test-', checks, args.keep)
 
 
 if __name__ == '__main__':

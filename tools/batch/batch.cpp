@@ -309,7 +309,10 @@ int main(int argc, char** argv)
     platform_window* window = offscreen_window();
     offscreen_set_drawn(window, !options.png.empty() || !options.frames.empty());
     if (jobs > 1) {
-        if (!run_with_jobs(jobs, window, options.samples.c_str(), options.chars,
+        // Without pictures the run in this process has nothing to draw, and no window: it then
+        // takes the workers' energies without reading the sample records again.
+        platform_window* shown = options.png.empty() && options.frames.empty() ? nullptr : window;
+        if (!run_with_jobs(jobs, shown, options.samples.c_str(), options.chars,
                            options.images.c_str(), IMAGE_SIDE, IMAGE_SIDE, options.cell))
             return 0;   // a worker whose work is over
     } else {

@@ -4,9 +4,11 @@
 // Messages go through one socket pair per worker (sent with MSG_NOSIGNAL, so that a worker that
 // has ended makes a send fail instead of raising SIGPIPE in the parent). Parent to worker: the
 // number of an image job, an int64_t. Worker to parent: the job's number, then the image's
-// energies, nine floats per candidate (block b, character c), b * char_count + c in order. A worker has at most
-// PENDING_PER_WORKER jobs at a time, so the socket never fills, and the parent sends no job more
-// than LOOKAHEAD images ahead of the one its run is at, so answers waiting to be printed stay few.
+// energies, nine floats per candidate (block b, character c) in the order b * char_count + c.
+// A worker has at most PENDING_PER_WORKER jobs at a time, so the parent's sends never wait, and
+// the parent sends no job more than LOOKAHEAD_PER_WORKER images per worker ahead of the one its
+// run is at, so that the answers waiting to be printed stay few (a worker whose answer waits
+// for the parent to read simply waits).
 #include "tools/batch/jobs.h"
 
 #include <fcntl.h>

@@ -10,8 +10,23 @@
 // plus top-3, 62-class plus folded) on the choosing writers' images, until a pass changes
 // nothing. Only the shuffle's random numbers differ from a glyphon-batch run of the chosen set,
 // so the final figures should be measured with glyphon-batch.
+//
+// With --skip-own-writer every UJI candidate is left out (as if its record were empty) on all
+// images of its own writer, whichever set it is in: each set then has one fixed score, so the
+// ascent compares like with like and ends.
+//
+// --prototypes K chooses several samples per character (blocks of 62, ranked all together as
+// glyphon-batch --prototypes ranks them). Block 0 is the one-sample choice above; the further
+// samples of character c are medoids of c's images on the choosing writers: the candidate
+// cost on an image is the rank sum c gets with that candidate in place of its block-0 sample,
+// an image is served by the cheapest chosen candidate, and the chosen ones minimise the summed
+// cost (greedy build, then swaps). --allocate fixed gives every character K samples; budget
+// gives 62 x K in all, each next sample to the character whose summed cost it lowers most.
+// A character with fewer samples than blocks has an empty record there ("C empty 0").
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +66,10 @@ struct select_options {
     std::string evaluate;                 // only report this choices file
     std::string output;
     int passes = 4;
-    bool skip_own = false;                // a UJI candidate is not judged on its writer's images
+    bool skip_own = false;                // UJI candidates left out on their writer's images
+    int prototypes = 1;                   // samples per character (blocks)
+    std::string allocate = "fixed";       // fixed: K each; budget: 62 x K in all
+    std::string medoid_cost = "sum";      // sum: c's rank sum; hinge: how far behind the best other
 };
 
 select_options options;
@@ -60,6 +78,7 @@ std::vector<int> truth;           // per stream image the character index, -1 fo
 std::vector<int> image_writer;    // per stream image
 int image_count = 0;
 std::vector<float> energy;        // [candidate][image][9]
+using block_set = std::vector<std::vector<int>>;   // [block][character]: candidate, -1 empty
 
 bool has(const std::vector<int>& list, int v)
 {
@@ -137,8 +156,16 @@ void read_energies()
             truth[i] = -1;   // skipped by the recogniser (no input points): not scored
 }
 
+const float unscored_row[ENERGIES] = {10000, 10000, 10000, 10000, 10000,
+                                      10000, 10000, 10000, 10000};
+
+// The energies of candidate k on an image, or those of an empty record (k < 0, or k a UJI
+// candidate on its own writer's image with --skip-own-writer).
 const float* row_of(int k, int image)
 {
+    if (k < 0 || (options.skip_own && candidates[k].writer > 0 &&
+                  candidates[k].writer == image_writer[image]))
+        return unscored_row;
     return &energy[(static_cast<size_t>(k) * image_count + image) * ENERGIES];
 }
 
@@ -237,23 +264,31 @@ bool allowed(const candidate& c)
            std::find(options.fonts.begin(), options.fonts.end(), c.font) != options.fonts.end();
 }
 
-// The candidate of each line of a choices file ("C SOURCE [COUNT]"): same source and count.
-std::vector<int> read_set(const std::string& path)
+// The candidate of each line of a choices file ("C SOURCE [COUNT]": same source and count),
+// 62 lines a block, "C empty 0" for an empty record.
+block_set read_blocks(const std::string& path)
 {
     const std::vector<candidate> wanted = read_candidates(path);
-    if (wanted.size() != CHARS)
-        fatalf("%s: %zu choices, not 62\n", path.c_str(), wanted.size());
-    std::vector<int> set(CHARS, -1);
-    for (int c = 0; c < CHARS; ++c) {
+    if (wanted.empty() || wanted.size() % CHARS != 0)
+        fatalf("%s: %zu choices, not blocks of 62\n", path.c_str(), wanted.size());
+    block_set blocks(wanted.size() / CHARS, std::vector<int>(CHARS, -1));
+    for (size_t j = 0; j < wanted.size(); ++j) {
+        const int c = static_cast<int>(j % CHARS);
+        if (wanted[j].label != char_table[c])
+            fatalf("%s: line %zu is '%c', not '%c'\n", path.c_str(), j + 1, wanted[j].label,
+                   char_table[c]);
+        if (wanted[j].source == "empty" && j >= CHARS)
+            continue;
+        int& k_out = blocks[j / CHARS][c];
         for (size_t k = 0; k < candidates.size(); ++k)
-            if (candidates[k].label == char_table[c] && candidates[k].source == wanted[c].source &&
-                candidates[k].count == wanted[c].count)
-                set[c] = static_cast<int>(k);
-        if (set[c] < 0)
+            if (candidates[k].label == char_table[c] && candidates[k].source == wanted[j].source &&
+                candidates[k].count == wanted[j].count)
+                k_out = static_cast<int>(k);
+        if (k_out < 0)
             fatalf("%s: '%c' %s %d is not among the candidates\n", path.c_str(), char_table[c],
-                   wanted[c].source.c_str(), wanted[c].count);
+                   wanted[j].source.c_str(), wanted[j].count);
     }
-    return set;
+    return blocks;
 }
 
 // Greedy ascent over the characters on the choosing images.
@@ -289,10 +324,7 @@ void choose(std::vector<int>& set)
                     order.push_back(static_cast<int>(k));
             for (int k : order) {
                 score s;
-                const int own = options.skip_own ? candidates[k].writer : 0;
                 for (size_t m = 0; m < n; ++m) {
-                    if (own > 0 && image_writer[images[m]] == own)
-                        continue;
                     const float* v = &value[m * CHARS * ENERGIES];
                     const float* cand = row_of(k, images[m]);
                     int t[CHARS];
@@ -339,11 +371,224 @@ void choose(std::vector<int>& set)
     }
 }
 
+// ---- Several samples per character --------------------------------------------------------
+
+// The three best distinct characters when every candidate of the blocks is placed among all of
+// them by each energy (ties: lower candidate number b * 62 + c), as glyphon-batch ranks them.
+void pooled_best_three(const block_set& blocks, int image, int best[3])
+{
+    const int n = static_cast<int>(blocks.size()) * CHARS;
+    std::vector<const float*> rows(n);
+    for (size_t b = 0; b < blocks.size(); ++b)
+        for (int c = 0; c < CHARS; ++c)
+            rows[b * CHARS + c] = row_of(blocks[b][c], image);
+    std::vector<int> total(n, 0), index(n);
+    auto key = [&](int k, int e) {
+        const float v = rows[k][e];
+        return std::isnan(v) ? INFINITY : v;
+    };
+    for (int e = 0; e < ENERGIES; ++e) {
+        std::iota(index.begin(), index.end(), 0);
+        std::stable_sort(index.begin(), index.end(),
+                         [&](int a, int b) { return key(a, e) < key(b, e); });
+        for (int p = 0; p < n; ++p)
+            total[index[p]] += p * energy_weight[e];
+    }
+    std::iota(index.begin(), index.end(), 0);
+    std::stable_sort(index.begin(), index.end(), [&](int a, int b) { return total[a] < total[b]; });
+    int found = 0;
+    for (int p = 0; p < n && found < 3; ++p) {
+        const int c = index[p] % CHARS;
+        if (std::find(best, best + found, c) == best + found)
+            best[found++] = c;
+    }
+}
+
+score evaluate_blocks(const block_set& blocks, const std::vector<int>& writers)
+{
+    if (blocks.size() == 1)
+        return evaluate_set(blocks[0], writers);
+    score s;
+    for (int i = 0; i < image_count; ++i) {
+        if (truth[i] < 0 || !has(writers, image_writer[i]))
+            continue;
+        int best[3];
+        pooled_best_three(blocks, i, best);
+        add_result(s, truth[i], best);
+    }
+    return s;
+}
+
+// Rank sum of character c on an image when candidate k stands in for set[c].
+int rank_sum_with(const std::vector<int>& set, int c, int k, int image)
+{
+    const float* v = row_of(k, image);
+    int sum = 0;
+    for (int e = 0; e < ENERGIES; ++e) {
+        int place = 0;
+        for (int d = 0; d < CHARS; ++d)
+            if (d != c && before(row_of(set[d], image)[e], d, v[e], c))
+                ++place;
+        sum += place * energy_weight[e];
+    }
+    return sum;
+}
+
+// How far character c's rank sum is from winning when candidate k stands in for set[c]: the
+// sum minus the smallest sum of the other characters (their places shift with k too), plus
+// one, and 0 when c is already first.
+int hinge_with(const std::vector<int>& set, int c, int k, int image)
+{
+    std::vector<int> with = set;
+    with[c] = k;
+    int total[CHARS];
+    rank_sums(with, image, total);
+    int other = -1;
+    for (int d = 0; d < CHARS; ++d)
+        if (d != c && (other < 0 || total[d] < other))
+            other = total[d];
+    return std::max(0, total[c] - other + 1);
+}
+
+// The medoid choice of one character on the choosing writers' images of it.
+struct medoid_problem {
+    std::vector<int> pool;                 // candidates; pool[0] is the block-0 choice
+    std::vector<std::vector<int>> cost;    // [pool index][image]
+};
+
+medoid_problem make_problem(const std::vector<int>& set, int c)
+{
+    medoid_problem m;
+    m.pool.push_back(set[c]);
+    for (size_t k = 0; k < candidates.size(); ++k)
+        if (candidates[k].label == char_table[c] && allowed(candidates[k]) &&
+            static_cast<int>(k) != set[c])
+            m.pool.push_back(static_cast<int>(k));
+    std::vector<int> images;
+    for (int i = 0; i < image_count; ++i)
+        if (truth[i] == c && has(options.choose_writers, image_writer[i]))
+            images.push_back(i);
+    for (int k : m.pool) {
+        std::vector<int> row;
+        for (int i : images)
+            row.push_back(options.medoid_cost == "hinge" ? hinge_with(set, c, k, i)
+                                                          : rank_sum_with(set, c, k, i));
+        m.cost.push_back(row);
+    }
+    return m;
+}
+
+long long summed_cost(const medoid_problem& m, const std::vector<int>& chosen)
+{
+    long long total = 0;
+    for (size_t i = 0; i < m.cost[0].size(); ++i) {
+        int least = m.cost[chosen[0]][i];
+        for (int q : chosen)
+            least = std::min(least, m.cost[q][i]);
+        total += least;
+    }
+    return total;
+}
+
+// Greedy build from pool[0] up to `count` medoids (pool indexes); gains[j] is what the j-th
+// addition lowered the summed cost by.
+std::vector<int> build_medoids(const medoid_problem& m, int count, std::vector<long long>* gains)
+{
+    std::vector<int> chosen{0};
+    long long current = summed_cost(m, chosen);
+    while (static_cast<int>(chosen.size()) < count && chosen.size() < m.pool.size()) {
+        int pick = -1;
+        long long pick_cost = 0;
+        for (int q = 1; q < static_cast<int>(m.pool.size()); ++q) {
+            if (has(chosen, q))
+                continue;
+            chosen.push_back(q);
+            const long long c = summed_cost(m, chosen);
+            chosen.pop_back();
+            if (pick < 0 || c < pick_cost) {
+                pick = q;
+                pick_cost = c;
+            }
+        }
+        if (gains != nullptr)
+            gains->push_back(current - pick_cost);
+        chosen.push_back(pick);
+        current = pick_cost;
+    }
+    return chosen;
+}
+
+// Swaps: any medoid but the block-0 one replaced by any other candidate while that lowers the
+// summed cost.
+void swap_medoids(const medoid_problem& m, std::vector<int>& chosen)
+{
+    long long current = summed_cost(m, chosen);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t j = 1; j < chosen.size(); ++j)
+            for (int q = 1; q < static_cast<int>(m.pool.size()); ++q) {
+                if (has(chosen, q))
+                    continue;
+                const int old = chosen[j];
+                chosen[j] = q;
+                const long long c = summed_cost(m, chosen);
+                if (c < current) {
+                    current = c;
+                    changed = true;
+                } else {
+                    chosen[j] = old;
+                }
+            }
+    }
+}
+
+// Blocks from the one-sample set: K samples per character, or 62 x K in all.
+block_set choose_blocks(const std::vector<int>& set)
+{
+    const int most = options.prototypes;
+    std::vector<medoid_problem> problems;
+    std::vector<int> count(CHARS, most);
+    for (int c = 0; c < CHARS; ++c)
+        problems.push_back(make_problem(set, c));
+    if (options.allocate == "budget") {
+        // Gains of up to 2 K samples per character; each further sample of the budget goes to
+        // the largest next gain (ties: the lower character).
+        std::vector<std::vector<long long>> gains(CHARS);
+        for (int c = 0; c < CHARS; ++c)
+            build_medoids(problems[c], 2 * most, &gains[c]);
+        count.assign(CHARS, 1);
+        for (int spent = CHARS; spent < CHARS * most; ++spent) {
+            int pick = -1;
+            for (int c = 0; c < CHARS; ++c) {
+                const size_t next = count[c] - 1;
+                if (next < gains[c].size() && (pick < 0 || gains[c][next] > gains[pick][count[pick] - 1]))
+                    pick = c;
+            }
+            if (pick < 0)
+                break;
+            ++count[pick];
+        }
+    }
+    const int blocks = *std::max_element(count.begin(), count.end());
+    block_set out(blocks, std::vector<int>(CHARS, -1));
+    for (int c = 0; c < CHARS; ++c) {
+        std::vector<int> chosen = build_medoids(problems[c], count[c], nullptr);
+        swap_medoids(problems[c], chosen);
+        for (size_t j = 0; j < chosen.size(); ++j)
+            out[j][c] = problems[c].pool[chosen[j]];
+    }
+    fprintf(stderr, "samples per character:");
+    for (int c = 0; c < CHARS; ++c)
+        fprintf(stderr, " %c%d", char_table[c], count[c]);
+    fputc('\n', stderr);
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"glyphon-select: choose one sample per character by measured accuracy"};
+    CLI::App app{"glyphon-select: choose samples per character by measured accuracy"};
     app.footer("Accuracy: top1, the first answer is the labelled character; top3, it is one of\n"
                "the three answers; folded, the same in the 35 classes of the UJI Pen Characters\n"
                "data set (a letter whatever its case; 0, O and o one class).");
@@ -368,7 +613,15 @@ int main(int argc, char** argv)
                    "objective weights of top-1, top-3, folded top-1, folded top-3")
         ->expected(4)->delimiter(',')->capture_default_str();
     app.add_flag("--skip-own-writer", options.skip_own,
-                 "judge a UJI candidate only on images of other writers");
+                 "leave every UJI candidate out on all of its writer's images");
+    app.add_option("--prototypes", options.prototypes, "samples per character (blocks of 62)")
+        ->check(CLI::Range(1, MAX_BLOCK))->capture_default_str();
+    app.add_option("--allocate", options.allocate,
+                   "with --prototypes: fixed (K each) or budget (62 x K in all)")
+        ->check(CLI::IsMember({"fixed", "budget"}))->capture_default_str();
+    app.add_option("--medoid-cost", options.medoid_cost,
+                   "with --prototypes: sum (the character's rank sum) or hinge (how far from first)")
+        ->check(CLI::IsMember({"sum", "hinge"}))->capture_default_str();
     app.add_option("--passes", options.passes, "most passes over the characters")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
@@ -396,14 +649,15 @@ int main(int argc, char** argv)
     }
     read_energies();
 
-    std::vector<int> set;
+    block_set blocks;
     if (!options.evaluate.empty()) {
-        set = read_set(options.evaluate);
+        blocks = read_blocks(options.evaluate);
     } else {
         if (options.choose_writers.empty())
             fatalf("give --choose-writers (or --evaluate)\n");
+        std::vector<int> set;
         if (!options.start.empty()) {
-            set = read_set(options.start);
+            set = read_blocks(options.start)[0];
         } else {
             // Start from the first allowed candidate of each character.
             set.assign(CHARS, -1);
@@ -415,18 +669,24 @@ int main(int argc, char** argv)
                     fatalf("no allowed candidate for '%c'\n", char_table[c]);
         }
         choose(set);
+        blocks = options.prototypes > 1 ? choose_blocks(set) : block_set{set};
     }
     if (!options.choose_writers.empty())
-        print_score("choosing writers", evaluate_set(set, options.choose_writers));
+        print_score("choosing writers", evaluate_blocks(blocks, options.choose_writers));
     if (!options.test_writers.empty())
-        print_score("test writers", evaluate_set(set, options.test_writers));
+        print_score("test writers", evaluate_blocks(blocks, options.test_writers));
     if (!options.output.empty()) {
         FILE* out = fopen(options.output.c_str(), "w");
         if (out == nullptr)
             fatalf("cannot write file %s\n", options.output.c_str());
-        for (int c = 0; c < CHARS; ++c)
-            fprintf(out, "%c %s %d\n", char_table[c], candidates[set[c]].source.c_str(),
-                    candidates[set[c]].count);
+        for (const std::vector<int>& block : blocks)
+            for (int c = 0; c < CHARS; ++c) {
+                if (block[c] < 0)
+                    fprintf(out, "%c empty 0\n", char_table[c]);
+                else
+                    fprintf(out, "%c %s %d\n", char_table[c], candidates[block[c]].source.c_str(),
+                            candidates[block[c]].count);
+            }
         if (fclose(out) != 0)
             fatalf("cannot write file %s\n", options.output.c_str());
     }
