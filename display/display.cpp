@@ -39,14 +39,17 @@ constexpr int SAMPLE_ROW_TOP[3] = {410, 440, 470};
 constexpr int LARGE_INPUT_AT[2] = {50, 250};
 constexpr int LARGE_SAMPLE_AT[2] = {550, 250};
 
-// The current sample reduced `reduction` to 1 on both axes: block [r][c] is 1 when any point
-// of grid rows reduction * r .. reduction * r + reduction - 1 and the same columns is set. Marking
-// the blocks straight from the points gives the same picture as rastering the 300 x 300 grid
-// and testing every cell of every block, at a fraction of the cost (two sample views are drawn
-// for every character of every image).
+// The current sample reduced `reduction` to 1 on both axes, block [r][c] covering grid rows
+// reduction * r .. reduction * r + reduction - 1 and the same columns: marks which blocks have
+// been drawn by draw_sample_blocks.
 unsigned char sample_blocks[LARGE_SIDE][LARGE_SIDE];
 
-void build_sample_blocks(int reduction)
+// Draws the current sample `reduction` to 1 with block (0, 0) at pixel (h0, v0): a pixel is lit
+// in sample_color when its block of the grid holds a point, and left as it was otherwise. Each
+// block is drawn once, at its first point. Going through the points instead of testing every
+// cell of every block gives the same picture at a cost that follows the sample's size (two
+// sample views are drawn for every character of every image).
+void draw_sample_blocks(int h0, int v0, int reduction)
 {
     const int side = SAMPLE_GRID / reduction;
     for (int r = 0; r < side; ++r)
@@ -55,8 +58,13 @@ void build_sample_blocks(int reduction)
     for (int32_t i = 0; i < sample_count && i < MAX_POINT; ++i) {
         const int32_t x = sample_point[i].x;
         const int32_t y = sample_point[i].y;
-        if (x >= 0 && x < SAMPLE_GRID && y >= 0 && y < SAMPLE_GRID)
-            sample_blocks[x / reduction][y / reduction] = 1;
+        if (x < 0 || x >= SAMPLE_GRID || y < 0 || y >= SAMPLE_GRID)
+            continue;
+        unsigned char& drawn = sample_blocks[x / reduction][y / reduction];
+        if (drawn == 0) {
+            drawn = 1;
+            platform_pixel(paint_dc, h0 + y / reduction, v0 + x / reduction, sample_color);
+        }
     }
 }
 
@@ -102,11 +110,7 @@ void draw_sample_thumbnail()
 
     if (!acquire())
         return;
-    build_sample_blocks(THUMB_REDUCTION);
-    for (int r = 0; r < THUMB_SIDE; ++r)
-        for (int c = 0; c < THUMB_SIDE; ++c)
-            if (sample_blocks[r][c] != 0)
-                platform_pixel(paint_dc, h0 + c, v0 + r, sample_color);
+    draw_sample_blocks(h0, v0, THUMB_REDUCTION);
     release();
 }
 
@@ -118,12 +122,8 @@ void draw_sample_large()
                                   LARGE_SAMPLE_AT[1] + LARGE_SIDE};
     if (!acquire())
         return;
-    build_sample_blocks(2);
     platform_fill(paint_dc, &BigInput, bg_color);
-    for (int r = 0; r < LARGE_SIDE; ++r)
-        for (int c = 0; c < LARGE_SIDE; ++c)
-            if (sample_blocks[r][c] != 0)
-                platform_pixel(paint_dc, BigInput.left + c, BigInput.top + r, sample_color);
+    draw_sample_blocks(BigInput.left, BigInput.top, SAMPLE_GRID / LARGE_SIDE);
     release();
 }
 

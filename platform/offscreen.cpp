@@ -58,10 +58,14 @@ void platform_fill(platform_dc* dc, const screen_rect* rect, rgb_color color)
     platform_window* w = dc->window;
     const int left = std::max(rect->left, 0), right = std::min(rect->right, w->width);
     const int top = std::max(rect->top, 0), bottom = std::min(rect->bottom, w->height);
-    for (int v = top; v < bottom; ++v) {
-        rgb_color* row = w->pixels.data() + static_cast<size_t>(v) * w->width;
-        std::fill(row + left, row + std::max(left, right), color);
-    }
+    if (top >= bottom || left >= right)
+        return;
+    // The first row pixel by pixel, the others copied from it a row at a time.
+    rgb_color* first = w->pixels.data() + static_cast<size_t>(top) * w->width + left;
+    std::fill(first, first + (right - left), color);
+    for (int v = top + 1; v < bottom; ++v)
+        std::copy(first, first + (right - left),
+                  w->pixels.data() + static_cast<size_t>(v) * w->width + left);
 }
 
 void platform_pixel(platform_dc* dc, int h, int v, rgb_color color)

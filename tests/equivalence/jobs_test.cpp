@@ -243,14 +243,14 @@ TEST(Jobs, ProgressCountsTheImagesRead)
 }
 
 // receive_answers, in a child process given 5 seconds, on a table of one worker whose
-// descriptor is fd, with no descriptors allowed to the process when no_descriptors: its exit
-// status (-1 when it was still waiting at the alarm) and output.
+// descriptor is fd (too_many: 65 such workers, and 64 descriptors allowed to the process): its
+// exit status (-1 when it was still waiting at the alarm) and output.
 struct child_end {
     int status;
     std::string out;
 };
 
-child_end receive_in_child(int fd, bool no_descriptors)
+child_end receive_in_child(int fd, bool too_many)
 {
     const scratch_folder dir;
     const std::string out_path = dir.path("out");
@@ -262,9 +262,15 @@ child_end receive_in_child(int fd, bool no_descriptors)
         close(out);
         alarm(5);
         job_workers = {{getpid(), fd, false, {0}, {}}};
-        const rlimit none = {0, 0};   // poll of more descriptors than allowed: EINVAL
-        if (no_descriptors && setrlimit(RLIMIT_NOFILE, &none) != 0)
-            _exit(122);
+        if (too_many) {
+            // poll of more descriptors than the process may have open fails with EINVAL
+            rlimit files;
+            getrlimit(RLIMIT_NOFILE, &files);
+            files.rlim_cur = 64;
+            if (setrlimit(RLIMIT_NOFILE, &files) != 0)
+                _exit(122);
+            job_workers.resize(65, job_workers[0]);
+        }
         for (;;)
             receive_answers();   // as the parent waits for an answer
     }
@@ -286,7 +292,7 @@ TEST(Jobs, PersistentReadErrorEndsTheRun)
     const struct {
         const char* what;
         int fd;
-        bool no_descriptors;
+        bool too_many;
         const char* message;
     } cases[] = {
         {"read error", directory, false, "glyphon-batch: cannot read from worker [0-9]+: Is a directory\n"},
@@ -295,7 +301,7 @@ TEST(Jobs, PersistentReadErrorEndsTheRun)
         {"poll error", directory, true, "glyphon-batch: cannot wait for the workers: Invalid argument\n"},
     };
     for (const auto& c : cases) {
-        const child_end end = receive_in_child(c.fd, c.no_descriptors);
+        const child_end end = receive_in_child(c.fd, c.too_many);
         EXPECT_EQ(end.status, 255) << c.what;
         EXPECT_TRUE(std::regex_match(end.out, std::regex(c.message))) << c.what << ": " << end.out;
     }
