@@ -6,7 +6,7 @@ Starts its own Xvfb and openbox (tests/support/xharness.py) and writes real hand
 each drawing scaled into the writing area and rounded to whole pixels:
 
 - read: the image the pad shows is, bit for bit, what glyphon-stream draws from the same
-  trajectory; an L and an O come out among the three best with the shipped samples; a pause
+  trajectory; an L and an O (as UJI classes) come out among the three best with the shipped samples; a pause
   after pen up ends a character as Enter does;
 - teach: a round of all 62 characters, killed after five of them and started again, goes on at
   the sixth; the trajectory file holds exactly the strokes drawn and glyphon-stream reads it; the
@@ -210,6 +210,12 @@ def top_three(line):
     return line[1] + line[3] + line[5]
 
 
+def folded(labels):
+    """The UJI classes of the labels: a letter whatever its case; 0, O and o one class. With
+    one sample per character an o and an O differ only in the drawing's details."""
+    return ''.join('O' if c in '0oO' else c.upper() for c in labels)
+
+
 # ---- The checks ------------------------------------------------------------------------------
 
 def check_reading(fixture, folder):
@@ -220,8 +226,8 @@ def check_reading(fixture, folder):
     for label, by_pause in (('L', True), ('O', False)):
         line = pad.read(shipped[label], by_pause)
         how = 'a pause after pen up' if by_pause else 'Enter'
-        check(label in top_three(line), f'a written {label} (ended by {how}) is among the three '
-              f'best with the shipped samples: {" ".join(line[1:7])}')
+        check(folded(label) in folded(top_three(line)), f'a written {label} (ended by {how}) is, '
+              f'as a UJI class, among the three best with the shipped samples: {" ".join(line[1:7])}')
         times.append(float(line[-1]))
         got, want = pad.image(), stream_image(shipped[label], 'stream-' + label)
         differ = sum(g != w for gr, wr in zip(got, want) for g, w in zip(gr, wr))
