@@ -22,9 +22,9 @@ if(GLYPHON_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${GLYPHON_WINE})
 endif()
 
-# GCC keeps the Windows x64 stack aligned to 16 bytes only, but moves AVX values that it spills
-# there with instructions that need 32 or 64 (GCC bug 54412): the code paths chosen at start-up
-# for AVX2 and AVX-512 processors would fault. The assembler writes those moves as their
-# unaligned forms instead, which compute the same.
+# GCC keeps the Windows x64 stack aligned to 16 bytes only, and may move AVX values that it
+# spills there with instructions that need 32 or 64 (GCC bug 54412), which fault in the code
+# paths chosen at start-up for AVX2 and AVX-512 processors. The assembler writes those moves
+# as their unaligned forms instead, which compute the same.
 set(CMAKE_C_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
 set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")

@@ -55,7 +55,12 @@ set_source_files_properties(app/win32/glyphon.rc PROPERTIES OBJECT_DEPENDS
 target_link_libraries(glyphon glyphon_core glyphon_win32_draw glyphon_exit)
 set_target_properties(glyphon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# glyphon-batch.exe: the batch program's own build files, with the header-only libraries and
+# standard output in binary mode.
+include(GNUInstallDirs)
 add_subdirectory(tools/batch)
+target_link_libraries(glyphon-batch glyphon_host_headers)
+target_sources(glyphon-batch PRIVATE $<TARGET_OBJECTS:glyphon_stdout>)
 if(BUILD_TESTING)
   add_subdirectory(tests/wine)
 endif()

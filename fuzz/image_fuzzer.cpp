@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
         return 0;
-    image_width = 1 + data[0] % 120;
-    image_height = 1 + data[1] % 120;
+    image_width = 1 + data[0] % IMAGE_SIDE;
+    image_height = 1 + data[1] % IMAGE_SIDE;
     bytes_per_row = image_width / 8 + (image_width % 8 != 0 ? 1 : 0);
     FILE* stream = size > 2 ? fmemopen(const_cast<uint8_t*>(data + 2), size - 2, "rb")
                             : fmemopen(nullptr, 1, "w+b");   // an empty stream

@@ -16,6 +16,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/offscreen.h"
 #include "recognition/driver.h"
+#include "recognition/image_stream.h"
 #include "recognition/state.h"
 
 // Every energy of the table before the ranking is finite and not negative (a NaN would make
@@ -56,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 6)
         return 0;
-    const int32_t characters = 3 + data[0] % 60;
+    const int32_t characters = 3 + data[0] % (MAX_CHAR - 2);
     const int32_t cell = 1 + data[1] % 16;
-    const int32_t width = 1 + data[2] % 120;
-    const int32_t height = 1 + data[3] % 120;
+    const int32_t width = 1 + data[2] % IMAGE_SIDE;
+    const int32_t height = 1 + data[3] % IMAGE_SIDE;
     size_t sample_size = data[4] | static_cast<size_t>(data[5]) << 8;
     data += 6;
     size -= 6;

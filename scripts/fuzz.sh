@@ -3,6 +3,10 @@
 # regression input, then fuzzes each target for a bounded time from its committed seed corpus.
 # Fails on any crash, sanitizer report, leak or timeout.
 #   FUZZ_SECONDS  time per target (default 60)
+# A long campaign instead (outside CI): FUZZ_RUNS executions per target shared by FUZZ_WORKERS
+# worker processes (libFuzzer -jobs/-workers, niced), then the inputs that add coverage merged
+# into fuzz/corpus/<target> (-merge=1), to be committed:
+#   FUZZ_RUNS=10000000 FUZZ_WORKERS=6 bash scripts/fuzz.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
@@ -22,6 +26,34 @@ for t in "${targets[@]}"; do
       { tail -50 "$build/$t-replay.log"; echo "$t: a regression input fails"; exit 1; }
   fi
 done
+
+if [ -n "${FUZZ_RUNS:-}" ]; then
+  workers=${FUZZ_WORKERS:-4}
+  for t in "${targets[@]}"; do
+    echo "== $t: $FUZZ_RUNS executions over $workers workers"
+    work="$build/campaign/$t"
+    artifacts="$build/artifacts/$t"
+    logs="$build/campaign-logs/$t"
+    rm -rf "$logs"
+    mkdir -p "$work" "$artifacts" "$logs"
+    # Each worker writes fuzz-K.log in the working folder; all share the work corpus.
+    if ! (cd "$logs" && nice -n 10 "$OLDPWD/$build/fuzz/$t" "${common[@]}" -jobs="$workers" \
+            -workers="$workers" -runs=$(( (FUZZ_RUNS + workers - 1) / workers )) -max_len=4096 \
+            -print_final_stats=1 -artifact_prefix="$OLDPWD/$artifacts/" \
+            "$OLDPWD/$work" "$OLDPWD/fuzz/corpus/$t" >driver.log 2>&1) ||
+       compgen -G "$artifacts/*" >/dev/null; then
+      tail -60 "$logs"/fuzz-*.log
+      echo "$t: crash or failure; inputs in $artifacts"
+      exit 1
+    fi
+    runs=$(cat "$logs"/fuzz-*.log | sed -n 's/^stat::number_of_executed_units: *//p' |
+           awk '{ n += $1 } END { print n }')
+    "$build/fuzz/$t" "${common[@]}" -merge=1 "fuzz/corpus/$t" "$work" >"$logs/merge.log" 2>&1
+    echo "$t: $runs executions over $workers workers, no crash; fuzz/corpus/$t has" \
+         "$(ls "fuzz/corpus/$t" | wc -l) inputs"
+  done
+  exit 0
+fi
 
 for t in "${targets[@]}"; do
   echo "== $t: fuzzing for $seconds s"

@@ -61,9 +61,9 @@ bool replace_sample_file(const std::string& path, const sample_set& set)
 
 namespace {
 
-// The records of a sample file's bytes, checked as the recogniser's reader checks them (a count
-// of 0 to MAX_POINT, points on the grid, no record cut short) but without ending the process:
-// false at the first fault.
+// The records of a sample file's bytes up to the first that the recogniser's reader would
+// refuse (a count outside 0 to MAX_POINT, a point off the grid, a record cut short), without
+// ending the process; false when there is such a record.
 bool parse_sample_bytes(const std::string& bytes, std::vector<sample_record>& records)
 {
     size_t at = 0;
@@ -104,8 +104,11 @@ bool load_sample_set(const std::string& path, sample_set& set, std::string& erro
     }
     std::ostringstream bytes;
     bytes << in.rdbuf();
+    // The whole blocks before the first fault: a reading matches only those, as the
+    // recogniser leaves records after the last whole block alone.
     std::vector<sample_record> records;
-    if (!parse_sample_bytes(bytes.str(), records) || records.size() < 62) {
+    parse_sample_bytes(bytes.str(), records);
+    if (records.size() < 62) {
         error = path + " is not a sample file (blocks of 62 point records)";
         return false;
     }

@@ -469,7 +469,8 @@ bool write_personal_files()
 void round_over()
 {
     const size_t round = teach_round;
-    if (write_personal_files()) {
+    const bool written = write_personal_files();
+    if (written) {
         printf("round %zu written: %s %d blocks\n", round + 1, samples_path().c_str(),
                mine.blocks());
         set_status("Round " + std::to_string(round + 1) + " kept: " + samples_path() + " has " +
@@ -481,9 +482,11 @@ void round_over()
         return;
     }
     stop_teaching();
-    choice = MY_SAMPLES;
-    tick_samples_item(MY_SAMPLES);
-    show_info();
+    if (written) {
+        choice = MY_SAMPLES;
+        tick_samples_item(MY_SAMPLES);
+        show_info();
+    }
 }
 
 void go_to(size_t position)
@@ -510,7 +513,8 @@ void keep_drawing()
     else
         mine_of.push_back(strokes);
     if (!replace_text_file(strokes_path(), drawings_text(drawings))) {
-        tell("Cannot write " + strokes_path() + "; the drawings of this session are not saved.");
+        tell("Cannot write " + strokes_path() + ": the drawing stays on the pad, and Enter "
+             "tries again.");
         return;
     }
     printf("kept %c round %zu strokes %zu\n", ch, teach_round + 1, strokes.size());

@@ -39,8 +39,9 @@ struct sample_set {
     int blocks() const { return static_cast<int>(records.size() / 62); }
 };
 
-// Reads a sample file of one or more whole blocks (records after the last whole block are
-// left out, as the recogniser leaves them). False with a one-line reason in error when
+// Reads a sample file of one or more whole blocks: the whole blocks before the first record
+// that is cut short or off the grid (after them the set ends, as the recogniser's reading of
+// whole blocks ends). False with a one-line reason in error when
 // the file is missing, malformed or not a sample file of whole blocks.
 bool load_sample_set(const std::string& path, sample_set& set, std::string& error);
 // Writes the set as a sample file, whole or not at all.

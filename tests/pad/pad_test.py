@@ -6,7 +6,7 @@ Starts its own Xvfb and openbox (tests/support/xharness.py) and writes real hand
 each drawing scaled into the writing area and rounded to whole pixels:
 
 - read: the image the pad shows is, bit for bit, what glyphon-stream draws from the same
-  trajectory; an L and an O (as UJI classes) come out among the three best with the shipped samples; a pause
+  trajectory; an L and an O come out among the three best with the shipped samples; a pause
   after pen up ends a character as Enter does;
 - teach: a round of all 62 characters, killed after five of them and started again, goes on at
   the sixth; the trajectory file holds exactly the strokes drawn and glyphon-stream reads it; the
@@ -22,6 +22,7 @@ import configparser
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -169,7 +170,8 @@ class Pad:
     def read(self, strokes, by_pause=False):
         """Writes one character, ends it with Enter (or the pause), returns its 'read' line."""
         before = len(self.lines('read'))
-        self.write(strokes)
+        if strokes:
+            self.write(strokes)
         if not by_pause:
             self.key('Return')
         require(self.wait_lines('read', before + 1), f'{self.name}: the character is read')
@@ -218,34 +220,43 @@ def folded(labels):
 
 # ---- The checks ------------------------------------------------------------------------------
 
+def check_image(pad, strokes, label):
+    got, want = pad.image(), stream_image(strokes, 'stream-' + label)
+    differ = sum(g != w for gr, wr in zip(got, want) for g, w in zip(gr, wr))
+    ink = sum(map(sum, want))
+    check(differ == 0 and ink > 0, f'{label}: the image read is glyphon-stream\'s image of '
+          f'the same trajectory ({differ} of 14400 pixels differ, {ink} ink)')
+
+
 def check_reading(fixture, folder):
-    pad = Pad('read', ['--pause', '0.4'], folder)
-    side = pad.area[2]
-    shipped = {label: on_pad(s, side) for label, use, s in fixture if use == 'shipped'}
-    times = []
-    for label, by_pause in (('L', True), ('O', False)):
-        line = pad.read(shipped[label], by_pause)
-        how = 'a pause after pen up' if by_pause else 'Enter'
-        check(folded(label) in folded(top_three(line)), f'a written {label} (ended by {how}) is, '
-              f'as a UJI class, among the three best with the shipped samples: {" ".join(line[1:7])}')
-        times.append(float(line[-1]))
-        got, want = pad.image(), stream_image(shipped[label], 'stream-' + label)
-        differ = sum(g != w for gr, wr in zip(got, want) for g, w in zip(gr, wr))
-        ink = sum(map(sum, want))
-        check(differ == 0 and ink > 0, f'{label}: the image read is glyphon-stream\'s image of '
-              f'the same trajectory ({differ} of 14400 pixels differ, {ink} ink)')
-    log(f'     reading took {times[0]:.1f} and {times[1]:.1f} ms (62 samples, one block)')
-    # Undo and Clear: a stroke taken back is not read.
-    before = len(pad.lines('read'))
-    pad.write(shipped['L'])
+    shipped = {label: on_pad(s, 400) for label, use, s in fixture if use == 'shipped'}
+    # A pause after pen up ends a character (each drawing here is one stroke).
+    pad = Pad('pause', ['--pause', '0.4'], folder)
+    require(pad.area[2] == 400, 'the writing area is 400 pixels square')
+    line = pad.read(shipped['L'], by_pause=True)
+    check('L' in top_three(line), f'a written L, ended by a pause after pen up, is among the three '
+          f'best with the shipped samples: {" ".join(line[1:7])}')
+    check_image(pad, shipped['L'], 'L')
+    pad.close('pause')
+
+    # The other checks end every character with Enter, whatever the time between strokes.
+    pad = Pad('read', ['--pause', '0'], folder)
+    line = pad.read(shipped['O'])
+    check('O' in folded(top_three(line)), f'a written O (o, O or 0), ended by Enter, is among the '
+          f'three best with the shipped samples: {" ".join(line[1:7])}')
+    check_image(pad, shipped['O'], 'O')
+    # Ctrl+Z takes the last stroke back, Delete clears: what is left reads as the O alone.
+    first = line
+    pad.write(shipped['O'])
     pad.write([[(20, 20), (60, 60)]])
     pad.key('ctrl+z')
-    pad.key('Return')
-    pad.wait_lines('read', before + 1)
-    line = pad.lines('read')[-1] if len(pad.lines('read')) > before else None
-    first = pad.lines('read')[0]
-    check(line is not None and line[1:7] == first[1:7],
-          'Ctrl+Z takes the last stroke back: the L reads as before')
+    again = pad.read([])
+    pad.write([[(300, 20), (390, 60)]])
+    pad.key('Delete')
+    cleared = pad.read(shipped['O'])
+    check(again[1:7] == first[1:7] and cleared[1:7] == first[1:7],
+          f'after Ctrl+Z and after Delete the O reads as before: {" ".join(again[1:7])}, '
+          f'{" ".join(cleared[1:7])}')
     # A character takes at most 100 strokes: the 101st dot is not drawn.
     dots = [[(40 + 30 * (k % 11), 40 + 30 * (k // 11))] for k in range(101)]
     line = pad.read(dots)
@@ -358,6 +369,59 @@ def check_teaching(fixture, folder):
     pad.close('teaching')
 
 
+def sample_records(path):
+    """The records of a sample file: lists of (row, column)."""
+    data = open(path, 'rb').read()
+    words = struct.unpack(f'<{len(data) // 4}i', data)
+    records, at = [], 0
+    while at < len(words):
+        count = words[at]
+        records.append([(words[at + 1 + 2 * k], words[at + 2 + 2 * k]) for k in range(count)])
+        at += 1 + 2 * count
+    return records
+
+
+def check_rounds(fixture, folder):
+    """Two rounds of a set: two blocks, the counts from the median of both drawings."""
+    pad = Pad('rounds', ['--teach', 'LO', '--rounds', '2', '--pause', '0'], folder)
+    side = pad.area[2]
+    drawn = {}
+    for use in ('teach', 'mine'):
+        for label in 'LO':
+            strokes = on_pad(next(s for l, u, s in fixture if l == label and u == use), side)
+            drawn.setdefault(label, []).append(strokes)
+            pad.write(strokes)
+            pad.key('Return')
+            require(pad.wait_lines('kept', sum(map(len, drawn.values()))), f'{label} is kept')
+    check(pad.wait_lines('round', 2) and pad.lines('round')[1][-2] == '2',
+          f'two rounds of LO write a sample file of two blocks: {pad.lines("round")}')
+    pad.close('rounds')
+    mine = os.path.join(xw.work, 'rounds.uji')
+    with open(mine, 'w') as f:
+        f.write(uji_text([(label, drawn[label][k]) for k in range(2) for label in 'LO']))
+    images = os.path.join(xw.work, 'rounds.1')
+    run([args.stream, '--uji', mine, '-o', images, '--labels', images + '.labels'])
+    batch = run([args.batch, '--samples', args.samples, '--images', images, '--seed', '1'])
+    counts = [int(n) for n in re.findall(r'points (\d+)', batch.stdout)]   # L O L O
+    with open(os.path.join(xw.work, 'rounds-medians'), 'w') as f:
+        f.write(f'L {(counts[0] + counts[2]) / 2}\nO {(counts[1] + counts[3]) / 2}\n')
+    with open(os.path.join(xw.work, 'rounds-choices'), 'w') as f:
+        f.write('L uji:0:0\nO uji:0:0\nL uji:0:1\nO uji:0:1\n')
+    reference = os.path.join(xw.work, 'rounds.pos')
+    run([args.samples_tool, '--choices', os.path.join(xw.work, 'rounds-choices'), '--uji', mine,
+         '--medians', os.path.join(xw.work, 'rounds-medians'), '--any-order', '-o', reference])
+    want = sample_records(reference)
+    got = sample_records(os.path.join(folder, 'samples.pos'))
+    shipped = sample_records(args.samples)
+    L, O = CHARS.index('L'), CHARS.index('O')
+    check(len(got) == 124 and [got[L], got[O], got[62 + L], got[62 + O]] == want,
+          'each round is a block; L and O are what glyphon-samples makes with the median of '
+          'both drawings as the count')
+    check(len(got) == 124 and all(got[62 * b + c] == shipped[c] for b in (0, 1)
+                                  for c in range(62) if c not in (L, O)),
+          'the characters not taught keep the shipped samples in both blocks')
+
+
 def check_bad_files(fixture_path):
     folder = os.path.join(xw.work, 'bad')
     os.makedirs(folder)
@@ -448,6 +512,7 @@ def main():
         fixture = read_fixture(args.fixture)
         check_reading(fixture, os.path.join(xw.work, 'reader'))
         check_teaching(fixture, os.path.join(xw.work, 'writer'))
+        check_rounds(fixture, os.path.join(xw.work, 'rounds'))
         check_bad_files(args.fixture)
         check_installed(fixture)
     except xw.Fatal:

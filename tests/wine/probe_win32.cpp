@@ -9,7 +9,8 @@
 //   glyphon-probe erase       RedrawWindow(INVALIDATE | ERASE) on the main window
 //   glyphon-probe enabled     prints "enabled 1" or "enabled 0" for the main window
 //   glyphon-probe glyphs TEXT prints "glyph C W H ROWS" for every byte C of TEXT as TextOutA
-//                             draws it in the System font of a fresh context: W x H pixels,
+//                             draws it in the System font of a fresh context (through
+//                             platform/text_raster_win32.cpp): W x H pixels,
 //                             ROWS one string of H rows of W digits, 1 = ink, rows joined by "/"
 // Exit status 0, or 1 when the window is not there.
 #include <windows.h>
@@ -18,38 +19,21 @@
 #include <cstdlib>
 #include <cstring>
 
-// Every byte of `text` drawn alone, white on black, into a bitmap of its extent.
+#include "platform/text_raster.h"
+
+// Every byte of `text` drawn alone by TextOutA, as the batch program's pictures draw texts.
 static void print_glyphs(const char* text)
 {
-    HDC context = CreateCompatibleDC(nullptr);
     for (const char* p = text; *p != '\0'; ++p) {
-        SIZE size{0, 0};
-        GetTextExtentPoint32A(context, p, 1, &size);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = size.cx;
-        info.bmiHeader.biHeight = -size.cy;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(context, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ previous = SelectObject(context, bitmap);
-        SetTextColor(context, RGB(255, 255, 255));
-        SetBkColor(context, RGB(0, 0, 0));
-        TextOutA(context, 0, 0, p, 1);
-        GdiFlush();
-        printf("glyph %c %ld %ld ", *p, size.cx, size.cy);
-        const auto* pixel = static_cast<const unsigned*>(bits);
-        for (long r = 0; r < size.cy; ++r) {
-            for (long c = 0; c < size.cx; ++c)
-                putchar((pixel[r * size.cx + c] & 0xFFFFFF) != 0 ? '1' : '0');
-            putchar(r + 1 < size.cy ? '/' : '\n');
+        text_bitmap cell;
+        text_raster(p, 1, &cell);
+        printf("glyph %c %d %d ", *p, cell.width, cell.height);
+        for (int r = 0; r < cell.height; ++r) {
+            for (int c = 0; c < cell.width; ++c)
+                putchar(cell.ink[static_cast<size_t>(r) * cell.width + c] != 0 ? '1' : '0');
+            putchar(r + 1 < cell.height ? '/' : '\n');
         }
-        SelectObject(context, previous);
-        DeleteObject(bitmap);
     }
-    DeleteDC(context);
 }
 
 int main(int argc, char** argv)

@@ -66,11 +66,13 @@ def wait_for(test, seconds, step=0.2):
 class Program:
     """glyphon.exe started from the source folder, where "Demo" finds its files."""
 
-    def __init__(self):
+    def __init__(self, cwd=SOURCE):
         self.out_path = os.path.join(WORK, f"stdout-{time.monotonic_ns()}.txt")
         self.out = open(self.out_path, "wb")
-        self.process = subprocess.Popen(["wine", GLYPHON], cwd=SOURCE, stdout=self.out,
-                                        stderr=subprocess.DEVNULL)
+        self.err_path = self.out_path.replace("stdout-", "stderr-")
+        with open(self.err_path, "wb") as err:
+            self.process = subprocess.Popen(["wine", GLYPHON], cwd=cwd, stdout=self.out,
+                                            stderr=err)
         self.shown = bool(wait_for(lambda: "window" in probe("window"), 30))
         time.sleep(0.5)
 
@@ -171,7 +173,8 @@ def label_at(pixels, w, x, y, table):
 
 def check_window():
     program = Program()
-    check("the window appears", program.shown, "no window titled Glyphon")
+    check("the window appears", program.shown,
+          f"no window titled Glyphon; exit status {program.process.poll()}")
     info = probe("window")
     check("window rectangle (100, 50, 900, 650)", numbers(info.get("window", "0 0 0 0")) ==
           (100, 50, 900, 650), info.get("window"))
@@ -273,9 +276,25 @@ def check_closing():
     program.end()
 
 
+def check_fatal_error():
+    """A run that cannot open its files ends the whole program from inside "Demo"."""
+    empty = tempfile.mkdtemp(dir=WORK)
+    program = Program(cwd=empty)
+    left = numbers(probe("window")["window"])[0]
+    cy = numbers(probe("window")["client"])[1]
+    click(left + 30, cy - 9)
+    status = program.exit_status(30)
+    check("Demo without its files: exit status -1 (255)", status == 255, f"status {status}")
+    out = program.stdout()
+    check("Demo without its files: one line on standard output",
+          out == b"cannot open file data/numeng.pos\n", repr(out))
+    program.end()
+
+
 def main():
     check_window()
     check_closing()
+    check_fatal_error()
     return 1 if failures else 0
 
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -300,8 +301,10 @@ int main(int argc, char** argv)
     stream_images = file_size(options.images) / image_bytes;
     started = std::chrono::steady_clock::now();
 
+    // The folder of --frames is made when it is not there (its parent must be).
+    std::error_code ignored;
     if (!options.frames.empty())
-        mkdir(options.frames.c_str(), 0777);
+        std::filesystem::create_directory(options.frames, ignored);
     // The drawing area is seen only through --png and --frames; without them nothing is drawn.
     platform_window* window = offscreen_window();
     offscreen_set_drawn(window, !options.png.empty() || !options.frames.empty());

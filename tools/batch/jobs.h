@@ -3,8 +3,9 @@
 //
 // The parent thins every image of the stream once, before the run. From the input point counts
 // and the sample file's record counts it knows how many draws of the generator each image's
-// matching takes (50 * input_count per character that the point-count filter lets through), so
-// it knows the generator's state when a run in one process starts matching each image. Workers,
+// matching takes (50 * input_count per candidate that the point-count filter lets through), so
+// it knows the generator's state when a run in one process starts matching each image (the
+// generator jumps over the draws). Workers,
 // forked after that survey, inherit the thinned images and those states; each is sent the
 // numbers of the images it is to match and sends their energies back. The parent then runs the
 // driver as one process would, with the input points from the survey (pattern_hook) and the

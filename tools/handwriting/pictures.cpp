@@ -118,6 +118,8 @@ bool read_pnm(const std::string& text, grey_image& image, std::string& error)
         return false;
     }
     at = 2;
+    // Sides up to 10000 pixels; samples up to 65535, the largest netpbm allows. Numbers stop
+    // growing past a million, so that a long run of digits cannot overflow.
     long width, height, maxval = 1;
     if (!number(width) || !number(height) || width < 1 || height < 1 || width > 10000 ||
         height > 10000 || (kind != '1' && kind != '4' && (!number(maxval) || maxval < 1 ||

@@ -74,7 +74,7 @@ const trajectory& find_drawing(const choice& ch)
                 name.find('/') != std::string::npos ? name : options.font_dir + "/" + name + ".jhf";
             found = fonts.emplace(name, read_hershey_font(path)).first;
         }
-        const size_t glyph = static_cast<unsigned char>(ch.label) - 32;
+        const size_t glyph = static_cast<unsigned char>(ch.label) - HERSHEY_FIRST_CODE;
         if (glyph >= found->second.size() || found->second[glyph].empty())
             fatalf("%c: font %s has no glyph for it\n", ch.label, name.c_str());
         return found->second[glyph];
