@@ -72,12 +72,22 @@ static int32_t near_used;                // entries of near_point in use
 
 // The points by grid row (stable in index): those of row offset r (from sample_min_x) are
 // by_row[row_begin[r] .. row_begin[r + 1] - 1], a cell index (recognition/cell_index.h) whose
-// cells are the rows. Limits the neighbourhood listing to the rows
-// within MAX_HALF.
+// cells are the rows; the update around (0, 0) goes through them.
 static int32_t by_row[MAX_POINT];
 static int32_t row_begin[SAMPLE_GRID + 1];
 static int32_t row_x[MAX_POINT], row_y[MAX_POINT];   // the grid positions of by_row's points
-static int32_t row_distance[MAX_POINT];              // working data of list_neighbourhood
+
+// The points by blocks of BLOCK x BLOCK grid positions over the bounding box (a cell index,
+// row of blocks by row of blocks, stable in index): those of block (r, c) are block_point[
+// block_begin[r * block_columns + c] .. block_begin[r * block_columns + c + 1] - 1]. The
+// neighbourhood listing reads the blocks that its square touches.
+constexpr int32_t BLOCK = 8;
+constexpr int32_t BLOCKS = SAMPLE_GRID / BLOCK + 1;  // blocks per side, at most
+static int32_t block_begin[BLOCKS * BLOCKS + 1];
+static int32_t block_point[MAX_POINT];
+static int32_t block_x[MAX_POINT], block_y[MAX_POINT];  // the grid positions of block_point's points
+static int32_t block_columns;
+static int32_t seen_point[MAX_POINT], seen_distance[MAX_POINT];  // working data of list_neighbourhood
 static int32_t row_of_point[MAX_POINT];              // working data of sort_by_row
 
 // A window of grid rows and columns, clipped to the sample's bounding box (which removes no
@@ -147,11 +157,24 @@ static void sort_by_row()
         row_x[m] = sample_point[by_row[m]].x;
         row_y[m] = sample_point[by_row[m]].y;
     }
+    // The blocks, with row_of_point reused for each point's block.
+    const int32_t block_rows = (rows - 1) / BLOCK + 1;
+    block_columns = (sample_max_y - sample_min_y) / BLOCK + 1;
+    if (block_columns > BLOCKS)
+        fatalf("train_sample: sample spans more than %d columns\n", SAMPLE_GRID);
+    for (int32_t j = 0; j < sample_count; ++j)
+        row_of_point[j] = (sample_point[j].x - sample_min_x) / BLOCK * block_columns +
+                          (sample_point[j].y - sample_min_y) / BLOCK;
+    sort_into_cells(sample_count, row_of_point, block_rows * block_columns, block_begin, block_point);
+    for (int32_t m = 0; m < sample_count; ++m) {
+        block_x[m] = sample_point[block_point[m]].x;
+        block_y[m] = sample_point[block_point[m]].y;
+    }
     forget_neighbourhoods();
 }
 
 // Lists point j's neighbourhood as far as `half` (at most MAX_HALF): a counting sort by
-// Chebyshev distance of the points in the rows within `half` of its own, which fills near_end
+// Chebyshev distance of the points in the blocks within `half` of its own, which fills near_end
 // on the way. The distances of the first pass are kept for the second; those beyond `half`
 // count in a bucket of their own. (Not the cell index of sort_into_cells: it sorts a part of
 // the sample by a key that depends on j, keeps the bucket ends, and drops the last bucket.)
@@ -162,15 +185,25 @@ static void list_neighbourhood(int32_t j, int32_t half)
     if (near_used + sample_count > MAX_POINT * MAX_POINT)
         forget_neighbourhoods();
     const int32_t px = sample_point[j].x, py = sample_point[j].y;
-    const int32_t first = row_begin[px - half > sample_min_x ? px - half - sample_min_x : 0];
-    const int32_t last = row_begin[(px + half < sample_max_x ? px + half : sample_max_x) - sample_min_x + 1];
+    // The cells that the square of half-size `half` touches, row of cells by row of cells:
+    // each row's cells are one range of block_point.
+    const int32_t row_lo = (px - half > sample_min_x ? px - half - sample_min_x : 0) / BLOCK;
+    const int32_t row_hi = ((px + half < sample_max_x ? px + half : sample_max_x) - sample_min_x) / BLOCK;
+    const int32_t column_lo = (py - half > sample_min_y ? py - half - sample_min_y : 0) / BLOCK;
+    const int32_t column_hi = ((py + half < sample_max_y ? py + half : sample_max_y) - sample_min_y) / BLOCK;
     int32_t count[MAX_HALF + 2] = {};
-    for (int32_t m = first; m < last; ++m) {
-        const int32_t dx = row_x[m] > px ? row_x[m] - px : px - row_x[m];
-        const int32_t dy = row_y[m] > py ? row_y[m] - py : py - row_y[m];
-        const int32_t distance = dx > dy ? dx : dy;
-        row_distance[m] = distance <= half ? distance : half + 1;
-        ++count[row_distance[m]];
+    int32_t seen = 0;
+    for (int32_t r = row_lo; r <= row_hi; ++r) {
+        const int32_t last = block_begin[r * block_columns + column_hi + 1];
+        for (int32_t m = block_begin[r * block_columns + column_lo]; m < last; ++m) {
+            const int32_t dx = block_x[m] > px ? block_x[m] - px : px - block_x[m];
+            const int32_t dy = block_y[m] > py ? block_y[m] - py : py - block_y[m];
+            const int32_t distance = dx > dy ? dx : dy;
+            seen_point[seen] = block_point[m];
+            seen_distance[seen] = distance <= half ? distance : half + 1;
+            ++count[seen_distance[seen]];
+            ++seen;
+        }
     }
     // end[h] becomes the first place after the points within h; each point is put at the
     // place of its distance, which moves on as it fills.
@@ -182,9 +215,9 @@ static void list_neighbourhood(int32_t j, int32_t half)
         near_used += count[h];
         end[h] = near_used;
     }
-    for (int32_t m = first; m < last; ++m)
-        if (row_distance[m] <= half)
-            near_point[place[row_distance[m]]++] = by_row[m];
+    for (int32_t k = 0; k < seen; ++k)
+        if (seen_distance[k] <= half)
+            near_point[place[seen_distance[k]]++] = seen_point[k];
     near_half[j] = half;
 }
 
@@ -283,11 +316,26 @@ static int32_t winner_avx512(int32_t i)
         best = _mm512_mask_mov_pd(best, nearer, d);
         winner = _mm256_mask_mov_epi32(winner, nearer, j);
     }
-    double lane_best[WIDE_LANES];
-    int32_t lane_winner[WIDE_LANES];
-    _mm512_storeu_pd(lane_best, best);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lane_winner), winner);
-    return merge_lanes(lane_best, lane_winner, WIDE_LANES);
+    // The lanes merged as merge_lanes merges them, in registers: the nearest distance, then
+    // the lowest index of the lanes at that distance. A lane that found a point has a best
+    // below the starting 1000000.0, so a nearest of 1000000.0 means no point at all.
+    typedef double f64x8 __attribute__((vector_size(64)));
+    f64x8 spread = best;
+    f64x8 other = __builtin_shufflevector(spread, spread, 4, 5, 6, 7, 0, 1, 2, 3);
+    spread = spread < other ? spread : other;
+    other = __builtin_shufflevector(spread, spread, 2, 3, 0, 1, 6, 7, 4, 5);
+    spread = spread < other ? spread : other;
+    other = __builtin_shufflevector(spread, spread, 1, 0, 3, 2, 5, 4, 7, 6);
+    spread = spread < other ? spread : other;
+    const double nearest = spread[0];
+    if (!(nearest < 1000000.0))
+        return -1;
+    const __mmask8 at_nearest = _mm512_cmp_pd_mask(best, _mm512_set1_pd(nearest), _CMP_EQ_OQ);
+    __m256i lowest = _mm256_mask_mov_epi32(_mm256_set1_epi32(NO_POINT), at_nearest, winner);
+    lowest = _mm256_min_epi32(lowest, _mm256_permute2x128_si256(lowest, lowest, 1));
+    lowest = _mm256_min_epi32(lowest, _mm256_shuffle_epi32(lowest, _MM_SHUFFLE(1, 0, 3, 2)));
+    lowest = _mm256_min_epi32(lowest, _mm256_shuffle_epi32(lowest, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm256_cvtsi256_si32(lowest);
 }
 
 // The winner of input i by a scan of the whole sample, for inputs of more than MAX_INPUT
@@ -534,8 +582,14 @@ void set_epoch_schedule(int32_t e)
 
 void shuffle_inputs()
 {
+    // value % input_count by two multiplications instead of a division: with inverse =
+    // ceil(2^64 / input_count) (0 for 1), the remainder of a 32-bit value is the high 64 bits
+    // of (inverse * value mod 2^64) * input_count, exactly (D. Lemire, O. Kaser, N. Kurz,
+    // "Faster remainder by direct computation", 2019).
+    const uint64_t inverse = UINT64_MAX / input_count + 1;
     for (uint32_t k = 0; k < input_count; ++k) {
-        const uint32_t r = static_cast<uint32_t>(next_random()) % input_count;
+        const uint64_t fraction = inverse * static_cast<uint32_t>(next_random());
+        const uint32_t r = static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) * input_count) >> 64);
         const int32_t kept = shuffle_order[k];
         shuffle_order[k] = shuffle_order[r];
         shuffle_order[r] = kept;

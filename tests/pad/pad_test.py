@@ -212,6 +212,12 @@ def top_three(line):
     return line[1] + line[3] + line[5]
 
 
+def folded(labels):
+    """The UJI classes of the labels: a letter whatever its case; 0, O and o one class. With
+    one sample per character an o and an O differ only in the drawing's details."""
+    return ''.join('O' if c in '0oO' else c.upper() for c in labels)
+
+
 # ---- The checks ------------------------------------------------------------------------------
 
 def check_image(pad, strokes, label):
@@ -236,8 +242,8 @@ def check_reading(fixture, folder):
     # The other checks end every character with Enter, whatever the time between strokes.
     pad = Pad('read', ['--pause', '0'], folder)
     line = pad.read(shipped['O'])
-    check('O' in top_three(line), f'a written O, ended by Enter, is among the three best with the '
-          f'shipped samples: {" ".join(line[1:7])}')
+    check('O' in folded(top_three(line)), f'a written O (o, O or 0), ended by Enter, is among the '
+          f'three best with the shipped samples: {" ".join(line[1:7])}')
     check_image(pad, shipped['O'], 'O')
     # Ctrl+Z takes the last stroke back, Delete clears: what is left reads as the O alone.
     first = line

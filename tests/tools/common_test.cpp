@@ -1,12 +1,15 @@
 // The character lookup and folded classes that scoring and the tools share, and the number
 // lists of the tools' command lines. Expected values written out by hand.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "recognition/characters.h"
+#include "tools/common/choices.h"
 #include "tools/common/ranges.h"
+#include "scratch.h"
 
 namespace {
 
@@ -57,6 +60,45 @@ TEST(Ranges, NumbersAndInclusiveRangesInItemOrder)
 TEST(RangesDeathTest, AnItemWithoutANumberEndsTheProgram)
 {
     EXPECT_EXIT(parse_ranges({"3", "w7"}), testing::ExitedWithCode(255), "");
+}
+
+TEST(ChoicesFile, LinesWithAndWithoutCountsCommentsAndBlankLines)
+{
+    const scratch_folder scratch;
+    const std::string path = scratch.path("choices");
+    ASSERT_TRUE(write_file(path, "# header\n0 uji:5:0 141\n\n  A font:futural   # comment\n"
+                                 "z uji:11:1 7 trailing\n"));
+    const std::vector<choice_line> lines = read_choice_lines(path, false);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].label, '0');
+    EXPECT_EQ(lines[0].source, "uji:5:0");
+    EXPECT_EQ(lines[0].count, 141);
+    EXPECT_EQ(lines[1].label, 'A');
+    EXPECT_EQ(lines[1].source, "font:futural");
+    EXPECT_EQ(lines[1].count, 0);
+    EXPECT_EQ(lines[2].count, 7);
+}
+
+TEST(ChoicesFileDeathTest, MalformedLinesEndTheProgramNamingTheLine)
+{
+    const scratch_folder scratch;
+    const std::string path = scratch.path("choices");
+    const struct {
+        const char* text;
+        bool count_required;
+    } cases[] = {{"a uji:1:0 5\nab uji:1:0 5\n", false},   // two characters
+                 {"a uji:1:0 5\n- uji:1:0 5\n", false},    // not one of 0-9, A-Z, a-z
+                 {"a uji:1:0 5\nb\n", false},              // no source
+                 {"a uji:1:0 5\nb uji:1:0 x\n", false},    // a count that is no number
+                 {"a uji:1:0 5\nb uji:1:0 -3\n", false},   // a negative count
+                 {"a uji:1:0 5\nb uji:1:0\n", true}};      // no count where one is needed
+    for (const auto& c : cases) {
+        ASSERT_TRUE(write_file(path, c.text));
+        // The line goes to standard output; the death test reads standard error.
+        EXPECT_EXIT((dup2(2, 1), read_choice_lines(path, c.count_required)),
+                    testing::ExitedWithCode(255), "line 2")
+            << c.text;
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "recognition/fatal.h"
+#include "tools/common/choices.h"
 #include "tools/handwriting/handwriting.h"
 
 namespace {
@@ -45,11 +46,8 @@ samples_options options;
 
 constexpr int SHEET_COLUMNS = 10;   // samples per row of the sheet: 0-9, then ten letters a row
 
-struct choice {
-    char label;
-    std::string source;
-    int count;   // 0: from the medians
-};
+// A line of the choices file; a count of 0 comes from the medians or --count.
+using choice = choice_line;
 
 std::map<int, std::vector<uji_sample>> uji_by_writer;
 std::map<std::string, std::vector<trajectory>> fonts;
@@ -88,32 +86,6 @@ const trajectory& find_drawing(const choice& ch)
 {
     fatalf("%c: %s asks for %.0f points, more than the %d a sample record may hold\n", ch.label,
            ch.source.c_str(), count, MAX_POINT);
-}
-
-std::vector<choice> read_choices(const std::string& path)
-{
-    std::ifstream in(path);
-    if (!in)
-        fatalf("cannot open file %s\n", path.c_str());
-    std::vector<choice> choices;
-    std::string line;
-    int line_number = 0;
-    while (std::getline(in, line)) {
-        ++line_number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
-        std::istringstream fields(line);
-        std::string label, source;
-        if (!(fields >> label))
-            continue;
-        int count = 0;
-        if (!(fields >> source) || label.size() != 1 || char_index(label[0]) < 0 ||
-            (!(fields >> count) && !fields.eof()) || count < 0)
-            fatalf("bad choices file %s: line %d\n", path.c_str(), line_number);
-        choices.push_back({label[0], source, count});
-    }
-    return choices;
 }
 
 std::map<char, double> read_medians(const std::string& path)
@@ -186,7 +158,7 @@ int main(int argc, char** argv)
             for (int c = 0; c < MAX_CHAR; ++c)
                 choices.push_back({char_table[c], "font:" + options.font, 0});
         } else if (!options.choices.empty()) {
-            choices = read_choices(options.choices);
+            choices = read_choice_lines(options.choices, false);
         } else {
             fatalf("give --choices FILE or --font NAME (or --show FILE)\n");
         }

@@ -38,6 +38,7 @@
 #include "recognition/characters.h"
 #include "recognition/fatal.h"
 #include "recognition/state.h"
+#include "tools/common/choices.h"
 #include "tools/common/ranges.h"
 
 namespace {
@@ -87,23 +88,10 @@ bool has(const std::vector<int>& list, int v)
 
 std::vector<candidate> read_candidates(const std::string& path)
 {
-    std::ifstream in(path);
-    if (!in)
-        fatalf("cannot open file %s\n", path.c_str());
     std::vector<candidate> list;
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
-        std::istringstream fields(line);
-        std::string label, source;
-        int count = 0;
-        if (!(fields >> label))
-            continue;
-        if (!(fields >> source >> count) || label.size() != 1 || char_index(label[0]) < 0)
-            fatalf("bad candidates line \"%s\"\n", line.c_str());
-        candidate c{label[0], source, count, 0, ""};
+    for (const choice_line& line : read_choice_lines(path, true)) {
+        const std::string& source = line.source;
+        candidate c{line.label, source, line.count, 0, ""};
         int w, i;
         if (sscanf(source.c_str(), "uji:%d:%d", &w, &i) == 2)
             c.writer = w;
