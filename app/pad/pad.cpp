@@ -632,6 +632,11 @@ void open_command(Fl_Widget*, void*)
     chooser.title("Open sample file");
     chooser.filter("Sample files\t*.pos\nAll files\t*");
     chooser.type(Fl_Native_File_Chooser::BROWSE_FILE);
+    // Where the current sample file is.
+    std::error_code unknown;
+    const std::string folder =
+        std::filesystem::absolute(std::filesystem::path(shipped_name).parent_path(), unknown);
+    chooser.directory(folder.c_str());
     if (chooser.show() != 0 || chooser.filename() == nullptr)
         return;
     sample_set set;
@@ -862,6 +867,8 @@ int main(int argc, char** argv)
     }
     fl_open_display(display);
     fl_message_title_default("Glyphon Pad: message");
+    // FLTK's own file chooser, the same on every desktop, GTK or not.
+    Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
     set_about_text("Glyphon Pad\nVersion  1.0", "Reads your handwriting and\nlearns your own samples.");
     build_window();
     window->show();

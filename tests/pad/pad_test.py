@@ -422,6 +422,49 @@ def check_rounds(fixture, folder):
           'the characters not taught keep the shipped samples in both blocks')
 
 
+def open_sample_file(pad, name):
+    """Ctrl+O, the name of a file beside the current sample file typed into the chooser, which
+    starts in that folder, and Enter."""
+    pad.key('ctrl+o')
+    choosers = wait_for(lambda: xw.find_window('Open sample file'), 10)
+    require(len(choosers) == 1, 'Ctrl+O opens the file chooser')
+    xw.activate(choosers[0])
+    run(['xdotool', 'type', '--delay', '5', name])
+    xw.key('Return')
+    wait_for(lambda: not xw.find_window('Open sample file'), 10)
+
+
+def check_open(fixture):
+    """A foreign file opened from the menu gets one message; a sample file of two blocks is read
+    with both."""
+    files = os.path.join(xw.work, 'open-files')
+    os.makedirs(files)
+    shipped = os.path.join(files, 'shipped.pos')
+    shutil.copy(args.samples, shipped)
+    with open(os.path.join(files, 'alien.pos'), 'w') as f:
+        f.write('a text file, not samples\n')
+    with open(os.path.join(files, 'two-blocks.pos'), 'wb') as f:
+        f.write(open(args.samples, 'rb').read() * 2)
+    saved, args.samples = args.samples, shipped
+    pad = Pad('open', ['--pause', '0'], os.path.join(xw.work, 'open'))
+    args.samples = saved
+    open_sample_file(pad, 'alien.pos')
+    boxes = wait_for(lambda: xw.find_window('Glyphon Pad: message'), 10)
+    check(len(boxes) == 1 and 'alien.pos is not a sample file' in pad.errors() and
+          len(pad.errors().splitlines()) == 1,
+          f'opening a foreign file gives one message: {pad.errors().strip()!r}')
+    if boxes:
+        xw.activate(boxes[0])
+        xw.key('Return')
+        wait_for(lambda: not xw.find_window('Glyphon Pad: message'), 10)
+    open_sample_file(pad, 'two-blocks.pos')
+    O = next(s for l, u, s in fixture if l == 'O' and u == 'shipped')
+    line = pad.read(on_pad(O, pad.area[2]))
+    check(len(pad.errors().splitlines()) == 1 and line[8] in ('0', '1'),
+          f'a sample file of two blocks opened from the menu is read with: {" ".join(line[1:9])}')
+    pad.close('open')
+
+
 def check_bad_files(fixture_path):
     folder = os.path.join(xw.work, 'bad')
     os.makedirs(folder)
@@ -514,6 +557,7 @@ def main():
         check_teaching(fixture, os.path.join(xw.work, 'writer'))
         check_rounds(fixture, os.path.join(xw.work, 'rounds'))
         check_bad_files(args.fixture)
+        check_open(fixture)
         check_installed(fixture)
     except xw.Fatal:
         pass
