@@ -44,7 +44,7 @@ if [ $own = 1 ]; then
         "$build/glyphon-stream" --uji "$uji"/UJIpenchars-w* --writers "$w" --index $((1 - teach)) \
           -o "$name.1" --labels "$name.labels" 2>/dev/null
         "$build/glyphon-batch" --samples "$name.pos" --images "$name.1" --labels "$name.labels" \
-          --seed "$seed" | grep '^accuracy' | sed "s/^/own writer $w teaches with drawing $teach: /"
+          --seed "$seed" --jobs 1 | grep '^accuracy' | sed "s/^/own writer $w teaches with drawing $teach: /"
       done
     ) &
   done | tee "$work/own-results.txt"
@@ -81,7 +81,7 @@ for g in "${groups[@]}"; do
         -o "$name-$v.pos" 2>/dev/null
       start=$(date +%s.%N)
       "$build/glyphon-batch" --samples "$name-$v.pos" --prototypes all --images "$name.1" \
-        --labels "$name.labels" --seed "$seed" | grep '^accuracy' | sed "s/^/$v writers $1: /"
+        --labels "$name.labels" --seed "$seed" --jobs 1 | grep '^accuracy' | sed "s/^/$v writers $1: /"
       echo "$v writers $1: seconds $(awk "BEGIN { print $(date +%s.%N) - $start }")"
     done
   ) &
