@@ -325,6 +325,19 @@ static int32_t merge_lanes(const double* best, const int32_t* winner, int32_t la
     return winner[first];
 }
 
+// Point j as the winner of a scan in ascending index: taken when strictly nearer than the best
+// so far, so that the earliest of equally near points stays.
+static void offer_point(int32_t j, double xi, double yi, double* best, int32_t* winner)
+{
+    const double dx = xi - trained_x[j];
+    const double dy = yi - trained_y[j];
+    const double d = dx * dx + dy * dy;
+    if (d < *best) {
+        *best = d;
+        *winner = j;
+    }
+}
+
 // The winner of input i among its candidates in portable code: the point index, or -1 when
 // there is none. The list is in ascending index, so with a strict comparison the earliest of
 // equally near points wins. The distance is (xi - tx)^2 + (yi - ty)^2 in double, the row
@@ -335,16 +348,8 @@ static int32_t winner_plain(int32_t i)
     const double yi = input_data[i].y;
     double best = 1000000.0;
     int32_t winner = -1;
-    for (int32_t m = candidate_start[i]; m < candidate_start[i + 1]; ++m) {
-        const int32_t j = candidate_point[m];
-        const double dx = xi - trained_x[j];
-        const double dy = yi - trained_y[j];
-        const double d = dx * dx + dy * dy;
-        if (d < best) {
-            best = d;
-            winner = j;
-        }
-    }
+    for (int32_t m = candidate_start[i]; m < candidate_start[i + 1]; ++m)
+        offer_point(candidate_point[m], xi, yi, &best, &winner);
     return winner;
 }
 
@@ -438,17 +443,9 @@ static int32_t winner_by_scan(int32_t i)
     const double yi = input_data[i].y;
     double best = 1000000.0;
     int32_t winner = -1;
-    for (int32_t j = 0; j < sample_count; ++j) {
-        if (!in_window(sample_point[j], w))
-            continue;
-        const double dx = xi - trained_x[j];
-        const double dy = yi - trained_y[j];
-        const double d = dx * dx + dy * dy;
-        if (d < best) {
-            best = d;
-            winner = j;
-        }
-    }
+    for (int32_t j = 0; j < sample_count; ++j)
+        if (in_window(sample_point[j], w))
+            offer_point(j, xi, yi, &best, &winner);
     return winner;
 }
 
