@@ -457,20 +457,6 @@ static void move_point(int32_t j, double xi, double yi, double rate)
     trained_y[j] = static_cast<float>((yi - trained_y[j]) * rate + trained_y[j]);
 }
 
-// The points of the window of half-size h around winner's grid position: near_point[*first ..
-// *last - 1], listed now if need be. False for the update around (0, 0) (winner -1) and for
-// windows larger than the lists hold, which go through the rows instead.
-static bool window_list(int32_t winner, int32_t h, int32_t* first, int32_t* last)
-{
-    if (winner < 0 || h > MAX_HALF)
-        return false;
-    if (near_half[winner] < h)
-        list_neighbourhood(winner, h);
-    *first = near_start[winner];
-    *last = near_end[winner][h];
-    return true;
-}
-
 // The update through the points of the window's rows, by_row[row_begin[..] ..], tested by
 // column; none when the window lies outside the bounding box.
 static void update_by_rows(int32_t i, int32_t winner, int32_t h)
@@ -487,15 +473,30 @@ static void update_by_rows(int32_t i, int32_t winner, int32_t h)
             move_point(by_row[m], xi, yi, rate);
 }
 
+// The points of the window of half-size h = neighbor_size / 2 around winner's grid position:
+// near_point[*first .. *last - 1], listed now if need be. The update around (0, 0) (winner -1)
+// and windows larger than the lists hold go through the rows instead: then this makes the
+// update itself and returns false.
+static bool window_list(int32_t i, int32_t winner, int32_t* first, int32_t* last)
+{
+    const int32_t h = neighbor_size / 2;
+    if (winner < 0 || h > MAX_HALF) {
+        update_by_rows(i, winner, h);
+        return false;
+    }
+    if (near_half[winner] < h)
+        list_neighbourhood(winner, h);
+    *first = near_start[winner];
+    *last = near_end[winner][h];
+    return true;
+}
+
 // The update around the winner in portable code (the AVX2 path uses it too).
 static void update_plain(int32_t i, int32_t winner)
 {
-    const int32_t h = neighbor_size / 2;
     int32_t first, last;
-    if (!window_list(winner, h, &first, &last)) {
-        update_by_rows(i, winner, h);
+    if (!window_list(i, winner, &first, &last))
         return;
-    }
     const double xi = input_data[i].x;
     const double yi = input_data[i].y;
     const double rate = learning_rate;
@@ -508,12 +509,9 @@ static void update_plain(int32_t i, int32_t winner)
 __attribute__((target("avx512f,avx512vl")))
 static void update_avx512(int32_t i, int32_t winner)
 {
-    const int32_t h = neighbor_size / 2;
     int32_t first, last;
-    if (!window_list(winner, h, &first, &last)) {
-        update_by_rows(i, winner, h);
+    if (!window_list(i, winner, &first, &last))
         return;
-    }
     const __m512d xi = _mm512_set1_pd(input_data[i].x);
     const __m512d yi = _mm512_set1_pd(input_data[i].y);
     const __m512d rate = _mm512_set1_pd(learning_rate);
