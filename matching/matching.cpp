@@ -15,7 +15,9 @@
 //   holds exactly the points within Chebyshev grid distance h of the winner. The points are
 //   listed by that distance the first time a point wins, as far as the h of that epoch (h
 //   never grows during a training), and the window of half-size h is a prefix of the list. The
-//   update moves each point on its own, so the order does not matter.
+//   update moves each point on its own, so the order does not matter. A sample of at most
+//   KEEP_POINTS points keeps its lists (as far as the first epoch's h) from one image to the
+//   next, per character, as the energy checks keep what depends on the grid alone.
 //
 // While training, the trained positions live in trained_x and trained_y (indexed as
 // sample_point) and go back to sample_point at the end. They are held as doubles, each the
@@ -63,12 +65,39 @@ static int32_t candidate_point[MAX_INPUT * (MAX_POINT + WIDE_LANES)];
 // Update neighbourhoods, listed the first time a point wins: point j's are near_point[
 // near_start[j] .. near_end[j][near_half[j]] - 1], ordered by Chebyshev grid distance from j
 // (the points at its position first); near_end[j][h] ends those within distance h, for h up to
-// near_half[j] (-1: not listed). At most every point for every point.
-static int32_t near_half[MAX_POINT];
-static int32_t near_start[MAX_POINT];
-static int32_t near_end[MAX_POINT][MAX_HALF + 1];
-static int32_t near_point[MAX_POINT * MAX_POINT];
-static int32_t near_used;                // entries of near_point in use
+// near_half[j] (-1: not listed). The near_ pointers show either the lists of this training
+// (scratch_, at most every point for every point) or those kept for the character.
+static int32_t scratch_half[MAX_POINT];
+static int32_t scratch_start[MAX_POINT];
+static int32_t scratch_end[MAX_POINT][MAX_HALF + 1];
+static int32_t scratch_point[MAX_POINT * MAX_POINT];
+static int32_t scratch_used;
+
+// The neighbourhoods depend on the grid positions alone, and a run matches the same samples
+// against every image: a sample of at most KEEP_POINTS points keeps its lists per character
+// (sample_char), with the grid positions they were listed for, as far as MAX_HALF. The lists of
+// all characters share KEEP_ROOM entries; when they are full, every character starts again.
+constexpr int32_t KEEP_POINTS = 400;
+constexpr int32_t KEEP_ROOM = 1 << 21;   // 8 MB
+struct kept_neighbourhoods {
+    int32_t count;                        // points; -1: nothing kept
+    int32_t x[KEEP_POINTS], y[KEEP_POINTS];
+    int32_t half[KEEP_POINTS];
+    int32_t start[KEEP_POINTS];
+    int32_t end[KEEP_POINTS][MAX_HALF + 1];
+};
+static kept_neighbourhoods kept_near[MAX_CHAR];
+static int32_t kept_point[KEEP_ROOM];
+static int32_t kept_used;
+static bool kept_near_ready;
+
+static int32_t* near_half = scratch_half;
+static int32_t* near_start = scratch_start;
+static int32_t (*near_end)[MAX_HALF + 1] = scratch_end;
+static int32_t* near_point = scratch_point;
+static int32_t* near_used = &scratch_used;   // entries of near_point in use
+static int64_t near_room = static_cast<int64_t>(MAX_POINT) * MAX_POINT;
+static kept_neighbourhoods* keeping;         // the character's memory, or null
 
 // The points by grid row (stable in index): those of row offset r (from sample_min_x) are
 // by_row[row_begin[r] .. row_begin[r + 1] - 1], a cell index (recognition/cell_index.h) whose
@@ -122,6 +151,10 @@ static grid_window winner_window(int32_t i)
     return clipped_window(r, c, search_x, search_y);
 }
 
+// The grid positions by index, 16 at a time for the AVX-512 listing (room for one vector past
+// the last point).
+static int32_t grid_x[MAX_POINT + 16], grid_y[MAX_POINT + 16];
+
 static void list_candidates()
 {
     int32_t n = 0;
@@ -142,7 +175,59 @@ static void forget_neighbourhoods()
 {
     for (int32_t j = 0; j < sample_count; ++j)
         near_half[j] = -1;
-    near_used = 0;
+    *near_used = 0;
+}
+
+// Every character's kept lists forgotten; the current one keeps its grid positions and starts
+// again with no list.
+static void forget_kept_neighbourhoods()
+{
+    for (kept_neighbourhoods& k : kept_near)
+        k.count = -1;
+    kept_used = 0;
+    if (keeping != nullptr)
+        keeping->count = sample_count;
+}
+
+// Points the near_ lists at the character's kept ones when its sample is small enough (kept
+// afresh when its grid positions differ from those kept), and at this training's otherwise.
+static void choose_neighbourhoods()
+{
+    if (!kept_near_ready) {
+        for (kept_neighbourhoods& k : kept_near)
+            k.count = -1;
+        kept_near_ready = true;
+    }
+    keeping = nullptr;
+    if (sample_char < 0 || sample_char >= MAX_CHAR || sample_count > KEEP_POINTS) {
+        near_half = scratch_half;
+        near_start = scratch_start;
+        near_end = scratch_end;
+        near_point = scratch_point;
+        near_used = &scratch_used;
+        near_room = static_cast<int64_t>(MAX_POINT) * MAX_POINT;
+        forget_neighbourhoods();
+        return;
+    }
+    kept_neighbourhoods& k = kept_near[sample_char];
+    keeping = &k;
+    near_half = k.half;
+    near_start = k.start;
+    near_end = k.end;
+    near_point = kept_point;
+    near_used = &kept_used;
+    near_room = KEEP_ROOM;
+    bool same = k.count == sample_count;
+    for (int32_t j = 0; same && j < sample_count; ++j)
+        same = k.x[j] == sample_point[j].x && k.y[j] == sample_point[j].y;
+    if (same)
+        return;
+    k.count = sample_count;
+    for (int32_t j = 0; j < sample_count; ++j) {
+        k.x[j] = sample_point[j].x;
+        k.y[j] = sample_point[j].y;
+        k.half[j] = -1;
+    }
 }
 
 static void sort_by_row()
@@ -170,7 +255,7 @@ static void sort_by_row()
         block_x[m] = sample_point[block_point[m]].x;
         block_y[m] = sample_point[block_point[m]].y;
     }
-    forget_neighbourhoods();
+    choose_neighbourhoods();
 }
 
 // Lists point j's neighbourhood as far as `half` (at most MAX_HALF): a counting sort by
@@ -182,8 +267,14 @@ static void list_neighbourhood(int32_t j, int32_t half)
 {
     // A point is listed again only when a larger half is asked for, which a training never
     // does (h shrinks from epoch to epoch); the tests' single updates may.
-    if (near_used + sample_count > MAX_POINT * MAX_POINT)
+    if (*near_used + sample_count > near_room) {
+        if (keeping != nullptr)
+            forget_kept_neighbourhoods();
         forget_neighbourhoods();
+    }
+    // Kept lists serve every later training, whatever its epoch.
+    if (keeping != nullptr)
+        half = MAX_HALF;
     const int32_t px = sample_point[j].x, py = sample_point[j].y;
     // The cells that the square of half-size `half` touches, row of cells by row of cells:
     // each row's cells are one range of block_point.
@@ -209,11 +300,11 @@ static void list_neighbourhood(int32_t j, int32_t half)
     // place of its distance, which moves on as it fills.
     int32_t* end = near_end[j];
     int32_t place[MAX_HALF + 1];
-    near_start[j] = near_used;
+    near_start[j] = *near_used;
     for (int32_t h = 0; h <= half; ++h) {
-        place[h] = near_used;
-        near_used += count[h];
-        end[h] = near_used;
+        place[h] = *near_used;
+        *near_used += count[h];
+        end[h] = *near_used;
     }
     for (int32_t k = 0; k < seen; ++k)
         if (seen_distance[k] <= half)
@@ -445,6 +536,38 @@ static void update_avx512(int32_t i, int32_t winner)
     }
 }
 
+// The candidate lists of list_candidates with AVX-512: 16 points tested at a time, those in
+// the window stored one after the other (a compress store keeps their order).
+__attribute__((target("avx512f,avx512vl")))
+static void list_candidates_avx512()
+{
+    for (int32_t j = 0; j < sample_count; ++j) {
+        grid_x[j] = sample_point[j].x;
+        grid_y[j] = sample_point[j].y;
+    }
+    const __m512i place = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    int32_t n = 0;
+    for (uint32_t i = 0; i < input_count; ++i) {
+        candidate_start[i] = n;
+        const grid_window w = winner_window(static_cast<int32_t>(i));
+        const __m512i row_lo = _mm512_set1_epi32(w.row_lo), row_hi = _mm512_set1_epi32(w.row_hi);
+        const __m512i column_lo = _mm512_set1_epi32(w.column_lo), column_hi = _mm512_set1_epi32(w.column_hi);
+        for (int32_t j = 0; j < sample_count; j += 16) {
+            const __m512i index = _mm512_add_epi32(place, _mm512_set1_epi32(j));
+            const __m512i x = _mm512_loadu_si512(grid_x + j);
+            const __m512i y = _mm512_loadu_si512(grid_y + j);
+            __mmask16 inside = _mm512_cmplt_epi32_mask(index, _mm512_set1_epi32(sample_count));
+            inside &= _mm512_cmpge_epi32_mask(x, row_lo) & _mm512_cmple_epi32_mask(x, row_hi);
+            inside &= _mm512_cmpge_epi32_mask(y, column_lo) & _mm512_cmple_epi32_mask(y, column_hi);
+            _mm512_mask_compressstoreu_epi32(candidate_point + n, inside, index);
+            n += __builtin_popcount(inside);
+        }
+        while (n % WIDE_LANES != 0)
+            candidate_point[n++] = NO_POINT;
+    }
+    candidate_start[input_count] = n;
+}
+
 // ---- Vector path ------------------------------------------------------------------------------
 
 const char* const vector_path_name[VECTOR_PATHS] = {"plain", "avx2", "avx512"};
@@ -534,7 +657,7 @@ void begin_training()
         fatalf("train_sample: %d sample points, more than %d\n", sample_count, MAX_POINT);
     load_trained_positions();
     if (input_count <= static_cast<uint32_t>(MAX_INPUT))
-        list_candidates();
+        current_vector_path() == VECTOR_AVX512 ? list_candidates_avx512() : list_candidates();
     sort_by_row();
 }
 

@@ -48,12 +48,12 @@ constexpr size_t MAX_STROKES = 100;
 
 // ---- Options ---------------------------------------------------------------------------------
 struct pad_options {
-    std::string samples = "data/numeng.pos";   // the shipped sample file
-    std::string folder;                        // where the writer's files live
-    double pause = 1.0;                        // seconds after pen up that end a character; 0: never
-    uint32_t seed = 1;                         // every reading seeds the generator with it
-    std::string teach;                         // start teaching this set at once
-    int rounds = 1;                            // rounds of that teaching
+    std::string samples = "data/numeng-multi.pos";  // the shipped samples, four a character
+    std::string folder;     // where the writer's files live
+    double pause = 1.0;     // seconds after pen up that end a character; 0: never
+    uint32_t seed = 1;      // every reading seeds the generator with it
+    std::string teach;      // start teaching this set at once
+    int rounds = 1;         // rounds of that teaching
 };
 pad_options options;
 
@@ -167,10 +167,11 @@ void tick_samples_item(set_choice which)
 
 void show_info()
 {
-    const char* names[] = {"shipped samples", "my samples", "mine and shipped"};
-    char line[200];
-    snprintf(line, sizeof line, "Samples: %s, %d block%s", names[choice], active_blocks(),
-             active_blocks() == 1 ? "" : "s");
+    const std::string names[] = {shipped_name.empty() ? "none" : shipped_name, "mine",
+                                 "mine and " + shipped_name};
+    char line[400];
+    snprintf(line, sizeof line, "Samples: %.300s, %d block%s", names[choice].c_str(),
+             active_blocks(), active_blocks() == 1 ? "" : "s");
     info_text = line;
     if (last.read) {
         snprintf(line, sizeof line, "\nRead in %.0f ms (%zu input points)", last.milliseconds,

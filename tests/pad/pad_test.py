@@ -6,14 +6,18 @@ Starts its own Xvfb and openbox (tests/support/xharness.py) and writes real hand
 each drawing scaled into the writing area and rounded to whole pixels:
 
 - read: the image the pad shows is, bit for bit, what glyphon-stream draws from the same
-  trajectory; an L and an O come out among the three best with the shipped samples; a pause
-  after pen up ends a character as Enter does;
+  trajectory; an L and an O (as a UJI class) come out among the three best with the shipped
+  samples; a pause after pen up ends a character as Enter does; Ctrl+Z, Delete, at most 100
+  strokes, Alt+/ for About;
 - teach: a round of all 62 characters, killed after five of them and started again, goes on at
-  the sixth; the trajectory file holds exactly the strokes drawn and glyphon-stream reads it; the
-  sample file glyphon-batch reads, and it is byte for byte what glyphon-samples makes from the
-  same strokes with the counts measured by glyphon-batch; the pad then reads with it;
+  the sixth (PageDown and PageUp move through the set); the trajectory file holds exactly the
+  strokes drawn and glyphon-stream reads it; the sample file glyphon-batch reads, and it is byte
+  for byte what glyphon-samples makes from the same strokes with the counts measured by
+  glyphon-batch; the pad then reads with it, alone and with the shipped samples; two rounds of
+  a set, closed with Alt+F4 after the first character and started again, give two blocks;
 - bad files: a foreign sample file and an unreadable trajectory file each give one message,
-  the pad goes on, and the unreadable file is left as it was.
+  the pad goes on, and the unreadable file is left as it was; the same from the Open dialog;
+- install: the desktop entry starts the installed pad where the shipped samples are.
 
 Every wait is bounded; only the processes started here are stopped.
 """
@@ -383,17 +387,35 @@ def sample_records(path):
 
 def check_rounds(fixture, folder):
     """Two rounds of a set: two blocks, the counts from the median of both drawings."""
-    pad = Pad('rounds', ['--teach', 'LO', '--rounds', '2', '--pause', '0'], folder)
+    teach = ['--teach', 'LO', '--rounds', '2', '--pause', '0']
+    pad = Pad('rounds-1', teach, folder)
     side = pad.area[2]
     drawn = {}
     for use in ('teach', 'mine'):
         for label in 'LO':
             strokes = on_pad(next(s for l, u, s in fixture if l == label and u == use), side)
             drawn.setdefault(label, []).append(strokes)
+            before = len(pad.lines('kept'))
             pad.write(strokes)
             pad.key('Return')
-            require(pad.wait_lines('kept', sum(map(len, drawn.values()))), f'{label} is kept')
-    check(pad.wait_lines('round', 2) and pad.lines('round')[1][-2] == '2',
+            require(pad.wait_lines('kept', before + 1), f'{label} is kept')
+            if pad.name == 'rounds-1':
+                # Closed with the window manager's Alt+F4 after the first character of the
+                # round, and started again: it goes on at the second.
+                xw.activate(pad.window)
+                xw.key('alt+F4')
+                try:
+                    status = pad.process.wait(timeout=15)
+                except subprocess.TimeoutExpired:
+                    status = None
+                check(status == 0, f'Alt+F4 in the middle of a round closes the pad (status '
+                      f'{status})')
+                kept = pad_uji(os.path.join(folder, 'strokes.uji'))
+                check(kept == [('L', strokes)], 'closed in the middle of a round, the trajectory '
+                      'file keeps the finished character')
+                pad = Pad('rounds-2', teach, folder)
+    check(pad.wait_lines('round', 2) and pad.lines('round')[1][-2] == '2' and
+          pad.lines('kept')[0][1:4] == ['O', 'round', '1'],
           f'two rounds of LO write a sample file of two blocks: {pad.lines("round")}')
     pad.close('rounds')
     mine = os.path.join(xw.work, 'rounds.uji')
