@@ -151,6 +151,10 @@ static grid_window winner_window(int32_t i)
     return clipped_window(r, c, search_x, search_y);
 }
 
+// The grid positions by index, 16 at a time for the AVX-512 listing (room for one vector past
+// the last point).
+static int32_t grid_x[MAX_POINT + 16], grid_y[MAX_POINT + 16];
+
 static void list_candidates()
 {
     int32_t n = 0;
@@ -532,6 +536,38 @@ static void update_avx512(int32_t i, int32_t winner)
     }
 }
 
+// The candidate lists of list_candidates with AVX-512: 16 points tested at a time, those in
+// the window stored one after the other (a compress store keeps their order).
+__attribute__((target("avx512f,avx512vl")))
+static void list_candidates_avx512()
+{
+    for (int32_t j = 0; j < sample_count; ++j) {
+        grid_x[j] = sample_point[j].x;
+        grid_y[j] = sample_point[j].y;
+    }
+    const __m512i place = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    int32_t n = 0;
+    for (uint32_t i = 0; i < input_count; ++i) {
+        candidate_start[i] = n;
+        const grid_window w = winner_window(static_cast<int32_t>(i));
+        const __m512i row_lo = _mm512_set1_epi32(w.row_lo), row_hi = _mm512_set1_epi32(w.row_hi);
+        const __m512i column_lo = _mm512_set1_epi32(w.column_lo), column_hi = _mm512_set1_epi32(w.column_hi);
+        for (int32_t j = 0; j < sample_count; j += 16) {
+            const __m512i index = _mm512_add_epi32(place, _mm512_set1_epi32(j));
+            const __m512i x = _mm512_loadu_si512(grid_x + j);
+            const __m512i y = _mm512_loadu_si512(grid_y + j);
+            __mmask16 inside = _mm512_cmplt_epi32_mask(index, _mm512_set1_epi32(sample_count));
+            inside &= _mm512_cmpge_epi32_mask(x, row_lo) & _mm512_cmple_epi32_mask(x, row_hi);
+            inside &= _mm512_cmpge_epi32_mask(y, column_lo) & _mm512_cmple_epi32_mask(y, column_hi);
+            _mm512_mask_compressstoreu_epi32(candidate_point + n, inside, index);
+            n += __builtin_popcount(inside);
+        }
+        while (n % WIDE_LANES != 0)
+            candidate_point[n++] = NO_POINT;
+    }
+    candidate_start[input_count] = n;
+}
+
 // ---- Vector path ------------------------------------------------------------------------------
 
 const char* const vector_path_name[VECTOR_PATHS] = {"plain", "avx2", "avx512"};
@@ -621,7 +657,7 @@ void begin_training()
         fatalf("train_sample: %d sample points, more than %d\n", sample_count, MAX_POINT);
     load_trained_positions();
     if (input_count <= static_cast<uint32_t>(MAX_INPUT))
-        list_candidates();
+        current_vector_path() == VECTOR_AVX512 ? list_candidates_avx512() : list_candidates();
     sort_by_row();
 }
 
