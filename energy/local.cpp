@@ -45,7 +45,7 @@ struct cluster_memory {
     int32_t x[MAX_POINT], y[MAX_POINT];
     int32_t label[MAX_POINT];
 };
-static cluster_memory kept_clusters[MAX_CHAR];
+static cluster_memory kept_clusters[KEPT_BLOCKS * MAX_CHAR];
 static bool kept_clusters_ready;
 
 static int32_t cell_of(const SamplePoint& p)
@@ -99,7 +99,7 @@ static int32_t find_clusters()
             m.count = -1;
         kept_clusters_ready = true;
     }
-    cluster_memory& m = kept_clusters[sample_char >= 0 && sample_char < MAX_CHAR ? sample_char : 0];
+    cluster_memory& m = kept_clusters[kept_slot()];
     bool same = m.count == sample_count;
     for (int32_t i = 0; same && i < sample_count; ++i)
         same = m.x[i] == sample_point[i].x && m.y[i] == sample_point[i].y;

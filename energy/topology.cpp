@@ -72,7 +72,7 @@ struct rest_memory {
     int32_t x[MAX_POINT], y[MAX_POINT];
     int32_t found[MAX_POINT][4];
 };
-static rest_memory kept_rest[MAX_CHAR];
+static rest_memory kept_rest[KEPT_BLOCKS * MAX_CHAR];
 static bool kept_rest_ready;
 
 // The points sorted by cell (recognition/cell_index.h); cell_row and cell_column hold each
@@ -203,7 +203,7 @@ static const int32_t (*rest_of_sample())[4]
             m.count = -1;
         kept_rest_ready = true;
     }
-    rest_memory& m = kept_rest[sample_char >= 0 && sample_char < MAX_CHAR ? sample_char : 0];
+    rest_memory& m = kept_rest[kept_slot()];
     bool same = m.count == sample_count;
     for (int32_t i = 0; same && i < sample_count; ++i)
         same = m.x[i] == sample_point[i].x && m.y[i] == sample_point[i].y;

@@ -15,7 +15,9 @@
 //   holds exactly the points within Chebyshev grid distance h of the winner. The points are
 //   listed by that distance the first time a point wins, as far as the h of that epoch (h
 //   never grows during a training), and the window of half-size h is a prefix of the list. The
-//   update moves each point on its own, so the order does not matter.
+//   update moves each point on its own, so the order does not matter. A sample of at most
+//   KEEP_POINTS points keeps its lists (as far as the first epoch's h) from one image to the
+//   next, per character, as the energy checks keep what depends on the grid alone.
 //
 // While training, the trained positions live in trained_x and trained_y (indexed as
 // sample_point) and go back to sample_point at the end. They are held as doubles, each the
@@ -63,21 +65,58 @@ static int32_t candidate_point[MAX_INPUT * (MAX_POINT + WIDE_LANES)];
 // Update neighbourhoods, listed the first time a point wins: point j's are near_point[
 // near_start[j] .. near_end[j][near_half[j]] - 1], ordered by Chebyshev grid distance from j
 // (the points at its position first); near_end[j][h] ends those within distance h, for h up to
-// near_half[j] (-1: not listed). At most every point for every point.
-static int32_t near_half[MAX_POINT];
-static int32_t near_start[MAX_POINT];
-static int32_t near_end[MAX_POINT][MAX_HALF + 1];
-static int32_t near_point[MAX_POINT * MAX_POINT];
-static int32_t near_used;                // entries of near_point in use
+// near_half[j] (-1: not listed). The near_ pointers show either the lists of this training
+// (scratch_, at most every point for every point) or those kept for the character.
+static int32_t scratch_half[MAX_POINT];
+static int32_t scratch_start[MAX_POINT];
+static int32_t scratch_end[MAX_POINT][MAX_HALF + 1];
+static int32_t scratch_point[MAX_POINT * MAX_POINT];
+static int32_t scratch_used;
+
+// The neighbourhoods depend on the grid positions alone, and a run matches the same samples
+// against every image: a sample of at most KEEP_POINTS points keeps its lists per character
+// (sample_char), with the grid positions they were listed for, as far as MAX_HALF. The lists of
+// all characters share KEEP_ROOM entries; when they are full, every character starts again.
+constexpr int32_t KEEP_POINTS = 400;
+constexpr int32_t KEEP_ROOM = 1 << 21;   // 8 MB
+struct kept_neighbourhoods {
+    int32_t count;                        // points; -1: nothing kept
+    int32_t x[KEEP_POINTS], y[KEEP_POINTS];
+    int32_t half[KEEP_POINTS];
+    int32_t start[KEEP_POINTS];
+    int32_t end[KEEP_POINTS][MAX_HALF + 1];
+};
+static kept_neighbourhoods kept_near[MAX_CHAR];
+static int32_t kept_point[KEEP_ROOM];
+static int32_t kept_used;
+static bool kept_near_ready;
+
+static int32_t* near_half = scratch_half;
+static int32_t* near_start = scratch_start;
+static int32_t (*near_end)[MAX_HALF + 1] = scratch_end;
+static int32_t* near_point = scratch_point;
+static int32_t* near_used = &scratch_used;   // entries of near_point in use
+static int64_t near_room = static_cast<int64_t>(MAX_POINT) * MAX_POINT;
+static kept_neighbourhoods* keeping;         // the character's memory, or null
 
 // The points by grid row (stable in index): those of row offset r (from sample_min_x) are
 // by_row[row_begin[r] .. row_begin[r + 1] - 1], a cell index (recognition/cell_index.h) whose
-// cells are the rows. Limits the neighbourhood listing to the rows
-// within MAX_HALF.
+// cells are the rows; the update around (0, 0) goes through them.
 static int32_t by_row[MAX_POINT];
 static int32_t row_begin[SAMPLE_GRID + 1];
 static int32_t row_x[MAX_POINT], row_y[MAX_POINT];   // the grid positions of by_row's points
-static int32_t row_distance[MAX_POINT];              // working data of list_neighbourhood
+
+// The points by blocks of BLOCK x BLOCK grid positions over the bounding box (a cell index,
+// row of blocks by row of blocks, stable in index): those of block (r, c) are block_point[
+// block_begin[r * block_columns + c] .. block_begin[r * block_columns + c + 1] - 1]. The
+// neighbourhood listing reads the blocks that its square touches.
+constexpr int32_t BLOCK = 8;
+constexpr int32_t BLOCKS = SAMPLE_GRID / BLOCK + 1;  // blocks per side, at most
+static int32_t block_begin[BLOCKS * BLOCKS + 1];
+static int32_t block_point[MAX_POINT];
+static int32_t block_x[MAX_POINT], block_y[MAX_POINT];  // the grid positions of block_point's points
+static int32_t block_columns;
+static int32_t seen_point[MAX_POINT], seen_distance[MAX_POINT];  // working data of list_neighbourhood
 static int32_t row_of_point[MAX_POINT];              // working data of sort_by_row
 
 // A window of grid rows and columns, clipped to the sample's bounding box (which removes no
@@ -112,6 +151,10 @@ static grid_window winner_window(int32_t i)
     return clipped_window(r, c, search_x, search_y);
 }
 
+// The grid positions by index, 16 at a time for the AVX-512 listing (room for one vector past
+// the last point).
+static int32_t grid_x[MAX_POINT + 16], grid_y[MAX_POINT + 16];
+
 static void list_candidates()
 {
     int32_t n = 0;
@@ -132,7 +175,59 @@ static void forget_neighbourhoods()
 {
     for (int32_t j = 0; j < sample_count; ++j)
         near_half[j] = -1;
-    near_used = 0;
+    *near_used = 0;
+}
+
+// Every character's kept lists forgotten; the current one keeps its grid positions and starts
+// again with no list.
+static void forget_kept_neighbourhoods()
+{
+    for (kept_neighbourhoods& k : kept_near)
+        k.count = -1;
+    kept_used = 0;
+    if (keeping != nullptr)
+        keeping->count = sample_count;
+}
+
+// Points the near_ lists at the character's kept ones when its sample is small enough (kept
+// afresh when its grid positions differ from those kept), and at this training's otherwise.
+static void choose_neighbourhoods()
+{
+    if (!kept_near_ready) {
+        for (kept_neighbourhoods& k : kept_near)
+            k.count = -1;
+        kept_near_ready = true;
+    }
+    keeping = nullptr;
+    if (sample_char < 0 || sample_char >= MAX_CHAR || sample_count > KEEP_POINTS) {
+        near_half = scratch_half;
+        near_start = scratch_start;
+        near_end = scratch_end;
+        near_point = scratch_point;
+        near_used = &scratch_used;
+        near_room = static_cast<int64_t>(MAX_POINT) * MAX_POINT;
+        forget_neighbourhoods();
+        return;
+    }
+    kept_neighbourhoods& k = kept_near[sample_char];
+    keeping = &k;
+    near_half = k.half;
+    near_start = k.start;
+    near_end = k.end;
+    near_point = kept_point;
+    near_used = &kept_used;
+    near_room = KEEP_ROOM;
+    bool same = k.count == sample_count;
+    for (int32_t j = 0; same && j < sample_count; ++j)
+        same = k.x[j] == sample_point[j].x && k.y[j] == sample_point[j].y;
+    if (same)
+        return;
+    k.count = sample_count;
+    for (int32_t j = 0; j < sample_count; ++j) {
+        k.x[j] = sample_point[j].x;
+        k.y[j] = sample_point[j].y;
+        k.half[j] = -1;
+    }
 }
 
 static void sort_by_row()
@@ -147,11 +242,24 @@ static void sort_by_row()
         row_x[m] = sample_point[by_row[m]].x;
         row_y[m] = sample_point[by_row[m]].y;
     }
-    forget_neighbourhoods();
+    // The blocks, with row_of_point reused for each point's block.
+    const int32_t block_rows = (rows - 1) / BLOCK + 1;
+    block_columns = (sample_max_y - sample_min_y) / BLOCK + 1;
+    if (block_columns > BLOCKS)
+        fatalf("train_sample: sample spans more than %d columns\n", SAMPLE_GRID);
+    for (int32_t j = 0; j < sample_count; ++j)
+        row_of_point[j] = (sample_point[j].x - sample_min_x) / BLOCK * block_columns +
+                          (sample_point[j].y - sample_min_y) / BLOCK;
+    sort_into_cells(sample_count, row_of_point, block_rows * block_columns, block_begin, block_point);
+    for (int32_t m = 0; m < sample_count; ++m) {
+        block_x[m] = sample_point[block_point[m]].x;
+        block_y[m] = sample_point[block_point[m]].y;
+    }
+    choose_neighbourhoods();
 }
 
 // Lists point j's neighbourhood as far as `half` (at most MAX_HALF): a counting sort by
-// Chebyshev distance of the points in the rows within `half` of its own, which fills near_end
+// Chebyshev distance of the points in the blocks within `half` of its own, which fills near_end
 // on the way. The distances of the first pass are kept for the second; those beyond `half`
 // count in a bucket of their own. (Not the cell index of sort_into_cells: it sorts a part of
 // the sample by a key that depends on j, keeps the bucket ends, and drops the last bucket.)
@@ -159,32 +267,48 @@ static void list_neighbourhood(int32_t j, int32_t half)
 {
     // A point is listed again only when a larger half is asked for, which a training never
     // does (h shrinks from epoch to epoch); the tests' single updates may.
-    if (near_used + sample_count > MAX_POINT * MAX_POINT)
+    if (*near_used + sample_count > near_room) {
+        if (keeping != nullptr)
+            forget_kept_neighbourhoods();
         forget_neighbourhoods();
+    }
+    // Kept lists serve every later training, whatever its epoch.
+    if (keeping != nullptr)
+        half = MAX_HALF;
     const int32_t px = sample_point[j].x, py = sample_point[j].y;
-    const int32_t first = row_begin[px - half > sample_min_x ? px - half - sample_min_x : 0];
-    const int32_t last = row_begin[(px + half < sample_max_x ? px + half : sample_max_x) - sample_min_x + 1];
+    // The cells that the square of half-size `half` touches, row of cells by row of cells:
+    // each row's cells are one range of block_point.
+    const int32_t row_lo = (px - half > sample_min_x ? px - half - sample_min_x : 0) / BLOCK;
+    const int32_t row_hi = ((px + half < sample_max_x ? px + half : sample_max_x) - sample_min_x) / BLOCK;
+    const int32_t column_lo = (py - half > sample_min_y ? py - half - sample_min_y : 0) / BLOCK;
+    const int32_t column_hi = ((py + half < sample_max_y ? py + half : sample_max_y) - sample_min_y) / BLOCK;
     int32_t count[MAX_HALF + 2] = {};
-    for (int32_t m = first; m < last; ++m) {
-        const int32_t dx = row_x[m] > px ? row_x[m] - px : px - row_x[m];
-        const int32_t dy = row_y[m] > py ? row_y[m] - py : py - row_y[m];
-        const int32_t distance = dx > dy ? dx : dy;
-        row_distance[m] = distance <= half ? distance : half + 1;
-        ++count[row_distance[m]];
+    int32_t seen = 0;
+    for (int32_t r = row_lo; r <= row_hi; ++r) {
+        const int32_t last = block_begin[r * block_columns + column_hi + 1];
+        for (int32_t m = block_begin[r * block_columns + column_lo]; m < last; ++m) {
+            const int32_t dx = block_x[m] > px ? block_x[m] - px : px - block_x[m];
+            const int32_t dy = block_y[m] > py ? block_y[m] - py : py - block_y[m];
+            const int32_t distance = dx > dy ? dx : dy;
+            seen_point[seen] = block_point[m];
+            seen_distance[seen] = distance <= half ? distance : half + 1;
+            ++count[seen_distance[seen]];
+            ++seen;
+        }
     }
     // end[h] becomes the first place after the points within h; each point is put at the
     // place of its distance, which moves on as it fills.
     int32_t* end = near_end[j];
     int32_t place[MAX_HALF + 1];
-    near_start[j] = near_used;
+    near_start[j] = *near_used;
     for (int32_t h = 0; h <= half; ++h) {
-        place[h] = near_used;
-        near_used += count[h];
-        end[h] = near_used;
+        place[h] = *near_used;
+        *near_used += count[h];
+        end[h] = *near_used;
     }
-    for (int32_t m = first; m < last; ++m)
-        if (row_distance[m] <= half)
-            near_point[place[row_distance[m]]++] = by_row[m];
+    for (int32_t k = 0; k < seen; ++k)
+        if (seen_distance[k] <= half)
+            near_point[place[seen_distance[k]]++] = seen_point[k];
     near_half[j] = half;
 }
 
@@ -283,11 +407,26 @@ static int32_t winner_avx512(int32_t i)
         best = _mm512_mask_mov_pd(best, nearer, d);
         winner = _mm256_mask_mov_epi32(winner, nearer, j);
     }
-    double lane_best[WIDE_LANES];
-    int32_t lane_winner[WIDE_LANES];
-    _mm512_storeu_pd(lane_best, best);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lane_winner), winner);
-    return merge_lanes(lane_best, lane_winner, WIDE_LANES);
+    // The lanes merged as merge_lanes merges them, in registers: the nearest distance, then
+    // the lowest index of the lanes at that distance. A lane that found a point has a best
+    // below the starting 1000000.0, so a nearest of 1000000.0 means no point at all.
+    typedef double f64x8 __attribute__((vector_size(64)));
+    f64x8 spread = best;
+    f64x8 other = __builtin_shufflevector(spread, spread, 4, 5, 6, 7, 0, 1, 2, 3);
+    spread = spread < other ? spread : other;
+    other = __builtin_shufflevector(spread, spread, 2, 3, 0, 1, 6, 7, 4, 5);
+    spread = spread < other ? spread : other;
+    other = __builtin_shufflevector(spread, spread, 1, 0, 3, 2, 5, 4, 7, 6);
+    spread = spread < other ? spread : other;
+    const double nearest = spread[0];
+    if (!(nearest < 1000000.0))
+        return -1;
+    const __mmask8 at_nearest = _mm512_cmp_pd_mask(best, _mm512_set1_pd(nearest), _CMP_EQ_OQ);
+    __m256i lowest = _mm256_mask_mov_epi32(_mm256_set1_epi32(NO_POINT), at_nearest, winner);
+    lowest = _mm256_min_epi32(lowest, _mm256_permute2x128_si256(lowest, lowest, 1));
+    lowest = _mm256_min_epi32(lowest, _mm256_shuffle_epi32(lowest, _MM_SHUFFLE(1, 0, 3, 2)));
+    lowest = _mm256_min_epi32(lowest, _mm256_shuffle_epi32(lowest, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm256_cvtsi256_si32(lowest);
 }
 
 // The winner of input i by a scan of the whole sample, for inputs of more than MAX_INPUT
@@ -397,6 +536,38 @@ static void update_avx512(int32_t i, int32_t winner)
     }
 }
 
+// The candidate lists of list_candidates with AVX-512: 16 points tested at a time, those in
+// the window stored one after the other (a compress store keeps their order).
+__attribute__((target("avx512f,avx512vl")))
+static void list_candidates_avx512()
+{
+    for (int32_t j = 0; j < sample_count; ++j) {
+        grid_x[j] = sample_point[j].x;
+        grid_y[j] = sample_point[j].y;
+    }
+    const __m512i place = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    int32_t n = 0;
+    for (uint32_t i = 0; i < input_count; ++i) {
+        candidate_start[i] = n;
+        const grid_window w = winner_window(static_cast<int32_t>(i));
+        const __m512i row_lo = _mm512_set1_epi32(w.row_lo), row_hi = _mm512_set1_epi32(w.row_hi);
+        const __m512i column_lo = _mm512_set1_epi32(w.column_lo), column_hi = _mm512_set1_epi32(w.column_hi);
+        for (int32_t j = 0; j < sample_count; j += 16) {
+            const __m512i index = _mm512_add_epi32(place, _mm512_set1_epi32(j));
+            const __m512i x = _mm512_loadu_si512(grid_x + j);
+            const __m512i y = _mm512_loadu_si512(grid_y + j);
+            __mmask16 inside = _mm512_cmplt_epi32_mask(index, _mm512_set1_epi32(sample_count));
+            inside &= _mm512_cmpge_epi32_mask(x, row_lo) & _mm512_cmple_epi32_mask(x, row_hi);
+            inside &= _mm512_cmpge_epi32_mask(y, column_lo) & _mm512_cmple_epi32_mask(y, column_hi);
+            _mm512_mask_compressstoreu_epi32(candidate_point + n, inside, index);
+            n += __builtin_popcount(inside);
+        }
+        while (n % WIDE_LANES != 0)
+            candidate_point[n++] = NO_POINT;
+    }
+    candidate_start[input_count] = n;
+}
+
 // ---- Vector path ------------------------------------------------------------------------------
 
 const char* const vector_path_name[VECTOR_PATHS] = {"plain", "avx2", "avx512"};
@@ -486,7 +657,7 @@ void begin_training()
         fatalf("train_sample: %d sample points, more than %d\n", sample_count, MAX_POINT);
     load_trained_positions();
     if (input_count <= static_cast<uint32_t>(MAX_INPUT))
-        list_candidates();
+        current_vector_path() == VECTOR_AVX512 ? list_candidates_avx512() : list_candidates();
     sort_by_row();
 }
 
@@ -534,8 +705,14 @@ void set_epoch_schedule(int32_t e)
 
 void shuffle_inputs()
 {
+    // value % input_count by two multiplications instead of a division: with inverse =
+    // ceil(2^64 / input_count) (0 for 1), the remainder of a 32-bit value is the high 64 bits
+    // of (inverse * value mod 2^64) * input_count, exactly (D. Lemire, O. Kaser, N. Kurz,
+    // "Faster remainder by direct computation", 2019).
+    const uint64_t inverse = UINT64_MAX / input_count + 1;
     for (uint32_t k = 0; k < input_count; ++k) {
-        const uint32_t r = static_cast<uint32_t>(next_random()) % input_count;
+        const uint64_t fraction = inverse * static_cast<uint32_t>(next_random());
+        const uint32_t r = static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) * input_count) >> 64);
         const int32_t kept = shuffle_order[k];
         shuffle_order[k] = shuffle_order[r];
         shuffle_order[r] = kept;

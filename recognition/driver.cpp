@@ -69,6 +69,7 @@ static void match_character(FILE* sample_stream, int32_t block, int32_t c, int32
                             const float* given)
 {
     sample_char = c;
+    sample_block = block;
     read_sample(sample_stream);
     draw_sample_thumbnail();
     draw_sample_large();
@@ -260,6 +261,7 @@ void train_result(int32_t place)
     FILE* sample_stream = open_data_file(sample_path, "rb");
     fseek(sample_stream, record_offset[b][c], SEEK_SET);
     sample_char = c;
+    sample_block = b;
     read_sample(sample_stream);
     fclose(sample_stream);
     compute_sample_statistics(IMAGE_CELL);

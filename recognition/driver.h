@@ -41,7 +41,8 @@ void match_candidates(FILE* sample_stream, int32_t cell, const float* energies);
 //
 // The caller sets image_width, image_height, bytes_per_row, allocates source_image and points
 // main_window at a window (an offscreen one draws nothing anyone sees), seeds the generator
-// once (seed_random), and then for each image:
+// once (seed_random; recognise_image does not seed), clears print_run_lines (or "matched : "
+// goes to standard output), and then for each image:
 //
 //     count_sample_blocks(path)      whole blocks of 62 samples in the file, -1 if unreadable:
 //                                    check a file with it before handing it on

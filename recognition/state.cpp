@@ -31,6 +31,7 @@ float sample_mean_x, sample_mean_y;
 int32_t sample_extent_x, sample_extent_y;
 int32_t search_x, search_y;
 int32_t sample_char;
+int32_t sample_block;
 
 int32_t epoch;
 int32_t neighbor_size;

@@ -76,6 +76,7 @@ extern float sample_mean_x, sample_mean_y;  // running sums while reading, then 
 extern int32_t sample_extent_x, sample_extent_y;  // max - min + 1
 extern int32_t search_x, search_y;        // half sizes of the winner search window
 extern int32_t sample_char;               // record index being read (for messages)
+extern int32_t sample_block;              // its block in a file of several (0 in the one-sample run)
 
 // ---- Training (matching/) ---------------------------------------------------------------------
 extern int32_t epoch;                     // 0 .. 49 during training, 50 after

@@ -9,16 +9,16 @@
 #   scripts/cross-validate.sh --own WORK UJI
 #                                        own samples instead: each writer's first drawings as the
 #                                        samples read their second drawings, and the reverse
-# Environment: VARIANTS, the choices measured (default "one fixed3"): one (one sample per
-# character), fixedK (K samples each), budgetK (62 x K samples, more where they gain most);
-# SEED (7) of the measuring runs.
+# Environment: VARIANTS, the choices measured (default "one fixed4"): one (one sample per
+# character, as data/numeng.pos is chosen), fixedK (K samples each, as data/numeng-multi.pos),
+# budgetK (62 x K samples, more where they gain most); SEED (7) of the measuring runs.
 set -euo pipefail
 own=0
 if [ "${1:-}" = --own ]; then own=1; shift; fi
 work=$1
 uji=$2
 build=${GLYPHON_BUILD:-build}
-variants=${VARIANTS:-one fixed3}
+variants=${VARIANTS:-one fixed4}
 seed=${SEED:-7}
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -44,7 +44,7 @@ if [ $own = 1 ]; then
         "$build/glyphon-stream" --uji "$uji"/UJIpenchars-w* --writers "$w" --index $((1 - teach)) \
           -o "$name.1" --labels "$name.labels" 2>/dev/null
         "$build/glyphon-batch" --samples "$name.pos" --images "$name.1" --labels "$name.labels" \
-          --seed "$seed" | grep '^accuracy' | sed "s/^/own writer $w teaches with drawing $teach: /"
+          --seed "$seed" --jobs 1 | grep '^accuracy' | sed "s/^/own writer $w teaches with drawing $teach: /"
       done
     ) &
   done | tee "$work/own-results.txt"
@@ -57,26 +57,31 @@ groups=("1,2 3-11" "3,4 1,2,5-11" "5,6 1-4,7-11" "7,8 1-6,9-11" "9 1-8,10,11" "1
 energies=("$work"/cand-f2.24-*.energies)
 select_common=(--candidates "$work/candidates-f2.24.txt" --energies "${energies[@]}"
   --labels "$work/all.labels" --writer-list "$work/all.writers" --fonts futural,rowmans
-  --skip-own-writer --passes 10 --weights 1,2,1,2)
+  --skip-own-writer --passes 10)
 for g in "${groups[@]}"; do
   set -- $g
   (
     name=$work/cv-${1//,/_}
     "$build/glyphon-stream" --uji "$uji"/UJIpenchars-w* --writers "$1" -o "$name.1" \
       --labels "$name.labels" 2>/dev/null
+    # One sample: the ascent with top-1 weighed more. Block 0 of several: with top-3 weighed more.
     "$build/glyphon-select" "${select_common[@]}" --candidate-writers "$2" --choose-writers "$2" \
-      -o "$name-one.choices" > "$name-one.select" 2>&1
+      --weights 2,1,2,1 -o "$name-one.choices" > "$name-one.select" 2>&1
+    if [ "$variants" != one ]; then
+      "$build/glyphon-select" "${select_common[@]}" --candidate-writers "$2" --choose-writers "$2" \
+        --weights 1,2,1,2 -o "$name-first.choices" > "$name-first.select" 2>&1
+    fi
     for v in $variants; do
       if [ "$v" != one ]; then
         "$build/glyphon-select" "${select_common[@]}" --candidate-writers "$2" --choose-writers "$2" \
-          --start "$name-one.choices" --prototypes "${v//[a-z]/}" --allocate "${v//[0-9]/}" \
-          -o "$name-$v.choices" > "$name-$v.select" 2>&1
+          --weights 1,2,1,2 --start "$name-first.choices" --prototypes "${v//[a-z]/}" \
+          --allocate "${v//[0-9]/}" -o "$name-$v.choices" > "$name-$v.select" 2>&1
       fi
       python3 "$here/select-samples.py" --build "$build" --uji "$uji" --assemble "$name-$v.choices" \
         -o "$name-$v.pos" 2>/dev/null
       start=$(date +%s.%N)
       "$build/glyphon-batch" --samples "$name-$v.pos" --prototypes all --images "$name.1" \
-        --labels "$name.labels" --seed "$seed" | grep '^accuracy' | sed "s/^/$v writers $1: /"
+        --labels "$name.labels" --seed "$seed" --jobs 1 | grep '^accuracy' | sed "s/^/$v writers $1: /"
       echo "$v writers $1: seconds $(awk "BEGIN { print $(date +%s.%N) - $start }")"
     done
   ) &

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Rebuilds the demo's data from ../shared/data in one command:
 #   data/numeng.pos                     the samples, from the choices in scripts/numeng.choices
-#   data/numeng-multi.pos               three samples per character (three blocks of 62), from
+#   data/numeng-multi.pos               four samples per character (four blocks of 62), from
 #                                       scripts/numeng-multi.choices
 #   input/numeng.1, input/numeng.labels the demo stream, real characters of UJI writers 10 and 11
 #
@@ -44,14 +44,14 @@ if [ "${1:-}" = "--select" ]; then
   "$build/glyphon-select" --candidates "$work/select/candidates-f2.24.txt" --energies "${cands[@]}" \
     --labels "$work/select/all.labels" --writer-list "$work/select/all.writers" \
     --candidate-writers 1-9 --fonts futural,rowmans --skip-own-writer --choose-writers 1-9 \
-    --test-writers 10-11 --passes 10 --weights 1,2,1,2 -o scripts/numeng.choices
-  # Three samples per character, chosen the same way on all eleven writers: block 0 by the
-  # ascent, the two more of each character by medoids of its rank sums (scripts/cross-validate.sh
-  # measures the method leave-writers-out).
+    --test-writers 10-11 --passes 10 --weights 2,1,2,1 -o scripts/numeng.choices
+  # Four samples per character, chosen on all eleven writers: block 0 by the ascent with top-3
+  # weighed more (which serves several samples better), the three more of each character by
+  # medoids of its rank sums. scripts/cross-validate.sh measures both methods leave-writers-out.
   "$build/glyphon-select" --candidates "$work/select/candidates-f2.24.txt" --energies "${cands[@]}" \
     --labels "$work/select/all.labels" --writer-list "$work/select/all.writers" \
     --candidate-writers 1-11 --fonts futural,rowmans --skip-own-writer --choose-writers 1-11 \
-    --passes 10 --weights 1,2,1,2 --prototypes 3 --allocate fixed -o scripts/numeng-multi.choices
+    --passes 10 --weights 1,2,1,2 --prototypes 4 --allocate fixed -o scripts/numeng-multi.choices
 fi
 
 "$build/glyphon-samples" --choices scripts/numeng.choices --uji "${uji[@]}" -o data/numeng.pos

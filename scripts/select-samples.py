@@ -108,7 +108,7 @@ def main():
         run([b("glyphon-samples"), "--font", "futural", "--count", "60", "-o", w("probe.pos")])
         with open(w("probe.txt"), "w") as out:
             run([b("glyphon-batch"), "--samples", w("probe.pos"), "--images", w("all.1"),
-                 "--seed", args.seed, "--chars", "3"], stdout=out)
+                 "--seed", args.seed, "--chars", "3", "--jobs", "1"], stdout=out)
         points = {}
         for line in open(w("probe.txt")):
             if line.startswith("image "):
@@ -164,7 +164,7 @@ def main():
             out = open(part + ".tmp", "w")
             running.append((subprocess.Popen(
                 [b("glyphon-batch"), "--samples", part + ".pos", "--images", w("all.1"),
-                 "--seed", args.seed, "--chars", str(n), "--energies"], stdout=out), part, out))
+                 "--seed", args.seed, "--chars", str(n), "--energies", "--jobs", "1"], stdout=out), part, out))
             while len([p for p in running if p[0].poll() is None]) >= args.jobs:
                 time.sleep(2)
         for proc, part, out in running:

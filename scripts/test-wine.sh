@@ -52,6 +52,8 @@ count "$build/res.log"
 
 echo "== Wine prefix"
 export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+# A server left running on an earlier prefix of the same place would outlive its files.
+[ -d "$WINEPREFIX" ] && timeout 20 wineserver -k >/dev/null 2>&1
 rm -rf "$WINEPREFIX"
 xvfb_pid=""
 cleanup() {

@@ -48,12 +48,12 @@ constexpr size_t MAX_STROKES = 100;
 
 // ---- Options ---------------------------------------------------------------------------------
 struct pad_options {
-    std::string samples = "data/numeng.pos";   // the shipped sample file
-    std::string folder;                        // where the writer's files live
-    double pause = 1.0;                        // seconds after pen up that end a character; 0: never
-    uint32_t seed = 1;                         // every reading seeds the generator with it
-    std::string teach;                         // start teaching this set at once
-    int rounds = 1;                            // rounds of that teaching
+    std::string samples = "data/numeng-multi.pos";  // the shipped samples, four a character
+    std::string folder;     // where the writer's files live
+    double pause = 1.0;     // seconds after pen up that end a character; 0: never
+    uint32_t seed = 1;      // every reading seeds the generator with it
+    std::string teach;      // start teaching this set at once
+    int rounds = 1;         // rounds of that teaching
 };
 pad_options options;
 
@@ -167,10 +167,11 @@ void tick_samples_item(set_choice which)
 
 void show_info()
 {
-    const char* names[] = {"shipped samples", "my samples", "mine and shipped"};
-    char line[200];
-    snprintf(line, sizeof line, "Samples: %s, %d block%s", names[choice], active_blocks(),
-             active_blocks() == 1 ? "" : "s");
+    const std::string names[] = {shipped_name.empty() ? "none" : shipped_name, "mine",
+                                 "mine and " + shipped_name};
+    char line[400];
+    snprintf(line, sizeof line, "Samples: %.300s, %d block%s", names[choice].c_str(),
+             active_blocks(), active_blocks() == 1 ? "" : "s");
     info_text = line;
     if (last.read) {
         snprintf(line, sizeof line, "\nRead in %.0f ms (%zu input points)", last.milliseconds,
@@ -632,6 +633,11 @@ void open_command(Fl_Widget*, void*)
     chooser.title("Open sample file");
     chooser.filter("Sample files\t*.pos\nAll files\t*");
     chooser.type(Fl_Native_File_Chooser::BROWSE_FILE);
+    // Where the current sample file is.
+    std::error_code unknown;
+    const std::string folder =
+        std::filesystem::absolute(std::filesystem::path(shipped_name).parent_path(), unknown);
+    chooser.directory(folder.c_str());
     if (chooser.show() != 0 || chooser.filename() == nullptr)
         return;
     sample_set set;
@@ -862,6 +868,8 @@ int main(int argc, char** argv)
     }
     fl_open_display(display);
     fl_message_title_default("Glyphon Pad: message");
+    // FLTK's own file chooser, the same on every desktop, GTK or not.
+    Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
     set_about_text("Glyphon Pad\nVersion  1.0", "Reads your handwriting and\nlearns your own samples.");
     build_window();
     window->show();

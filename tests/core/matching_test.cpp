@@ -227,6 +227,26 @@ TEST(Matching, LastEpochMovesOnlyTheWinnersGridPosition)
     }
 }
 
+// The shuffle swaps position k with position next_random() % input_count, k = 0, 1, ...: the
+// same permutation as that written out with the remainder operator, for small and large counts.
+TEST(Matching, ShuffleSwapsWithTheDrawModuloTheCount)
+{
+    for (uint32_t n : {1u, 2u, 3u, 7u, 45u, 250u, 400u, 1800u, 65537u, 1000003u}) {
+        SCOPED_TRACE(n);
+        std::vector<int32_t> order(n), expected(n);
+        for (uint32_t k = 0; k < n; ++k)
+            order[k] = expected[k] = static_cast<int32_t>(k);
+        seed_random(n);
+        for (uint32_t k = 0; k < n; ++k)
+            std::swap(expected[k], expected[static_cast<uint32_t>(next_random()) % n]);
+        input_count = n;
+        shuffle_order = order.data();
+        seed_random(n);
+        shuffle_inputs();
+        EXPECT_EQ(order, expected);
+    }
+}
+
 TEST(Matching, TrainingDrawsFiftyNumbersPerInputPoint)
 {
     point_list stroke;

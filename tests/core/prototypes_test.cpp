@@ -204,12 +204,10 @@ TEST(PrototypeRuns, BlocksThroughGlyphonBatch)
     EXPECT_NE(too_many.lines[0].find("holds 2 whole blocks"), std::string::npos);
     EXPECT_EQ(batch("--samples " + two_path + common + " --prototypes 0").status, 2);
 
-    // Worker processes: the same lines whatever their number.
-    const run_result one_job = batch("--samples " + two_path + common + " --prototypes 2 --jobs 1");
+    // Worker processes: the lines of the run in one process.
     const run_result three_jobs = batch("--samples " + two_path + common + " --prototypes 2 --jobs 3");
-    ASSERT_EQ(one_job.status, 0);
-    EXPECT_EQ(one_job.lines.size(), multi.lines.size());
-    EXPECT_EQ(one_job.lines, three_jobs.lines);
+    ASSERT_EQ(three_jobs.status, 0);
+    EXPECT_EQ(three_jobs.lines, multi.lines);
 }
 
 // The one-image entry points: the trained positions handed out for a result are those that

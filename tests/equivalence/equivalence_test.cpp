@@ -309,6 +309,35 @@ TEST(Equivalence, LargestSizes)
     }
 }
 
+// One sample matched against several images in turn, as a run matches each character's sample
+// against every image: what the training keeps of the sample's grid between images serves the
+// later ones, which must still agree with the plain scans.
+TEST(Equivalence, OneSampleAgainstSeveralImages)
+{
+    rng g(62);
+    for (int k = 0; k < 20; ++k) {
+        const int n = uniform(g, 20, 400);
+        const std::vector<grid_point> points = make_sample(g, n, static_cast<sample_shape>(uniform(g, 0, 5)));
+        sample_char = k % 3;
+        for (int image = 0; image < 4; ++image) {
+            make_inputs(g, uniform(g, std::max(1, n / 4), std::min(n, 120)));
+            load_sample(points, 4);
+            const std::vector<SamplePoint> rest(sample_point, sample_point + sample_count);
+            const unsigned seed = static_cast<unsigned>(100 * k + image);
+            const trained slow = run(seed, false, reference::train_sample, reference::check_energy_global1,
+                                     reference::check_energy_local, reference::check_energy_topology);
+            for (vector_path_t path : tested_paths()) {
+                use_vector_path(path);
+                std::copy(rest.begin(), rest.end(), sample_point);
+                const trained fast = run(seed, false, train_sample, check_energy_global1, check_energy_local,
+                                         check_energy_topology);
+                ASSERT_TRUE(same_bits(slow.tx, fast.tx) && same_bits(slow.ty, fast.ty))
+                    << vector_path_name[path] << ", sample " << k << " of " << n << " points, image " << image;
+            }
+        }
+    }
+}
+
 // Images larger than 120 x 120 can give more than 400 input points.
 TEST(Equivalence, MoreInputPointsThanAnImageOf120)
 {

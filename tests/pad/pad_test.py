@@ -6,14 +6,18 @@ Starts its own Xvfb and openbox (tests/support/xharness.py) and writes real hand
 each drawing scaled into the writing area and rounded to whole pixels:
 
 - read: the image the pad shows is, bit for bit, what glyphon-stream draws from the same
-  trajectory; an L and an O come out among the three best with the shipped samples; a pause
-  after pen up ends a character as Enter does;
+  trajectory; an L and an O (as a UJI class) come out among the three best with the shipped
+  samples; a pause after pen up ends a character as Enter does; Ctrl+Z, Delete, at most 100
+  strokes, Alt+/ for About;
 - teach: a round of all 62 characters, killed after five of them and started again, goes on at
-  the sixth; the trajectory file holds exactly the strokes drawn and glyphon-stream reads it; the
-  sample file glyphon-batch reads, and it is byte for byte what glyphon-samples makes from the
-  same strokes with the counts measured by glyphon-batch; the pad then reads with it;
+  the sixth (PageDown and PageUp move through the set); the trajectory file holds exactly the
+  strokes drawn and glyphon-stream reads it; the sample file glyphon-batch reads, and it is byte
+  for byte what glyphon-samples makes from the same strokes with the counts measured by
+  glyphon-batch; the pad then reads with it, alone and with the shipped samples; two rounds of
+  a set, closed with Alt+F4 after the first character and started again, give two blocks;
 - bad files: a foreign sample file and an unreadable trajectory file each give one message,
-  the pad goes on, and the unreadable file is left as it was.
+  the pad goes on, and the unreadable file is left as it was; the same from the Open dialog;
+- install: the desktop entry starts the installed pad where the shipped samples are.
 
 Every wait is bounded; only the processes started here are stopped.
 """
@@ -212,6 +216,12 @@ def top_three(line):
     return line[1] + line[3] + line[5]
 
 
+def folded(labels):
+    """The UJI classes of the labels: a letter whatever its case; 0, O and o one class. With
+    one sample per character an o and an O differ only in the drawing's details."""
+    return ''.join('O' if c in '0oO' else c.upper() for c in labels)
+
+
 # ---- The checks ------------------------------------------------------------------------------
 
 def check_image(pad, strokes, label):
@@ -236,8 +246,8 @@ def check_reading(fixture, folder):
     # The other checks end every character with Enter, whatever the time between strokes.
     pad = Pad('read', ['--pause', '0'], folder)
     line = pad.read(shipped['O'])
-    check('O' in top_three(line), f'a written O, ended by Enter, is among the three best with the '
-          f'shipped samples: {" ".join(line[1:7])}')
+    check('O' in folded(top_three(line)), f'a written O (o, O or 0), ended by Enter, is among the '
+          f'three best with the shipped samples: {" ".join(line[1:7])}')
     check_image(pad, shipped['O'], 'O')
     # Ctrl+Z takes the last stroke back, Delete clears: what is left reads as the O alone.
     first = line
@@ -377,17 +387,35 @@ def sample_records(path):
 
 def check_rounds(fixture, folder):
     """Two rounds of a set: two blocks, the counts from the median of both drawings."""
-    pad = Pad('rounds', ['--teach', 'LO', '--rounds', '2', '--pause', '0'], folder)
+    teach = ['--teach', 'LO', '--rounds', '2', '--pause', '0']
+    pad = Pad('rounds-1', teach, folder)
     side = pad.area[2]
     drawn = {}
     for use in ('teach', 'mine'):
         for label in 'LO':
             strokes = on_pad(next(s for l, u, s in fixture if l == label and u == use), side)
             drawn.setdefault(label, []).append(strokes)
+            before = len(pad.lines('kept'))
             pad.write(strokes)
             pad.key('Return')
-            require(pad.wait_lines('kept', sum(map(len, drawn.values()))), f'{label} is kept')
-    check(pad.wait_lines('round', 2) and pad.lines('round')[1][-2] == '2',
+            require(pad.wait_lines('kept', before + 1), f'{label} is kept')
+            if pad.name == 'rounds-1':
+                # Closed with the window manager's Alt+F4 after the first character of the
+                # round, and started again: it goes on at the second.
+                xw.activate(pad.window)
+                xw.key('alt+F4')
+                try:
+                    status = pad.process.wait(timeout=15)
+                except subprocess.TimeoutExpired:
+                    status = None
+                check(status == 0, f'Alt+F4 in the middle of a round closes the pad (status '
+                      f'{status})')
+                kept = pad_uji(os.path.join(folder, 'strokes.uji'))
+                check(kept == [('L', strokes)], 'closed in the middle of a round, the trajectory '
+                      'file keeps the finished character')
+                pad = Pad('rounds-2', teach, folder)
+    check(pad.wait_lines('round', 2) and pad.lines('round')[1][-2] == '2' and
+          pad.lines('kept')[0][1:4] == ['O', 'round', '1'],
           f'two rounds of LO write a sample file of two blocks: {pad.lines("round")}')
     pad.close('rounds')
     mine = os.path.join(xw.work, 'rounds.uji')
@@ -414,6 +442,49 @@ def check_rounds(fixture, folder):
     check(len(got) == 124 and all(got[62 * b + c] == shipped[c] for b in (0, 1)
                                   for c in range(62) if c not in (L, O)),
           'the characters not taught keep the shipped samples in both blocks')
+
+
+def open_sample_file(pad, name):
+    """Ctrl+O, the name of a file beside the current sample file typed into the chooser, which
+    starts in that folder, and Enter."""
+    pad.key('ctrl+o')
+    choosers = wait_for(lambda: xw.find_window('Open sample file'), 10)
+    require(len(choosers) == 1, 'Ctrl+O opens the file chooser')
+    xw.activate(choosers[0])
+    run(['xdotool', 'type', '--delay', '5', name])
+    xw.key('Return')
+    wait_for(lambda: not xw.find_window('Open sample file'), 10)
+
+
+def check_open(fixture):
+    """A foreign file opened from the menu gets one message; a sample file of two blocks is read
+    with both."""
+    files = os.path.join(xw.work, 'open-files')
+    os.makedirs(files)
+    shipped = os.path.join(files, 'shipped.pos')
+    shutil.copy(args.samples, shipped)
+    with open(os.path.join(files, 'alien.pos'), 'w') as f:
+        f.write('a text file, not samples\n')
+    with open(os.path.join(files, 'two-blocks.pos'), 'wb') as f:
+        f.write(open(args.samples, 'rb').read() * 2)
+    saved, args.samples = args.samples, shipped
+    pad = Pad('open', ['--pause', '0'], os.path.join(xw.work, 'open'))
+    args.samples = saved
+    open_sample_file(pad, 'alien.pos')
+    boxes = wait_for(lambda: xw.find_window('Glyphon Pad: message'), 10)
+    check(len(boxes) == 1 and 'alien.pos is not a sample file' in pad.errors() and
+          len(pad.errors().splitlines()) == 1,
+          f'opening a foreign file gives one message: {pad.errors().strip()!r}')
+    if boxes:
+        xw.activate(boxes[0])
+        xw.key('Return')
+        wait_for(lambda: not xw.find_window('Glyphon Pad: message'), 10)
+    open_sample_file(pad, 'two-blocks.pos')
+    O = next(s for l, u, s in fixture if l == 'O' and u == 'shipped')
+    line = pad.read(on_pad(O, pad.area[2]))
+    check(len(pad.errors().splitlines()) == 1 and line[8] in ('0', '1'),
+          f'a sample file of two blocks opened from the menu is read with: {" ".join(line[1:9])}')
+    pad.close('open')
 
 
 def check_bad_files(fixture_path):
@@ -508,6 +579,7 @@ def main():
         check_teaching(fixture, os.path.join(xw.work, 'writer'))
         check_rounds(fixture, os.path.join(xw.work, 'rounds'))
         check_bad_files(args.fixture)
+        check_open(fixture)
         check_installed(fixture)
     except xw.Fatal:
         pass

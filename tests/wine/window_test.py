@@ -253,6 +253,25 @@ def check_window():
     check("RedrawWindow(INVALIDATE | ERASE) erases to the window colour; nothing is drawn again",
           set(erased) == {window_colour}, f"{len(set(erased))} colours")
 
+    # A second run, started by another program's command 132: the window is cleared again, and
+    # the input strip goes on in the column after the first run's last (26 images in 17 columns:
+    # column 9). Its column c thus shows what column (c + 8) mod 17 of one run shows.
+    probe("command", "132")
+    check("command 132 runs Demo again",
+          wait_for(lambda: program.stdout().count(b"matched : ") == 2 * IMAGES, 120))
+    time.sleep(0.5)
+    again, w, h = screenshot_client()
+    linux = picture(linux_png, w, h)
+    strip = [(10, 25, 10 + 30 * 17, 55)]
+    found = differences(again, linux, w, h, text_boxes + strip)
+    check("the second run draws the same outside the input strip and the texts", not found,
+          f"{len(found)} pixels differ, first {found[:3]}")
+    moved = [c for c in range(17)
+             if any(again[v * w + 10 + 30 * c + x] != linux[v * w + 10 + 30 * ((c + 8) % 17) + x]
+                    for v in range(25, 55) for x in range(30))]
+    check("the second run's input strip starts in the column after the first run's", not moved,
+          f"columns {moved} differ")
+
     probe("command", "105")
     check("command 105 closes the window with exit status 0", program.exit_status() == 0,
           f"status {program.process.poll()}")
