@@ -63,13 +63,14 @@ constexpr int32_t WIDE_LANES = 8;     // lanes of the AVX-512 search
 static int32_t candidate_point[MAX_INPUT * (MAX_POINT + WIDE_LANES)];
 
 // Update neighbourhoods, listed the first time a point wins: point j's are near_point[
-// near_start[j] .. near_end[j][near_half[j]] - 1], ordered by Chebyshev grid distance from j
-// (the points at its position first); near_end[j][h] ends those within distance h, for h up to
+// near_start[j] .. near_end[near_half[j] * near_stride + j] - 1], ordered by Chebyshev grid
+// distance from j (the points at its position first); near_end[h * near_stride + j] ends those
+// within distance h (by h first: an epoch reads one row), for h up to
 // near_half[j] (-1: not listed). The near_ pointers show either the lists of this training
 // (scratch_, at most every point for every point) or those kept for the character.
 static int32_t scratch_half[MAX_POINT];
 static int32_t scratch_start[MAX_POINT];
-static int32_t scratch_end[MAX_POINT][MAX_HALF + 1];
+static int32_t scratch_end[(MAX_HALF + 1) * MAX_POINT];
 static int32_t scratch_point[MAX_POINT * MAX_POINT];
 static int32_t scratch_used;
 
@@ -84,7 +85,7 @@ struct kept_neighbourhoods {
     int32_t x[KEEP_POINTS], y[KEEP_POINTS];
     int32_t half[KEEP_POINTS];
     int32_t start[KEEP_POINTS];
-    int32_t end[KEEP_POINTS][MAX_HALF + 1];
+    int32_t end[(MAX_HALF + 1) * KEEP_POINTS];
 };
 static kept_neighbourhoods kept_near[MAX_CHAR];
 static int32_t kept_point[KEEP_ROOM];
@@ -93,7 +94,8 @@ static bool kept_near_ready;
 
 static int32_t* near_half = scratch_half;
 static int32_t* near_start = scratch_start;
-static int32_t (*near_end)[MAX_HALF + 1] = scratch_end;
+static int32_t* near_end = scratch_end;
+static int32_t near_stride = MAX_POINT;
 static int32_t* near_point = scratch_point;
 static int32_t* near_used = &scratch_used;   // entries of near_point in use
 static int64_t near_room = static_cast<int64_t>(MAX_POINT) * MAX_POINT;
@@ -203,6 +205,7 @@ static void choose_neighbourhoods()
         near_half = scratch_half;
         near_start = scratch_start;
         near_end = scratch_end;
+        near_stride = MAX_POINT;
         near_point = scratch_point;
         near_used = &scratch_used;
         near_room = static_cast<int64_t>(MAX_POINT) * MAX_POINT;
@@ -214,6 +217,7 @@ static void choose_neighbourhoods()
     near_half = k.half;
     near_start = k.start;
     near_end = k.end;
+    near_stride = KEEP_POINTS;
     near_point = kept_point;
     near_used = &kept_used;
     near_room = KEEP_ROOM;
@@ -296,15 +300,15 @@ static void list_neighbourhood(int32_t j, int32_t half)
             ++seen;
         }
     }
-    // end[h] becomes the first place after the points within h; each point is put at the
+    // end[h * near_stride] becomes the first place after the points within h; each point is put at the
     // place of its distance, which moves on as it fills.
-    int32_t* end = near_end[j];
+    int32_t* end = near_end + j;
     int32_t place[MAX_HALF + 1];
     near_start[j] = *near_used;
     for (int32_t h = 0; h <= half; ++h) {
         place[h] = *near_used;
         *near_used += count[h];
-        end[h] = *near_used;
+        end[h * near_stride] = *near_used;
     }
     for (int32_t k = 0; k < seen; ++k)
         if (seen_distance[k] <= half)
@@ -487,7 +491,7 @@ static bool window_list(int32_t i, int32_t winner, int32_t* first, int32_t* last
     if (near_half[winner] < h)
         list_neighbourhood(winner, h);
     *first = near_start[winner];
-    *last = near_end[winner][h];
+    *last = near_end[h * near_stride + winner];
     return true;
 }
 
