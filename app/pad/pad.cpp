@@ -6,8 +6,10 @@
 // a set in turn, round after round, keeps every finished drawing in the trajectory file at once
 // and writes the personal sample file at the end of each round.
 //
-// Start here: main() reads the options, loads the shipped samples and the drawings of earlier
-// sessions, builds the window (build_window) and runs the event loop until the window closes.
+// Start here: main() reads the options, builds and shows the window (build_window), loads the
+// shipped samples and the drawings of earlier sessions (a file it cannot use is told of in a
+// message box) and runs the event loop until the window closes.
+
 // CLI11 before FLTK: X11's headers define Success and the like as macros.
 #include <CLI/CLI.hpp>
 
