@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/pad/pad.h"
+#include "recognition/state.h"
 #include "scratch.h"
 
 namespace {
@@ -200,6 +201,28 @@ TEST(PadFiles, PersonalSamplesOneBlockPerRoundShippedWhereNotTaught)
     EXPECT_EQ(mine.records[62 + seven].size(), shipped.records[seven].size());
     EXPECT_NE(mine.records[seven].size(), shipped.records[seven].size());
     EXPECT_EQ(medians_text(drawings).substr(0, 2), "7 ");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PadReading, CountingPointsBetweenReadingsLeavesTheReadingsInput)
+{
+    // Teaching counts a drawing's input points between two readings; the core keeps the input
+    // points of its last reading until the next one, which frees them.
+    scratch_folder scratch;
+    const std::string samples = scratch.path("bars.pos");
+    ASSERT_TRUE(replace_sample_file(samples, bars(1)));
+    const reading_result first = read_drawing(drawing(0), samples, 1, 1);
+    ASSERT_TRUE(first.read);
+    EXPECT_GT(input_point_count(drawing(40)), 0u);
+    EXPECT_EQ(input_count, first.input.size());
+    const reading_result again = read_drawing(drawing(0), samples, 1, 1);
+    ASSERT_TRUE(again.read);
+    EXPECT_EQ(std::string(again.best, 3), std::string(first.best, 3));
+    EXPECT_EQ(again.rank_sum[0], first.rank_sum[0]);
+    EXPECT_EQ(again.bent.size(), first.bent.size());
 }
 
 }  // namespace
