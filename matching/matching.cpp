@@ -76,8 +76,9 @@ static int32_t scratch_used;
 
 // The neighbourhoods depend on the grid positions alone, and a run matches the same samples
 // against every image: a sample of at most KEEP_POINTS points keeps its lists per character
-// (sample_char), with the grid positions they were listed for, as far as MAX_HALF. The lists of
-// all characters share KEEP_ROOM entries; when they are full, every character starts again.
+// (in slot kept_slot(), by block and sample_char), with the grid positions they were listed
+// for, as far as MAX_HALF. The lists of all characters share KEEP_ROOM entries; when they are
+// full, every character starts again.
 constexpr int32_t KEEP_POINTS = 400;
 constexpr int32_t KEEP_ROOM = 1 << 21;   // 8 MB
 struct kept_neighbourhoods {
@@ -87,7 +88,7 @@ struct kept_neighbourhoods {
     int32_t start[KEEP_POINTS];
     int32_t end[(MAX_HALF + 1) * KEEP_POINTS];
 };
-static kept_neighbourhoods kept_near[MAX_CHAR];
+static kept_neighbourhoods kept_near[KEPT_BLOCKS * MAX_CHAR];
 static int32_t kept_point[KEEP_ROOM];
 static int32_t kept_used;
 static bool kept_near_ready;
@@ -212,7 +213,7 @@ static void choose_neighbourhoods()
         forget_neighbourhoods();
         return;
     }
-    kept_neighbourhoods& k = kept_near[sample_char];
+    kept_neighbourhoods& k = kept_near[kept_slot()];
     keeping = &k;
     near_half = k.half;
     near_start = k.start;

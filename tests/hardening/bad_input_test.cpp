@@ -9,10 +9,10 @@
 
 #include "batch_run.h"
 #include "fixture_files.h"
+#include "recognition/state.h"
 
 namespace {
 
-const char* const LABELS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 // Three images of 25 input points each: squares of 30 pixels thin to 5 x 5 points, so the 49
 // points of every grid sample pass the point-count filter (25 <= 49 < 125).
@@ -89,7 +89,7 @@ void expect_scored(const batch_result& r, const std::vector<long long>& streams,
         ASSERT_EQ(blocks[k].rows.size(), 62u);
         for (int c = 0; c < 62; ++c)
             EXPECT_EQ(unscored(blocks[k].rows[c]), missing.count(c) == 1)
-                << "image " << k << " character " << LABELS[c];
+                << "image " << k << " character " << char_table[c];
         EXPECT_EQ(blocks[k].top.size(), 5u);
     }
 }
