@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "recognition/state.h"
-
 // Reduces energy_term[0 .. count1 - 1]; with no terms prints "divide by 0 : count1 in <check>"
 // and ends the process with -1. Uses top_energy as its buffer.
 void energy_summary(int32_t count1, const char* check, float* all_mean, float* third_mean,
@@ -24,14 +22,3 @@ void check_energy_topology(float* all_mean, float* third_mean, float* tenth_mean
 // 2 up, 3 down (steeper; a zero displacement is 3).
 int direction_of(float dr, float dc);
 
-// What the local and topology checks keep of a sample's grid positions is kept for the
-// candidates of the first KEPT_BLOCKS blocks of a sample file apart (the slot of sample_block
-// and sample_char); further blocks share the slots, and a slot is rebuilt whenever the grid
-// positions differ from those it holds, so the choice of slot changes the speed only.
-constexpr int32_t KEPT_BLOCKS = 4;
-inline int32_t kept_slot()
-{
-    const int32_t c = sample_char >= 0 && sample_char < MAX_CHAR ? sample_char : 0;
-    const int32_t b = sample_block > 0 ? sample_block % KEPT_BLOCKS : 0;
-    return b * MAX_CHAR + c;
-}

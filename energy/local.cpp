@@ -10,8 +10,9 @@
 // whole sample for every point would give them.
 //
 // The clusters depend on the grid positions alone, and a run matches the same samples against
-// every image: the labels are kept per character (sample_char) together with the grid
-// positions they were found for, and the flood runs again only when those differ.
+// every image: the labels are kept per character (in slot kept_slot(), by block and
+// sample_char) together with the grid positions they were found for, and the flood runs again
+// only when those differ.
 #include "energy/energy.h"
 #include "recognition/cell_index.h"
 #include "recognition/fatal.h"

@@ -10,8 +10,9 @@
 // the lowest point index wins, as in a scan of the whole sample in index order.
 //
 // The rest neighbours depend on the grid positions alone, and a run matches the same samples
-// against every image: they are kept per character (sample_char) together with the grid
-// positions they were found for, and found again only when those differ.
+// against every image: they are kept per character (in slot kept_slot(), by block and
+// sample_char) together with the grid positions they were found for, and found again only when
+// those differ.
 #include <cmath>
 
 #include "energy/energy.h"

@@ -63,20 +63,22 @@ constexpr int32_t WIDE_LANES = 8;     // lanes of the AVX-512 search
 static int32_t candidate_point[MAX_INPUT * (MAX_POINT + WIDE_LANES)];
 
 // Update neighbourhoods, listed the first time a point wins: point j's are near_point[
-// near_start[j] .. near_end[j][near_half[j]] - 1], ordered by Chebyshev grid distance from j
-// (the points at its position first); near_end[j][h] ends those within distance h, for h up to
+// near_start[j] .. near_end[near_half[j] * near_stride + j] - 1], ordered by Chebyshev grid
+// distance from j (the points at its position first); near_end[h * near_stride + j] ends those
+// within distance h (by h first: an epoch reads one row), for h up to
 // near_half[j] (-1: not listed). The near_ pointers show either the lists of this training
 // (scratch_, at most every point for every point) or those kept for the character.
 static int32_t scratch_half[MAX_POINT];
 static int32_t scratch_start[MAX_POINT];
-static int32_t scratch_end[MAX_POINT][MAX_HALF + 1];
+static int32_t scratch_end[(MAX_HALF + 1) * MAX_POINT];
 static int32_t scratch_point[MAX_POINT * MAX_POINT];
 static int32_t scratch_used;
 
 // The neighbourhoods depend on the grid positions alone, and a run matches the same samples
 // against every image: a sample of at most KEEP_POINTS points keeps its lists per character
-// (sample_char), with the grid positions they were listed for, as far as MAX_HALF. The lists of
-// all characters share KEEP_ROOM entries; when they are full, every character starts again.
+// (in slot kept_slot(), by block and sample_char), with the grid positions they were listed
+// for, as far as MAX_HALF. The lists of all characters share KEEP_ROOM entries; when they are
+// full, every character starts again.
 constexpr int32_t KEEP_POINTS = 400;
 constexpr int32_t KEEP_ROOM = 1 << 21;   // 8 MB
 struct kept_neighbourhoods {
@@ -84,16 +86,17 @@ struct kept_neighbourhoods {
     int32_t x[KEEP_POINTS], y[KEEP_POINTS];
     int32_t half[KEEP_POINTS];
     int32_t start[KEEP_POINTS];
-    int32_t end[KEEP_POINTS][MAX_HALF + 1];
+    int32_t end[(MAX_HALF + 1) * KEEP_POINTS];
 };
-static kept_neighbourhoods kept_near[MAX_CHAR];
+static kept_neighbourhoods kept_near[KEPT_BLOCKS * MAX_CHAR];
 static int32_t kept_point[KEEP_ROOM];
 static int32_t kept_used;
 static bool kept_near_ready;
 
 static int32_t* near_half = scratch_half;
 static int32_t* near_start = scratch_start;
-static int32_t (*near_end)[MAX_HALF + 1] = scratch_end;
+static int32_t* near_end = scratch_end;
+static int32_t near_stride = MAX_POINT;
 static int32_t* near_point = scratch_point;
 static int32_t* near_used = &scratch_used;   // entries of near_point in use
 static int64_t near_room = static_cast<int64_t>(MAX_POINT) * MAX_POINT;
@@ -203,17 +206,19 @@ static void choose_neighbourhoods()
         near_half = scratch_half;
         near_start = scratch_start;
         near_end = scratch_end;
+        near_stride = MAX_POINT;
         near_point = scratch_point;
         near_used = &scratch_used;
         near_room = static_cast<int64_t>(MAX_POINT) * MAX_POINT;
         forget_neighbourhoods();
         return;
     }
-    kept_neighbourhoods& k = kept_near[sample_char];
+    kept_neighbourhoods& k = kept_near[kept_slot()];
     keeping = &k;
     near_half = k.half;
     near_start = k.start;
     near_end = k.end;
+    near_stride = KEEP_POINTS;
     near_point = kept_point;
     near_used = &kept_used;
     near_room = KEEP_ROOM;
@@ -296,15 +301,15 @@ static void list_neighbourhood(int32_t j, int32_t half)
             ++seen;
         }
     }
-    // end[h] becomes the first place after the points within h; each point is put at the
+    // end[h * near_stride] becomes the first place after the points within h; each point is put at the
     // place of its distance, which moves on as it fills.
-    int32_t* end = near_end[j];
+    int32_t* end = near_end + j;
     int32_t place[MAX_HALF + 1];
     near_start[j] = *near_used;
     for (int32_t h = 0; h <= half; ++h) {
         place[h] = *near_used;
         *near_used += count[h];
-        end[h] = *near_used;
+        end[h * near_stride] = *near_used;
     }
     for (int32_t k = 0; k < seen; ++k)
         if (seen_distance[k] <= half)
@@ -325,6 +330,19 @@ static int32_t merge_lanes(const double* best, const int32_t* winner, int32_t la
     return winner[first];
 }
 
+// Point j as the winner of a scan in ascending index: taken when strictly nearer than the best
+// so far, so that the earliest of equally near points stays.
+static void offer_point(int32_t j, double xi, double yi, double* best, int32_t* winner)
+{
+    const double dx = xi - trained_x[j];
+    const double dy = yi - trained_y[j];
+    const double d = dx * dx + dy * dy;
+    if (d < *best) {
+        *best = d;
+        *winner = j;
+    }
+}
+
 // The winner of input i among its candidates in portable code: the point index, or -1 when
 // there is none. The list is in ascending index, so with a strict comparison the earliest of
 // equally near points wins. The distance is (xi - tx)^2 + (yi - ty)^2 in double, the row
@@ -335,16 +353,8 @@ static int32_t winner_plain(int32_t i)
     const double yi = input_data[i].y;
     double best = 1000000.0;
     int32_t winner = -1;
-    for (int32_t m = candidate_start[i]; m < candidate_start[i + 1]; ++m) {
-        const int32_t j = candidate_point[m];
-        const double dx = xi - trained_x[j];
-        const double dy = yi - trained_y[j];
-        const double d = dx * dx + dy * dy;
-        if (d < best) {
-            best = d;
-            winner = j;
-        }
-    }
+    for (int32_t m = candidate_start[i]; m < candidate_start[i + 1]; ++m)
+        offer_point(candidate_point[m], xi, yi, &best, &winner);
     return winner;
 }
 
@@ -438,17 +448,9 @@ static int32_t winner_by_scan(int32_t i)
     const double yi = input_data[i].y;
     double best = 1000000.0;
     int32_t winner = -1;
-    for (int32_t j = 0; j < sample_count; ++j) {
-        if (!in_window(sample_point[j], w))
-            continue;
-        const double dx = xi - trained_x[j];
-        const double dy = yi - trained_y[j];
-        const double d = dx * dx + dy * dy;
-        if (d < best) {
-            best = d;
-            winner = j;
-        }
-    }
+    for (int32_t j = 0; j < sample_count; ++j)
+        if (in_window(sample_point[j], w))
+            offer_point(j, xi, yi, &best, &winner);
     return winner;
 }
 
@@ -458,20 +460,6 @@ static void move_point(int32_t j, double xi, double yi, double rate)
 {
     trained_x[j] = static_cast<float>((xi - trained_x[j]) * rate + trained_x[j]);
     trained_y[j] = static_cast<float>((yi - trained_y[j]) * rate + trained_y[j]);
-}
-
-// The points of the window of half-size h around winner's grid position: near_point[*first ..
-// *last - 1], listed now if need be. False for the update around (0, 0) (winner -1) and for
-// windows larger than the lists hold, which go through the rows instead.
-static bool window_list(int32_t winner, int32_t h, int32_t* first, int32_t* last)
-{
-    if (winner < 0 || h > MAX_HALF)
-        return false;
-    if (near_half[winner] < h)
-        list_neighbourhood(winner, h);
-    *first = near_start[winner];
-    *last = near_end[winner][h];
-    return true;
 }
 
 // The update through the points of the window's rows, by_row[row_begin[..] ..], tested by
@@ -490,15 +478,30 @@ static void update_by_rows(int32_t i, int32_t winner, int32_t h)
             move_point(by_row[m], xi, yi, rate);
 }
 
+// The points of the window of half-size h = neighbor_size / 2 around winner's grid position:
+// near_point[*first .. *last - 1], listed now if need be. The update around (0, 0) (winner -1)
+// and windows larger than the lists hold go through the rows instead: then this makes the
+// update itself and returns false.
+static bool window_list(int32_t i, int32_t winner, int32_t* first, int32_t* last)
+{
+    const int32_t h = neighbor_size / 2;
+    if (winner < 0 || h > MAX_HALF) {
+        update_by_rows(i, winner, h);
+        return false;
+    }
+    if (near_half[winner] < h)
+        list_neighbourhood(winner, h);
+    *first = near_start[winner];
+    *last = near_end[h * near_stride + winner];
+    return true;
+}
+
 // The update around the winner in portable code (the AVX2 path uses it too).
 static void update_plain(int32_t i, int32_t winner)
 {
-    const int32_t h = neighbor_size / 2;
     int32_t first, last;
-    if (!window_list(winner, h, &first, &last)) {
-        update_by_rows(i, winner, h);
+    if (!window_list(i, winner, &first, &last))
         return;
-    }
     const double xi = input_data[i].x;
     const double yi = input_data[i].y;
     const double rate = learning_rate;
@@ -511,12 +514,9 @@ static void update_plain(int32_t i, int32_t winner)
 __attribute__((target("avx512f,avx512vl")))
 static void update_avx512(int32_t i, int32_t winner)
 {
-    const int32_t h = neighbor_size / 2;
     int32_t first, last;
-    if (!window_list(winner, h, &first, &last)) {
-        update_by_rows(i, winner, h);
+    if (!window_list(i, winner, &first, &last))
         return;
-    }
     const __m512d xi = _mm512_set1_pd(input_data[i].x);
     const __m512d yi = _mm512_set1_pd(input_data[i].y);
     const __m512d rate = _mm512_set1_pd(learning_rate);

@@ -78,6 +78,18 @@ extern int32_t search_x, search_y;        // half sizes of the winner search win
 extern int32_t sample_char;               // record index being read (for messages)
 extern int32_t sample_block;              // its block in a file of several (0 in the one-sample run)
 
+// What the training and the energy checks keep of a sample's grid positions from image to
+// image is kept apart for the candidates of the first KEPT_BLOCKS blocks of a sample file, in
+// slot kept_slot() (further blocks share the slots). A stage rebuilds a slot whenever the grid
+// positions differ from those it holds, so the slot changes the speed only, never a result.
+constexpr int32_t KEPT_BLOCKS = 4;
+inline int32_t kept_slot()
+{
+    const int32_t c = sample_char >= 0 && sample_char < MAX_CHAR ? sample_char : 0;
+    const int32_t b = sample_block > 0 ? sample_block % KEPT_BLOCKS : 0;
+    return b * MAX_CHAR + c;
+}
+
 // ---- Training (matching/) ---------------------------------------------------------------------
 extern int32_t epoch;                     // 0 .. 49 during training, 50 after
 extern int32_t neighbor_size;             // 75 - 1.5 * epoch, truncated

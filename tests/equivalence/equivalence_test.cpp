@@ -230,6 +230,33 @@ bool same_bits(const std::vector<float>& a, const std::vector<float>& b)
     return a.size() == b.size() && memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
+// The plain scans, then every vector path, from the rest positions `rest` with `seed`: a
+// description of the first difference (`what` and the path first), or "".
+std::string compare_paths(const std::vector<SamplePoint>& rest, unsigned seed, bool topology, const std::string& what)
+{
+    std::copy(rest.begin(), rest.end(), sample_point);
+    const trained slow = run(seed, topology, reference::train_sample, reference::check_energy_global1,
+                             reference::check_energy_local, reference::check_energy_topology);
+    for (vector_path_t path : tested_paths()) {
+        use_vector_path(path);
+        std::copy(rest.begin(), rest.end(), sample_point);
+        const trained fast = run(seed, topology, train_sample, check_energy_global1, check_energy_local,
+                                 check_energy_topology);
+        const std::string where = std::string(vector_path_name[path]) + ", " + what;
+        if (!same_bits(slow.tx, fast.tx) || !same_bits(slow.ty, fast.ty))
+            return where + "trained positions differ";
+        if (slow.next_rand != fast.next_rand)
+            return where + "different number of draws";
+        for (int e = 0; e < (topology ? 9 : 6); ++e)
+            if (memcmp(&slow.energy[e], &fast.energy[e], sizeof(float)) != 0)
+                return where + "energy " + std::to_string(e) + " differs: " + std::to_string(slow.energy[e]) +
+                       " vs " + std::to_string(fast.energy[e]);
+        if (!same_bits(slow.top, fast.top))
+            return where + "top_energy differs";
+    }
+    return "";
+}
+
 // One random case: returns a description of the first difference, or "".
 std::string compare_case(rng& g, unsigned seed, bool largest, int force_n = 0, int force_inputs = 0)
 {
@@ -264,29 +291,10 @@ std::string compare_case(rng& g, unsigned seed, bool largest, int force_n = 0, i
     const std::vector<SamplePoint> rest(sample_point, sample_point + sample_count);
     const bool topology = has_rest_neighbour();
 
-    const trained slow = run(seed, topology, reference::train_sample, reference::check_energy_global1,
-                             reference::check_energy_local, reference::check_energy_topology);
-    for (vector_path_t path : tested_paths()) {
-        use_vector_path(path);
-        std::copy(rest.begin(), rest.end(), sample_point);
-        const trained fast = run(seed, topology, train_sample, check_energy_global1, check_energy_local,
-                                 check_energy_topology);
-
-        std::string what = std::string(vector_path_name[path]) + ", " + shape_name[shape] + " sample of " +
-                           std::to_string(n) + " points, " + std::to_string(inputs_wanted) + " inputs, cell " +
-                           std::to_string(cell) + ", seed " + std::to_string(seed) + ": ";
-        if (!same_bits(slow.tx, fast.tx) || !same_bits(slow.ty, fast.ty))
-            return what + "trained positions differ";
-        if (slow.next_rand != fast.next_rand)
-            return what + "different number of draws";
-        for (int e = 0; e < (topology ? 9 : 6); ++e)
-            if (memcmp(&slow.energy[e], &fast.energy[e], sizeof(float)) != 0)
-                return what + "energy " + std::to_string(e) + " differs: " + std::to_string(slow.energy[e]) +
-                       " vs " + std::to_string(fast.energy[e]);
-        if (!same_bits(slow.top, fast.top))
-            return what + "top_energy differs";
-    }
-    return "";
+    const std::string what = std::string(shape_name[shape]) + " sample of " + std::to_string(n) + " points, " +
+                             std::to_string(inputs_wanted) + " inputs, cell " + std::to_string(cell) +
+                             ", seed " + std::to_string(seed) + ": ";
+    return compare_paths(rest, seed, topology, what);
 }
 
 TEST(Equivalence, RandomSamplesInputsAndSeeds)
@@ -323,17 +331,9 @@ TEST(Equivalence, OneSampleAgainstSeveralImages)
             make_inputs(g, uniform(g, std::max(1, n / 4), std::min(n, 120)));
             load_sample(points, 4);
             const std::vector<SamplePoint> rest(sample_point, sample_point + sample_count);
-            const unsigned seed = static_cast<unsigned>(100 * k + image);
-            const trained slow = run(seed, false, reference::train_sample, reference::check_energy_global1,
-                                     reference::check_energy_local, reference::check_energy_topology);
-            for (vector_path_t path : tested_paths()) {
-                use_vector_path(path);
-                std::copy(rest.begin(), rest.end(), sample_point);
-                const trained fast = run(seed, false, train_sample, check_energy_global1, check_energy_local,
-                                         check_energy_topology);
-                ASSERT_TRUE(same_bits(slow.tx, fast.tx) && same_bits(slow.ty, fast.ty))
-                    << vector_path_name[path] << ", sample " << k << " of " << n << " points, image " << image;
-            }
+            const std::string what = "sample " + std::to_string(k) + " of " + std::to_string(n) +
+                                     " points, image " + std::to_string(image) + ": ";
+            ASSERT_EQ(compare_paths(rest, static_cast<unsigned>(100 * k + image), has_rest_neighbour(), what), "");
         }
     }
 }
