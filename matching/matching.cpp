@@ -572,6 +572,14 @@ static void list_candidates_avx512()
 
 const char* const vector_path_name[VECTOR_PATHS] = {"plain", "avx2", "avx512"};
 static int32_t chosen_path = -1;   // a vector_path_t once chosen
+static bool path_asked;            // chosen by GLYPHON_VECTOR or use_vector_path, not by default
+// The path of the current training. By default a training whose winner searches have short
+// lists, fewer than SHORT_LISTS candidates an input on average, takes the AVX2 code even where
+// AVX-512 runs: the 8-lane gathers and the lanes' merge cost more than they save on a few
+// dozen candidates (300 UJI images with the shipped samples, about 27 candidates a search: 6 %
+// faster on AVX2), while on long lists AVX-512 is 1.4 x AVX2.
+constexpr int32_t SHORT_LISTS = 64;
+static vector_path_t training_path = VECTOR_PLAIN;
 
 bool vector_path_available(vector_path_t path)
 {
@@ -592,6 +600,7 @@ bool use_vector_path(vector_path_t path)
     if (!vector_path_available(path))
         return false;
     chosen_path = path;
+    path_asked = true;
     return true;
 }
 
@@ -656,8 +665,13 @@ void begin_training()
     if (sample_count > MAX_POINT)
         fatalf("train_sample: %d sample points, more than %d\n", sample_count, MAX_POINT);
     load_trained_positions();
-    if (input_count <= static_cast<uint32_t>(MAX_INPUT))
-        current_vector_path() == VECTOR_AVX512 ? list_candidates_avx512() : list_candidates();
+    training_path = current_vector_path();
+    if (input_count <= static_cast<uint32_t>(MAX_INPUT)) {
+        training_path == VECTOR_AVX512 ? list_candidates_avx512() : list_candidates();
+        if (training_path == VECTOR_AVX512 && !path_asked && vector_path_available(VECTOR_AVX2) &&
+            candidate_start[input_count] < static_cast<int64_t>(SHORT_LISTS) * input_count)
+            training_path = VECTOR_AVX2;
+    }
     sort_by_row();
 }
 
@@ -671,7 +685,7 @@ void end_training()
 
 int32_t winner_of(int32_t i)
 {
-    switch (current_vector_path()) {
+    switch (training_path) {
     case VECTOR_AVX512:
         return winner_on<VECTOR_AVX512>(i);
     case VECTOR_AVX2:
@@ -684,7 +698,7 @@ int32_t winner_of(int32_t i)
 
 void update_around(int32_t i, int32_t winner)
 {
-    switch (current_vector_path()) {
+    switch (training_path) {
     case VECTOR_AVX512:
         update_on<VECTOR_AVX512>(i, winner);
         return;
@@ -738,7 +752,7 @@ void train_sample()
     begin_training();
     for (uint32_t k = 0; k < input_count; ++k)
         shuffle_order[k] = static_cast<int32_t>(k);
-    switch (current_vector_path()) {
+    switch (training_path) {
     case VECTOR_AVX512:
         train_epochs<VECTOR_AVX512>();
         break;
