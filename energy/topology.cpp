@@ -6,8 +6,9 @@
 // Both searches look only at points that can qualify: the rest search at the points in the
 // 3 x 3 cells of REST_RANGE grid units around the point, the mapped search at those in the
 // 3 x 3 cells of MAPPED_CELL input pixels around its mapped position (an index rebuilt for
-// every call). One visit of the candidates serves all four directions. Among equal distances
-// the lowest point index wins, as in a scan of the whole sample in index order.
+// every call), each pair of points measured once for both. One visit of the candidates serves
+// all four directions. Among equal distances the lowest point index wins, as in a scan of the
+// whole sample in index order.
 //
 // The rest neighbours depend on the grid positions alone, and a run matches the same samples
 // against every image: they are kept per character (in slot kept_slot(), by block and
@@ -156,9 +157,16 @@ static void rest_neighbours(int32_t i, int32_t found[4])
     }
 }
 
-// Point j at squared distance s as the neighbour of class d: nearer wins, of equals the lower
-// index (the candidates come cell by cell, not in index order).
-static void offer(int d, float s, int32_t j, float best[4], int32_t found[4])
+// The nearest mapped neighbours of every point, per class: mapped_found[i][d] is the point
+// index or -1. The relation "within 10 pixels" is symmetric and the difference of two floats
+// is the negated difference taken the other way round, exactly, so each pair of points is
+// measured once and offered to both: to i in the classes of (mr, mc), to j in the opposite
+// ones. The candidates come cell by cell, not in index order: nearer wins, of equals the lower
+// index, so the result is that of a scan in index order.
+static float mapped_best[MAX_POINT][4];
+static int32_t mapped_found[MAX_POINT][4];
+
+static void offer(int d, float s, int32_t j, float* best, int32_t* found)
 {
     if (s < best[d] || (s == best[d] && j < found[d])) {
         best[d] = s;
@@ -166,30 +174,53 @@ static void offer(int d, float s, int32_t j, float best[4], int32_t found[4])
     }
 }
 
-// The nearest mapped neighbour of point i in each class (point index, or -1).
-static void mapped_neighbours(int32_t i, int32_t found[4])
+// Points i and j (distinct) as each other's mapped neighbours when within the limit.
+static void offer_pair(int32_t i, int32_t j)
 {
-    float best[4] = {1000000.0f, 1000000.0f, 1000000.0f, 1000000.0f};
-    for (int d = 0; d < 4; ++d)
-        found[d] = -1;
-    const int32_t r = mapped_cell_row[i], c = mapped_cell_column[i];
-    for (int32_t cr = r > 0 ? r - 1 : 0; cr <= r + 1 && cr < mapped_cells.rows; ++cr) {
-        for (int32_t cc = c > 0 ? c - 1 : 0; cc <= c + 1 && cc < mapped_cells.columns; ++cc) {
-            const int32_t cell = cr * mapped_cells.columns + cc;
-            for (int32_t k = mapped_cells.start[cell]; k < mapped_cells.start[cell + 1]; ++k) {
-                const int32_t j = mapped_cells.point[k];
-                const float mr = mapped_coor[j][0] - mapped_coor[i][0];
-                const float mc = mapped_coor[j][1] - mapped_coor[i][1];
-                const double dist = static_cast<double>(mr) * mr + static_cast<double>(mc) * mc;
-                if (j == i || !(dist <= MAPPED_LIMIT))
+    const float mr = mapped_coor[j][0] - mapped_coor[i][0];
+    const float mc = mapped_coor[j][1] - mapped_coor[i][1];
+    const double dist = static_cast<double>(mr) * mr + static_cast<double>(mc) * mc;
+    if (!(dist <= MAPPED_LIMIT))
+        return;
+    const float s = static_cast<float>(dist);
+    // The classes whose direction has a positive component: left or right (none when mc is
+    // 0), and up or down (none when mr is 0); j sees i in the opposite ones.
+    if (mc != 0.0f) {
+        offer(mc < 0.0f ? 0 : 1, s, j, mapped_best[i], mapped_found[i]);
+        offer(mc < 0.0f ? 1 : 0, s, i, mapped_best[j], mapped_found[j]);
+    }
+    if (mr != 0.0f) {
+        offer(mr < 0.0f ? 2 : 3, s, j, mapped_best[i], mapped_found[i]);
+        offer(mr < 0.0f ? 3 : 2, s, i, mapped_best[j], mapped_found[j]);
+    }
+}
+
+// Every pair of points in the same or neighbouring cells, once: a cell's own pairs, then its
+// points against the cells right of it, and below-left, below and below-right of it.
+static void find_mapped_neighbours()
+{
+    for (int32_t i = 0; i < sample_count; ++i) {
+        for (int d = 0; d < 4; ++d) {
+            mapped_best[i][d] = 1000000.0f;
+            mapped_found[i][d] = -1;
+        }
+    }
+    const int32_t rows = mapped_cells.rows, columns = mapped_cells.columns;
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t c = 0; c < columns; ++c) {
+            const int32_t cell = r * columns + c;
+            const int32_t first = mapped_cells.start[cell], last = mapped_cells.start[cell + 1];
+            for (int32_t k = first; k < last; ++k)
+                for (int32_t l = k + 1; l < last; ++l)
+                    offer_pair(mapped_cells.point[k], mapped_cells.point[l]);
+            const int32_t next[4][2] = {{r, c + 1}, {r + 1, c - 1}, {r + 1, c}, {r + 1, c + 1}};
+            for (const auto& n : next) {
+                if (n[0] >= rows || n[1] < 0 || n[1] >= columns)
                     continue;
-                const float s = static_cast<float>(dist);
-                // The classes whose direction has a positive component: left or right (none
-                // when mc is 0), and up or down (none when mr is 0).
-                if (mc != 0.0f)
-                    offer(mc < 0.0f ? 0 : 1, s, j, best, found);
-                if (mr != 0.0f)
-                    offer(mr < 0.0f ? 2 : 3, s, j, best, found);
+                const int32_t other = n[0] * columns + n[1];
+                for (int32_t k = first; k < last; ++k)
+                    for (int32_t l = mapped_cells.start[other]; l < mapped_cells.start[other + 1]; ++l)
+                        offer_pair(mapped_cells.point[k], mapped_cells.point[l]);
             }
         }
     }
@@ -236,14 +267,14 @@ void check_energy_topology(float* all_mean, float* third_mean, float* tenth_mean
     }
     const int32_t (*rest_found)[4] = rest_of_sample();
     build_mapped_cells();
+    find_mapped_neighbours();
 
     int32_t count1 = 0;
     for (int32_t i = 0; i < sample_count; ++i) {
         const int32_t* rest = rest_found[i];
         if (rest[0] < 0 && rest[1] < 0 && rest[2] < 0 && rest[3] < 0)
             continue;
-        int32_t mapped[4];
-        mapped_neighbours(i, mapped);
+        const int32_t* mapped = mapped_found[i];
         for (int d = 0; d < 4; ++d) {
             if (rest[d] < 0)
                 continue;
