@@ -33,6 +33,9 @@ for set in uji heavy; do
     args=(--samples "$work/heavy/samples.pos" --images "$work/heavy/stream.img")
   fi
   run "$set-literal" "${pin[@]}" "$build/glyphon-batch-literal" --jobs 1 "${args[@]}"
+  # default: the path chosen per training; then each path as GLYPHON_VECTOR names it.
+  run "$set-default" "${pin[@]}" "$build/glyphon-batch" --jobs 1 "${args[@]}"
+  cmp "$work/$set-literal.out" "$work/$set-default.out"
   for path in avx512 avx2 plain; do
     GLYPHON_VECTOR=$path run "$set-$path" "${pin[@]}" "$build/glyphon-batch" --jobs 1 "${args[@]}" || continue
     cmp "$work/$set-literal.out" "$work/$set-$path.out"

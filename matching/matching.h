@@ -34,6 +34,8 @@ void end_training();
 // The winner search and the update exist three times, with the same results to the last bit:
 // portable code, AVX2 and AVX-512. The first training takes the widest this processor runs,
 // or the one that the environment variable GLYPHON_VECTOR names ("plain", "avx2", "avx512").
+// Unless a path was named (GLYPHON_VECTOR or use_vector_path), a training with short winner
+// search lists runs the AVX2 code where AVX-512 is the path (faster there).
 enum vector_path_t { VECTOR_PLAIN, VECTOR_AVX2, VECTOR_AVX512 };
 constexpr int VECTOR_PATHS = 3;
 extern const char* const vector_path_name[VECTOR_PATHS];
