@@ -319,17 +319,6 @@ static void list_neighbourhood(int32_t j, int32_t half)
 
 // ---- Winner search ----------------------------------------------------------------------------
 
-// Of the lanes' earliest nearest points, the nearest; of equals the lowest index (-1 in a lane
-// that found none, whose best is still the starting 1000000.0).
-static int32_t merge_lanes(const double* best, const int32_t* winner, int32_t lanes)
-{
-    int32_t first = 0;
-    for (int32_t l = 1; l < lanes; ++l)
-        if (best[l] < best[first] || (best[l] == best[first] && winner[l] >= 0 && winner[l] < winner[first]))
-            first = l;
-    return winner[first];
-}
-
 // Point j as the winner of a scan in ascending index: taken when strictly nearer than the best
 // so far, so that the earliest of equally near points stays.
 static void offer_point(int32_t j, double xi, double yi, double* best, int32_t* winner)
@@ -387,13 +376,22 @@ static int32_t winner_avx2(int32_t i)
         best = nearer ? d : best;
         winner = nearer ? __builtin_convertvector(j, lanes_f64) : winner;
     }
-    double lane_best[LANES];
-    int32_t lane_winner[LANES];
-    for (int32_t l = 0; l < LANES; ++l) {
-        lane_best[l] = best[l];
-        lane_winner[l] = static_cast<int32_t>(winner[l]);
-    }
-    return merge_lanes(lane_best, lane_winner, LANES);
+    // The lanes merged in registers, without branches on which lane won: of the lanes'
+    // earliest nearest points the nearest, of equals the lowest index. A lane that found no
+    // point is still at the starting 1000000.0, so a nearest of 1000000.0 means no point.
+    lanes_f64 spread = best;
+    lanes_f64 other = __builtin_shufflevector(spread, spread, 2, 3, 0, 1);
+    spread = spread < other ? spread : other;
+    other = __builtin_shufflevector(spread, spread, 1, 0, 3, 2);
+    spread = spread < other ? spread : other;
+    if (!(spread[0] < 1000000.0))
+        return -1;
+    lanes_f64 lowest = best == spread ? winner : static_cast<double>(NO_POINT);
+    other = __builtin_shufflevector(lowest, lowest, 2, 3, 0, 1);
+    lowest = lowest < other ? lowest : other;
+    other = __builtin_shufflevector(lowest, lowest, 1, 0, 3, 2);
+    lowest = lowest < other ? lowest : other;
+    return static_cast<int32_t>(lowest[0]);
 }
 
 // The same with AVX-512 gathers, 8 lanes. (The masked and zeroing forms of the intrinsics, with
@@ -417,8 +415,8 @@ static int32_t winner_avx512(int32_t i)
         best = _mm512_mask_mov_pd(best, nearer, d);
         winner = _mm256_mask_mov_epi32(winner, nearer, j);
     }
-    // The lanes merged as merge_lanes merges them, in registers: the nearest distance, then
-    // the lowest index of the lanes at that distance. A lane that found a point has a best
+    // The lanes merged as the AVX2 search merges them: the nearest distance, then the lowest
+    // index of the lanes at that distance. A lane that found a point has a best
     // below the starting 1000000.0, so a nearest of 1000000.0 means no point at all.
     typedef double f64x8 __attribute__((vector_size(64)));
     f64x8 spread = best;
