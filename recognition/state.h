@@ -95,8 +95,8 @@ extern int32_t epoch;                     // 0 .. 49 during training, 50 after
 extern int32_t neighbor_size;             // 75 - 1.5 * epoch, truncated
 extern float learning_rate;               // 0.4 - 0.008 * epoch
 extern int32_t* shuffle_order;            // presentation order; input_count entries (driver)
-// extern random_state generator;         // declared in recognition/random.h: seeded by the
-//                                        // driver, drawn by the shuffle of every epoch
+// The run's generator, `generator` (random_state), is declared next to its inline draw in
+// recognition/random.h: seeded by the driver, drawn by the shuffle of every epoch.
 
 // ---- Current input (pattern/) -----------------------------------------------------------------
 extern unsigned char* source_image;       // the image just read; bytes_per_row * image_height
