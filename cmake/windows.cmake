@@ -52,7 +52,7 @@ target_include_directories(glyphon PRIVATE ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DI
 add_dependencies(glyphon glyphon_icon)
 set_source_files_properties(app/win32/glyphon.rc PROPERTIES OBJECT_DEPENDS
                             "${CMAKE_BINARY_DIR}/glyphon.ico;${CMAKE_SOURCE_DIR}/app/win32/resource.h")
-target_link_libraries(glyphon glyphon_core glyphon_win32_draw glyphon_exit)
+target_link_libraries(glyphon glyphon_core glyphon_win32_draw)
 set_target_properties(glyphon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # glyphon-batch.exe: the batch program's own build files, with the header-only libraries and

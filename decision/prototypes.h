@@ -16,10 +16,12 @@
 
 #include <cstdint>
 
+#include "recognition/state.h"
+
 // Reads block_energy[0 .. block_count - 1][0 .. char_count - 1]. Writes candidate_rank for
 // every candidate; per character c its best candidate's sum in total_rank[c]; the characters
 // by best sum ascending in min_char, with those sums in min_rank and their blocks in min_block
 // (ties: the lower candidate number, so the earlier block, then the lower character). Equal
 // energies place the lower candidate number first. Prints "matched : " when print_run_lines
 // is set and draws the labels of places 0, 1 and 2, as rank_candidates does.
-void rank_prototypes();
+void rank_prototypes(recogniser& r);

@@ -15,175 +15,163 @@
 // only when those differ.
 #include "energy/energy.h"
 #include "recognition/cell_index.h"
-#include "recognition/fatal.h"
 #include "recognition/state.h"
 
 constexpr int32_t LINK_LIMIT = 400;  // squared grid distance that links two points (20 units)
-constexpr int32_t LINK_RANGE = 20;   // the same distance, as the side of an index cell
-constexpr int32_t CELLS = SAMPLE_GRID / LINK_RANGE + 1;  // cells per side, at most
+constexpr int32_t CELLS = LINK_CELLS;
 
-static int32_t block[MAX_POINT];     // cluster label of each point; 0 = not yet assigned
-static int32_t next[MAX_POINT];      // flood queue: entries next_head .. next_length - 1
-static int32_t next_head, next_length;
 
 // Index: the points of cell (r, c) are cell_point[cell_start[r][c] .. cell_start[r][c + 1] - 1]
 // (one row of cells after the other), in ascending point index.
-static int32_t cell_start[CELLS * CELLS + 1];
-static int32_t cell_point[MAX_POINT];
-static int32_t cell_rows, cell_columns;
-static int32_t point_cell[MAX_POINT];  // the cell of each point, for the sort
 
 // Per cluster, by label: member count, sums in ascending point index, and the first term slot.
-static int32_t member_count[MAX_POINT + 1];
-static float sum_x[MAX_POINT + 1], sum_y[MAX_POINT + 1], sum_tx[MAX_POINT + 1], sum_ty[MAX_POINT + 1];
-static int32_t term_start[MAX_POINT + 2];
-static int32_t by_cluster[MAX_POINT];  // point indices, cluster by cluster, ascending within
 
 // Cluster labels kept per character, with the grid positions they belong to.
-struct cluster_memory {
-    int32_t count;                      // points; -1: nothing kept
-    int32_t clusters;
-    int32_t x[MAX_POINT], y[MAX_POINT];
-    int32_t label[MAX_POINT];
-};
-static cluster_memory kept_clusters[KEPT_BLOCKS * MAX_CHAR];
-static bool kept_clusters_ready;
 
-static int32_t cell_of(const SamplePoint& p)
+static int32_t cell_of(recogniser& r, const SamplePoint& p)
 {
-    return (p.x - sample_min_x) / LINK_RANGE * cell_columns + (p.y - sample_min_y) / LINK_RANGE;
+    energy_memory& m = r.energy;
+    return (p.x - r.sample_min_x) / LINK_RANGE * m.cell_columns + (p.y - r.sample_min_y) / LINK_RANGE;
 }
 
-static void build_cells()
+static bool build_cells(recogniser& r)
 {
-    cell_rows = (sample_max_x - sample_min_x) / LINK_RANGE + 1;
-    cell_columns = (sample_max_y - sample_min_y) / LINK_RANGE + 1;
-    if (cell_rows > CELLS || cell_columns > CELLS)
-        fatal("check_energy_local: sample larger than the 300 x 300 grid\n");
-    for (int32_t i = 0; i < sample_count; ++i)
-        point_cell[i] = cell_of(sample_point[i]);
-    sort_into_cells(sample_count, point_cell, cell_rows * cell_columns, cell_start, cell_point);
+    energy_memory& m = r.energy;
+    m.cell_rows = (r.sample_max_x - r.sample_min_x) / LINK_RANGE + 1;
+    m.cell_columns = (r.sample_max_y - r.sample_min_y) / LINK_RANGE + 1;
+    if (m.cell_rows > CELLS || m.cell_columns > CELLS)
+        return fail(r, "check_energy_local: sample larger than the 300 x 300 grid\n");
+    for (int32_t i = 0; i < r.sample_count; ++i)
+        m.point_cell[i] = cell_of(r, r.sample_point[i]);
+    sort_into_cells(r.sample_count, m.point_cell, m.cell_rows * m.cell_columns, m.cell_start, m.cell_point);
+    return true;
 }
 
-static bool linked(int32_t a, int32_t b)
+static bool linked(recogniser& r, int32_t a, int32_t b)
 {
-    const int32_t dx = sample_point[a].x - sample_point[b].x;
-    const int32_t dy = sample_point[a].y - sample_point[b].y;
+    const int32_t dx = r.sample_point[a].x - r.sample_point[b].x;
+    const int32_t dy = r.sample_point[a].y - r.sample_point[b].y;
     return dx * dx + dy * dy <= LINK_LIMIT;
 }
 
 // Labels and queues every unassigned point linked to point s.
-static void examine(int32_t s, int32_t label)
+static void examine(recogniser& r, int32_t s, int32_t label)
 {
-    const int32_t r = (sample_point[s].x - sample_min_x) / LINK_RANGE;
-    const int32_t c = (sample_point[s].y - sample_min_y) / LINK_RANGE;
-    for (int32_t cr = r > 0 ? r - 1 : 0; cr <= r + 1 && cr < cell_rows; ++cr) {
-        for (int32_t cc = c > 0 ? c - 1 : 0; cc <= c + 1 && cc < cell_columns; ++cc) {
-            const int32_t cell = cr * cell_columns + cc;
-            for (int32_t k = cell_start[cell]; k < cell_start[cell + 1]; ++k) {
-                const int32_t i = cell_point[k];
-                if (i != s && block[i] == 0 && linked(i, s)) {
-                    next[next_length++] = i;
-                    block[i] = label;
+    energy_memory& m = r.energy;
+    const int32_t row = (r.sample_point[s].x - r.sample_min_x) / LINK_RANGE;
+    const int32_t c = (r.sample_point[s].y - r.sample_min_y) / LINK_RANGE;
+    for (int32_t cr = row > 0 ? row - 1 : 0; cr <= row + 1 && cr < m.cell_rows; ++cr) {
+        for (int32_t cc = c > 0 ? c - 1 : 0; cc <= c + 1 && cc < m.cell_columns; ++cc) {
+            const int32_t cell = cr * m.cell_columns + cc;
+            for (int32_t k = m.cell_start[cell]; k < m.cell_start[cell + 1]; ++k) {
+                const int32_t i = m.cell_point[k];
+                if (i != s && m.block[i] == 0 && linked(r, i, s)) {
+                    m.next[m.next_length++] = i;
+                    m.block[i] = label;
                 }
             }
         }
     }
 }
 
-// Labels every point with its cluster (block) and returns the number of clusters: from memory
+// Labels every point with its cluster (block) and returns the number of clusters (-1 with r.error
+// set for a sample larger than the grid): from memory
 // when the grid positions are those kept for the character.
-static int32_t find_clusters()
+static int32_t find_clusters(recogniser& r)
 {
-    if (!kept_clusters_ready) {
-        for (cluster_memory& m : kept_clusters)
-            m.count = -1;
-        kept_clusters_ready = true;
+    energy_memory& m = r.energy;
+    if (!m.kept_clusters_ready) {
+        for (cluster_memory& k : m.kept_clusters)
+            k.count = -1;
+        m.kept_clusters_ready = true;
     }
-    cluster_memory& m = kept_clusters[kept_slot()];
-    bool same = m.count == sample_count;
-    for (int32_t i = 0; same && i < sample_count; ++i)
-        same = m.x[i] == sample_point[i].x && m.y[i] == sample_point[i].y;
+    cluster_memory& kept = m.kept_clusters[kept_slot(r)];
+    bool same = kept.count == r.sample_count;
+    for (int32_t i = 0; same && i < r.sample_count; ++i)
+        same = kept.x[i] == r.sample_point[i].x && kept.y[i] == r.sample_point[i].y;
     if (same) {
-        for (int32_t i = 0; i < sample_count; ++i)
-            block[i] = m.label[i];
-        return m.clusters;
+        for (int32_t i = 0; i < r.sample_count; ++i)
+            m.block[i] = kept.label[i];
+        return kept.clusters;
     }
 
-    build_cells();
-    for (int32_t i = 0; i < sample_count; ++i)
-        block[i] = 0;
+    if (!build_cells(r))
+        return -1;
+    for (int32_t i = 0; i < r.sample_count; ++i)
+        m.block[i] = 0;
     // Flood every cluster from its lowest unassigned point.
     int32_t clusters = 0;
-    for (int32_t seed = 0; seed < sample_count; ++seed) {
-        if (block[seed] != 0)
+    for (int32_t seed = 0; seed < r.sample_count; ++seed) {
+        if (m.block[seed] != 0)
             continue;
         const int32_t label = ++clusters;
-        block[seed] = label;
-        next_head = 0;
-        next_length = 0;
-        examine(seed, label);
-        while (next_head < next_length)
-            examine(next[next_head++], label);
+        m.block[seed] = label;
+        m.next_head = 0;
+        m.next_length = 0;
+        examine(r, seed, label);
+        while (m.next_head < m.next_length)
+            examine(r, m.next[m.next_head++], label);
     }
 
-    m.count = sample_count;
-    m.clusters = clusters;
-    for (int32_t i = 0; i < sample_count; ++i) {
-        m.x[i] = sample_point[i].x;
-        m.y[i] = sample_point[i].y;
-        m.label[i] = block[i];
+    kept.count = r.sample_count;
+    kept.clusters = clusters;
+    for (int32_t i = 0; i < r.sample_count; ++i) {
+        kept.x[i] = r.sample_point[i].x;
+        kept.y[i] = r.sample_point[i].y;
+        kept.label[i] = m.block[i];
     }
     return clusters;
 }
 
-void check_energy_local(float* all_mean, float* third_mean, float* tenth_mean)
+bool check_energy_local(recogniser& r, float* all_mean, float* third_mean, float* tenth_mean)
 {
-    if (sample_count <= 0) {
-        energy_summary(0, "check_energy_local", all_mean, third_mean, tenth_mean);
-        return;
+    energy_memory& m = r.energy;
+    if (r.sample_count <= 0) {
+        return energy_summary(r, 0, "check_energy_local", all_mean, third_mean, tenth_mean);
     }
-    const int32_t clusters = find_clusters();
+    const int32_t clusters = find_clusters(r);
+    if (clusters < 0)
+        return false;
 
     // Centres: the sums of each cluster in ascending point index.
     for (int32_t label = 1; label <= clusters; ++label) {
-        member_count[label] = 0;
-        sum_x[label] = sum_y[label] = sum_tx[label] = sum_ty[label] = 0.0f;
+        m.member_count[label] = 0;
+        m.sum_x[label] = m.sum_y[label] = m.sum_tx[label] = m.sum_ty[label] = 0.0f;
     }
-    for (int32_t i = 0; i < sample_count; ++i) {
-        const int32_t label = block[i];
-        const SamplePoint& p = sample_point[i];
-        ++member_count[label];
-        sum_x[label] = static_cast<float>(static_cast<double>(sum_x[label]) + p.x);
-        sum_y[label] = static_cast<float>(static_cast<double>(sum_y[label]) + p.y);
-        sum_tx[label] = static_cast<float>(static_cast<double>(sum_tx[label]) + p.tx);
-        sum_ty[label] = static_cast<float>(static_cast<double>(sum_ty[label]) + p.ty);
+    for (int32_t i = 0; i < r.sample_count; ++i) {
+        const int32_t label = m.block[i];
+        const SamplePoint& p = r.sample_point[i];
+        ++m.member_count[label];
+        m.sum_x[label] = static_cast<float>(static_cast<double>(m.sum_x[label]) + p.x);
+        m.sum_y[label] = static_cast<float>(static_cast<double>(m.sum_y[label]) + p.y);
+        m.sum_tx[label] = static_cast<float>(static_cast<double>(m.sum_tx[label]) + p.tx);
+        m.sum_ty[label] = static_cast<float>(static_cast<double>(m.sum_ty[label]) + p.ty);
     }
 
     // Terms cluster by cluster in label order, ascending point index within a cluster.
-    term_start[1] = 0;
+    m.term_start[1] = 0;
     for (int32_t label = 1; label <= clusters; ++label)
-        term_start[label + 1] = term_start[label] + member_count[label];
-    for (int32_t i = 0; i < sample_count; ++i)
-        by_cluster[term_start[block[i]]++] = i;
+        m.term_start[label + 1] = m.term_start[label] + m.member_count[label];
+    for (int32_t i = 0; i < r.sample_count; ++i)
+        m.by_cluster[m.term_start[m.block[i]]++] = i;
 
     int32_t count1 = 0;
     for (int32_t label = 1; label <= clusters; ++label) {
-        const int32_t n = member_count[label];
-        const float center_o[2] = {static_cast<float>(static_cast<double>(sum_x[label]) / n),
-                                   static_cast<float>(static_cast<double>(sum_y[label]) / n)};
-        const float center_t[2] = {static_cast<float>(static_cast<double>(sum_tx[label]) / n),
-                                   static_cast<float>(static_cast<double>(sum_ty[label]) / n)};
-        for (int32_t m = 0; m < n; ++m) {
-            const SamplePoint& p = sample_point[by_cluster[count1]];
+        const int32_t n = m.member_count[label];
+        const float center_o[2] = {static_cast<float>(static_cast<double>(m.sum_x[label]) / n),
+                                   static_cast<float>(static_cast<double>(m.sum_y[label]) / n)};
+        const float center_t[2] = {static_cast<float>(static_cast<double>(m.sum_tx[label]) / n),
+                                   static_cast<float>(static_cast<double>(m.sum_ty[label]) / n)};
+        for (int32_t member = 0; member < n; ++member) {
+            const SamplePoint& p = r.sample_point[m.by_cluster[count1]];
             const float dr = static_cast<float>(
                 (static_cast<double>(p.tx) - static_cast<double>(center_t[0])) -
-                (static_cast<double>(p.x) - static_cast<double>(center_o[0])) / sample_extent_x);
+                (static_cast<double>(p.x) - static_cast<double>(center_o[0])) / r.sample_extent_x);
             const float dc = static_cast<float>(
                 (static_cast<double>(p.ty) - static_cast<double>(center_t[1])) -
-                (static_cast<double>(p.y) - static_cast<double>(center_o[1])) / sample_extent_y);
-            energy_term[count1++] = static_cast<float>(static_cast<double>(dr) * dr + static_cast<double>(dc) * dc);
+                (static_cast<double>(p.y) - static_cast<double>(center_o[1])) / r.sample_extent_y);
+            r.energy_term[count1++] = static_cast<float>(static_cast<double>(dr) * dr + static_cast<double>(dc) * dc);
         }
     }
-    energy_summary(count1, "check_energy_local", all_mean, third_mean, tenth_mean);
+    return energy_summary(r, count1, "check_energy_local", all_mean, third_mean, tenth_mean);
 }

@@ -5,19 +5,23 @@
 
 #include <cstdint>
 
+#include "recognition/state.h"
+
 // Epochs of one training; each shuffles with input_count draws of the generator.
 constexpr int32_t EPOCHS = 50;
 
 // 50 epochs of shuffled presentations of every input point. Reads input_data, input_count,
 // the sample and its statistics; writes tx, ty, epoch, neighbor_size, learning_rate and
-// shuffle_order; draws 50 * input_count numbers from the run's generator.
-void train_sample();
+// shuffle_order; draws 50 * input_count numbers from r.generator. False (r.error set) for a
+// sample the work arrays cannot hold, which a validated sample set never gives.
+bool train_sample(recogniser& r);
 
 // The schedule of one epoch: neighbor_size and learning_rate.
-void set_epoch_schedule(int32_t e);
+void set_epoch_schedule(recogniser& r, int32_t e);
+
 // The shuffle of one epoch: input_count draws of next_random() % input_count, each swapping
 // position k with the drawn one.
-void shuffle_inputs();
+void shuffle_inputs(recogniser& r);
 
 // ---- The steps of one training, as train_sample takes them (for the tests) -------------------
 // begin_training takes the rest positions of sample_point and lists the candidates of every
@@ -25,23 +29,26 @@ void shuffle_inputs();
 // the window holds no point), update_around the update after it (around the winner's grid
 // position, or (0, 0) for -1) with neighbor_size and learning_rate; end_training writes the
 // trained positions back into sample_point.
-void begin_training();
-int32_t winner_of(int32_t i);
-void update_around(int32_t i, int32_t winner);
-void end_training();
+bool begin_training(recogniser& r);
+int32_t winner_of(recogniser& r, int32_t i);
+void update_around(recogniser& r, int32_t i, int32_t winner);
+void end_training(recogniser& r);
 
 // ---- Vector instructions ---------------------------------------------------------------------
 // The winner search and the update exist three times, with the same results to the last bit:
-// portable code, AVX2 and AVX-512. The first training takes the widest this processor runs,
-// or the one that the environment variable GLYPHON_VECTOR names ("plain", "avx2", "avx512").
-// Unless a path was named (GLYPHON_VECTOR or use_vector_path), a training with short winner
-// search lists runs the AVX2 code where AVX-512 is the path (faster there).
-enum vector_path_t { VECTOR_PLAIN, VECTOR_AVX2, VECTOR_AVX512 };
+// portable code, AVX2 and AVX-512. A new recogniser takes the widest this processor runs, or the
+// one that the environment variable GLYPHON_VECTOR names ("plain", "avx2", "avx512"), chosen
+// once for the process. Unless a path was named (GLYPHON_VECTOR or use_vector_path), a training
+// with short winner search lists runs the AVX2 code where AVX-512 is the path (faster there).
 constexpr int VECTOR_PATHS = 3;
 extern const char* const vector_path_name[VECTOR_PATHS];
+
 // Whether this processor (and its operating system) can run the path.
 bool vector_path_available(vector_path_t path);
-// Trains with `path` from now on; false, and nothing changes, when it is not available.
-bool use_vector_path(vector_path_t path);
-// The path in use (chosen now if no training has chosen it yet).
-vector_path_t current_vector_path();
+// r trains with `path` from now on; false, and nothing changes, when it is not available.
+bool use_vector_path(recogniser& r, vector_path_t path);
+// The process's choice into r (the recogniser's constructor does this).
+void take_default_vector_path(recogniser& r);
+// The one line about a GLYPHON_VECTOR that names no path or one this processor cannot run
+// (then recognisers take the widest path), or null.
+const char* vector_path_problem();

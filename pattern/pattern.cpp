@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "display/display.h"
-#include "recognition/fatal.h"
 #include "recognition/image_stream.h"
 #include "recognition/state.h"
 
@@ -20,16 +19,16 @@ constexpr int EXCLUSION = 5;
 // columns in one row span at most three bytes). The scan accepts in row-major order, so no row
 // below r holds an accepted point yet, and (r, c) itself is not set before it is accepted; the
 // test stops at row r.
-static bool near_accepted(const unsigned char* accepted, int r, int c)
+static bool near_accepted(recogniser& r, const unsigned char* accepted, int at_row, int c)
 {
-    const int top = std::max(0, r - EXCLUSION);
+    const int top = std::max(0, at_row - EXCLUSION);
     const int left = std::max(0, c - EXCLUSION);
-    const int right = std::min(image_width - 1, c + EXCLUSION);
+    const int right = std::min(r.image_width - 1, c + EXCLUSION);
     const int first_byte = left / 8, last_byte = right / 8;
     const unsigned first_mask = 0xFFu >> (left % 8);
     const unsigned last_mask = (0xFFu << (7 - right % 8)) & 0xFFu;
-    for (int rr = top; rr <= r; ++rr) {
-        const unsigned char* row = accepted + static_cast<size_t>(rr) * bytes_per_row;
+    for (int rr = top; rr <= at_row; ++rr) {
+        const unsigned char* row = accepted + static_cast<size_t>(rr) * r.bytes_per_row;
         for (int k = first_byte; k <= last_byte; ++k) {
             unsigned mask = 0xFFu;
             if (k == first_byte) mask &= first_mask;
@@ -41,80 +40,95 @@ static bool near_accepted(const unsigned char* accepted, int r, int c)
     return false;
 }
 
-void generate_pattern(const unsigned char* image)
+bool generate_pattern(recogniser& r, const unsigned char* image)
 {
-    thin_pattern(image);
-    if (input_count != 0)
-        draw_pattern(image);
+    if (!thin_pattern(r, image))
+        return false;
+    if (r.input_count != 0)
+        draw_pattern(r, image);
+    return true;
 }
 
-void draw_pattern(const unsigned char* image)
+void draw_pattern(recogniser& r, const unsigned char* image)
 {
-    draw_input_thumbnail(image);
-    draw_input_large(image);
+    draw_input_thumbnail(r, image);
+    draw_input_large(r, image);
 }
 
-void thin_pattern(const unsigned char* image)
+bool thin_pattern(recogniser& r, const unsigned char* image)
 {
-    input_count = 0;
-    input_min_x = 1000;
-    input_min_y = 1000;
-    input_max_x = 0;
-    input_max_y = 0;
-    input_mean_x = 0.0f;
-    input_mean_y = 0.0f;
+    free_input(r);
+    r.input_count = 0;
+    r.input_min_x = 1000;
+    r.input_min_y = 1000;
+    r.input_max_x = 0;
+    r.input_max_y = 0;
+    r.input_mean_x = 0.0f;
+    r.input_mean_y = 0.0f;
 
-    for (int r = 0; r < image_height; ++r) {
-        for (int c = 0; c < image_width; ++c) {
-            if (!image_pixel(image, bytes_per_row, r, c))
+    for (int row = 0; row < r.image_height; ++row) {
+        for (int c = 0; c < r.image_width; ++c) {
+            if (!image_pixel(image, r.bytes_per_row, row, c))
                 continue;
-            input_mean_x = static_cast<float>(static_cast<double>(input_mean_x) + r);
-            input_mean_y = static_cast<float>(static_cast<double>(input_mean_y) + c);
-            ++input_count;
-            if (r < input_min_x) input_min_x = r;
-            if (c < input_min_y) input_min_y = c;
-            if (r > input_max_x) input_max_x = r;
-            if (c > input_max_y) input_max_y = c;
+            r.input_mean_x = static_cast<float>(static_cast<double>(r.input_mean_x) + row);
+            r.input_mean_y = static_cast<float>(static_cast<double>(r.input_mean_y) + c);
+            ++r.input_count;
+            if (row < r.input_min_x) r.input_min_x = row;
+            if (c < r.input_min_y) r.input_min_y = c;
+            if (row > r.input_max_x) r.input_max_x = row;
+            if (c > r.input_max_y) r.input_max_y = c;
         }
     }
 
     // More than width * height - 10 ink pixels is a nearly full image, such as the all-ones
     // buffer that the reader delivers past the stream's end.
-    const int64_t full = static_cast<int64_t>(image_width) * image_height - 10;
-    if (input_count == 0 || static_cast<int64_t>(input_count) > full) {
-        input_count = 0;
-        return;
+    const int64_t full = static_cast<int64_t>(r.image_width) * r.image_height - 10;
+    if (r.input_count == 0 || static_cast<int64_t>(r.input_count) > full) {
+        r.input_count = 0;
+        return true;
     }
 
-    input_mean_x = static_cast<float>(static_cast<double>(input_mean_x) / static_cast<double>(input_count));
-    input_mean_y = static_cast<float>(static_cast<double>(input_mean_y) / static_cast<double>(input_count));
-    input_extent_x = input_max_x - input_min_x + 1;
-    input_extent_y = input_max_y - input_min_y + 1;
+    r.input_mean_x = static_cast<float>(static_cast<double>(r.input_mean_x) / static_cast<double>(r.input_count));
+    r.input_mean_y = static_cast<float>(static_cast<double>(r.input_mean_y) / static_cast<double>(r.input_count));
+    r.input_extent_x = r.input_max_x - r.input_min_x + 1;
+    r.input_extent_y = r.input_max_y - r.input_min_y + 1;
 
-    input_data = static_cast<InputPoint*>(malloc(sizeof(InputPoint) * input_count));
-    if (input_data == nullptr)
-        fatal("memory allocation error in generate pattern : input_data\n");
+    r.input_data = static_cast<InputPoint*>(malloc(sizeof(InputPoint) * r.input_count));
+    if (r.input_data == nullptr)
+        return fail(r, "memory allocation error in generate pattern : input_data\n");
     unsigned char* temp_image =
-        static_cast<unsigned char*>(calloc(static_cast<size_t>(image_height) * bytes_per_row, 1));
-    if (temp_image == nullptr)
-        fatal("memory allocation error in generation pattern : temp_image\n");
+        static_cast<unsigned char*>(calloc(static_cast<size_t>(r.image_height) * r.bytes_per_row, 1));
+    if (temp_image == nullptr) {
+        free(r.input_data);
+        r.input_data = nullptr;
+        r.input_count = 0;
+        return fail(r, "memory allocation error in generation pattern : temp_image\n");
+    }
 
-    input_count = 0;
-    for (int r = input_min_x; r <= input_max_x; ++r) {
-        for (int c = input_min_y; c <= input_max_y; ++c) {
-            if (!image_pixel(image, bytes_per_row, r, c))
+    r.input_count = 0;
+    for (int row = r.input_min_x; row <= r.input_max_x; ++row) {
+        for (int c = r.input_min_y; c <= r.input_max_y; ++c) {
+            if (!image_pixel(image, r.bytes_per_row, row, c))
                 continue;
-            if (near_accepted(temp_image, r, c))
+            if (near_accepted(r, temp_image, row, c))
                 continue;
-            InputPoint& p = input_data[input_count];
-            p.x = static_cast<float>((static_cast<double>(r) - static_cast<double>(input_mean_x)) /
-                                     static_cast<double>(input_extent_x));
-            p.y = static_cast<float>((static_cast<double>(c) - static_cast<double>(input_mean_y)) /
-                                     static_cast<double>(input_extent_y));
-            ++input_count;
-            temp_image[r * bytes_per_row + c / 8] |= static_cast<unsigned char>(0x80 >> (c % 8));
+            InputPoint& p = r.input_data[r.input_count];
+            p.x = static_cast<float>((static_cast<double>(row) - static_cast<double>(r.input_mean_x)) /
+                                     static_cast<double>(r.input_extent_x));
+            p.y = static_cast<float>((static_cast<double>(c) - static_cast<double>(r.input_mean_y)) /
+                                     static_cast<double>(r.input_extent_y));
+            ++r.input_count;
+            temp_image[row * r.bytes_per_row + c / 8] |= static_cast<unsigned char>(0x80 >> (c % 8));
         }
     }
 
     free(temp_image);
+    return true;
+}
+
+void free_input(recogniser& r)
+{
+    free(r.input_data);
+    r.input_data = nullptr;
+    r.input_count = 0;
 }

@@ -5,7 +5,19 @@
 // window). Both put the same pixels for the same calls, text included (platform/text_raster.h).
 #pragma once
 
-#include "recognition/state.h"
+// The records of a drawing: a 24-bit colour and a rectangle of the drawing area.
+struct rgb_color {
+    unsigned char red, green, blue;
+};
+
+struct screen_rect {
+    int left, top, right, bottom;   // covers left <= h < right, top <= v < bottom
+};
+
+// The window that a run draws on. Each platform layer (platform/) defines what it is.
+struct platform_window;
+// A drawing context held by one drawing routine from acquire to release.
+struct platform_dc;
 
 // A fresh context for the window's drawing area: text colour black, background white, text
 // drawn with an opaque background and placed by the top-left corner of its cell. Null when the

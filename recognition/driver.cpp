@@ -1,4 +1,4 @@
-// The run driver: opens the two files, sets the run configuration, and walks images and
+// The run driver: reads the sample file once, sets the run configuration, and walks images and
 // characters, calling each stage in the order of the flow described in state.h.
 #include "recognition/driver.h"
 
@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "decision/prototypes.h"
 #include "decision/ranking.h"
@@ -15,11 +18,8 @@
 #include "matching/matching.h"
 #include "pattern/pattern.h"
 #include "platform/draw.h"
-#include "recognition/fatal.h"
-#include "recognition/image_stream.h"
-#include "recognition/sample_file.h"
 
-FILE* open_data_file(const char* path, const char* mode)
+FILE* open_data_file(const char* path, const char* mode, std::string& error)
 {
     FILE* stream = fopen(path, mode);
     struct stat info;
@@ -28,29 +28,22 @@ FILE* open_data_file(const char* path, const char* mode)
         stream = nullptr;
     }
     if (stream == nullptr)
-        fatalf("cannot open file %s\n", path);
+        error = std::string("cannot open file ") + path + "\n";
     return stream;
 }
 
-// Reads the next image of the stream into source_image and thins it, or takes its input points
-// from pattern_hook when the images were thinned ahead of time.
-static void next_image(FILE* image_stream)
+// Reads the next image of the stream into source_image and thins it.
+static bool next_image(recogniser& r, image_stream& images)
 {
-    ++stream_index;
-    read_image(image_stream, source_image);
-    if (pattern_hook == nullptr) {
-        generate_pattern(source_image);
-        return;
-    }
-    pattern_hook();
-    if (input_count != 0)
-        draw_pattern(source_image);
+    ++r.stream_index;
+    read_image(r, images, r.source_image);
+    return generate_pattern(r, r.source_image);
 }
 
 // The stream is over at its end, and also after a read error.
-static bool stream_over(FILE* image_stream)
+static bool stream_over(const image_stream& images)
 {
-    return feof(image_stream) || ferror(image_stream);
+    return images.ended || images.failed;
 }
 
 bool point_filter_passes(int32_t count, uint32_t inputs)
@@ -61,218 +54,352 @@ bool point_filter_passes(int32_t count, uint32_t inputs)
     return !(point_ratio < 0.5f || point_ratio > 4.5f);
 }
 
-// The nine energies of character c for the current image, or 10000.0 nine times when the
-// point-count filter does not let it through, into char_energy[c] and block_energy[block][c].
-// The generator as the training found it is kept in candidate_generator[block][c]. With given
-// not null, the nine energies are given[0 .. 8] instead (the record still read and drawn).
-static void match_character(FILE* sample_stream, int32_t block, int32_t c, int32_t cell,
-                            const float* given)
+// The record count of candidate (block, c): -1 for a record past the set's end.
+static int32_t record_count(const sample_set& set, int32_t block, int32_t c)
 {
-    sample_char = c;
-    sample_block = block;
-    read_sample(sample_stream);
-    draw_sample_thumbnail();
-    draw_sample_large();
-    compute_sample_statistics(cell);
-    if (given != nullptr) {
-        for (int e = 0; e < 9; ++e)
-            block_energy[block][c][e] = char_energy[c][e] = given[e];
-        return;
-    }
-    if (!point_filter_passes(sample_count, input_count)) {
-        for (int e = 0; e < 9; ++e)
-            block_energy[block][c][e] = char_energy[c][e] = 10000.0f;
-        return;
-    }
-    normalize_sample();
-    candidate_generator[block][c] = generator;
-    train_sample();
-    check_energy_global1(&char_energy[c][0], &char_energy[c][1], &char_energy[c][2]);
-    check_energy_local(&char_energy[c][3], &char_energy[c][4], &char_energy[c][5]);
-    check_energy_topology(&char_energy[c][6], &char_energy[c][7], &char_energy[c][8]);
+    const int32_t index = block * MAX_CHAR + c;
+    return index < set.records() ? set.count[index] : -1;
+}
+
+// Trains the prepared sample from r.generator (kept in candidate_generator[block][c]) and
+// measures it into char_energy[c] and block_energy[block][c].
+static bool train_and_measure(recogniser& r, int32_t block, int32_t c)
+{
+    normalize_sample(r);
+    r.candidate_generator[block][c] = r.generator;
+    if (!train_sample(r) ||
+        !check_energy_global1(r, &r.char_energy[c][0], &r.char_energy[c][1], &r.char_energy[c][2]) ||
+        !check_energy_local(r, &r.char_energy[c][3], &r.char_energy[c][4], &r.char_energy[c][5]) ||
+        !check_energy_topology(r, &r.char_energy[c][6], &r.char_energy[c][7], &r.char_energy[c][8]))
+        return false;
     for (int e = 0; e < 9; ++e)
-        block_energy[block][c][e] = char_energy[c][e];
+        r.block_energy[block][c][e] = r.char_energy[c][e];
+    return true;
 }
 
-void match_candidates(FILE* sample_stream, int32_t cell, const float* energies)
+static void set_energies(recogniser& r, int32_t block, int32_t c, const float* value)
 {
-    if (energies != nullptr && main_window == nullptr) {
+    for (int e = 0; e < 9; ++e)
+        r.block_energy[block][c][e] = r.char_energy[c][e] = value != nullptr ? value[e] : 10000.0f;
+}
+
+// The nine energies of character c for the current image, or 10000.0 nine times when the
+// point-count filter does not let it through. With given not null, the nine energies are
+// given[0 .. 8] instead (the record still read and drawn).
+static bool match_character(recogniser& r, int32_t block, int32_t c, int32_t cell, const float* given)
+{
+    read_sample(r, *r.samples, block, c);
+    draw_sample_thumbnail(r);
+    draw_sample_large(r);
+    compute_sample_statistics(r, cell);
+    if (given != nullptr) {
+        set_energies(r, block, c, given);
+        return true;
+    }
+    if (!point_filter_passes(r.sample_count, r.input_count)) {
+        set_energies(r, block, c, nullptr);
+        return true;
+    }
+    return train_and_measure(r, block, c);
+}
+
+bool match_candidates(recogniser& r, int32_t cell, const float* energies)
+{
+    if (energies != nullptr && r.main_window == nullptr) {
         // Nothing to draw and nothing to measure: the records need not be read.
-        for (int32_t b = 0; b < block_count; ++b)
-            for (int32_t c = 0; c < char_count; ++c)
-                for (int e = 0; e < 9; ++e)
-                    block_energy[b][c][e] = char_energy[c][e] = energies[9 * (b * char_count + c) + e];
-        return;
+        for (int32_t b = 0; b < r.block_count; ++b)
+            for (int32_t c = 0; c < r.char_count; ++c)
+                set_energies(r, b, c, energies + 9 * (b * r.char_count + c));
+        return true;
     }
-    rewind(sample_stream);
-    for (int32_t b = 0; b < block_count; ++b) {
-        if (b > 0)
-            fseek(sample_stream, record_offset[b][0], SEEK_SET);
-        for (int32_t c = 0; c < char_count; ++c)
-            match_character(sample_stream, b, c, cell,
-                            energies != nullptr ? energies + 9 * (b * char_count + c) : nullptr);
-    }
+    for (int32_t b = 0; b < r.block_count; ++b)
+        for (int32_t c = 0; c < r.char_count; ++c)
+            if (!match_character(r, b, c, cell,
+                                 energies != nullptr ? energies + 9 * (b * r.char_count + c) : nullptr))
+                return false;
+    return true;
 }
 
-// Matches the current input against every candidate (or takes its energies from energies_hook)
-// and ranks them: one block by the one-sample ranking, several by rank_prototypes. Calls the
-// two observers around the ranking.
-static void match_image(FILE* sample_stream, int32_t cell)
+uint64_t candidate_draws(const recogniser& r, int32_t first, int32_t last)
 {
-    shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * input_count));
-    if (shuffle_order == nullptr)
-        fatal("memory allocation error in main\n");
-    match_candidates(sample_stream, cell, energies_hook != nullptr ? energies_hook() : nullptr);
-    if (after_match_hook != nullptr)
-        after_match_hook();
-    if (block_count == 1) {
-        rank_candidates();
-        for (int32_t k = 0; k < char_count; ++k)
-            min_block[k] = 0;
+    uint64_t draws = 0;
+    for (int32_t n = first; n < last; ++n)
+        if (point_filter_passes(record_count(*r.samples, n / r.char_count, n % r.char_count), r.input_count))
+            draws += static_cast<uint64_t>(EPOCHS) * r.input_count;
+    return draws;
+}
+
+bool match_candidate_range(recogniser& r, int32_t cell, int32_t first, int32_t last)
+{
+    for (int32_t n = first; n < last; ++n) {
+        const int32_t b = n / r.char_count, c = n % r.char_count;
+        read_sample(r, *r.samples, b, c);
+        compute_sample_statistics(r, cell);
+        if (!point_filter_passes(r.sample_count, r.input_count))
+            set_energies(r, b, c, nullptr);
+        else if (!train_and_measure(r, b, c))
+            return false;
+    }
+    return true;
+}
+
+// Matches the current input against every candidate (or takes the energies that
+// r.given_energies has for it) and ranks them: one block by the one-sample ranking, several by
+// rank_prototypes. Calls the two observers around the ranking.
+static bool match_image(recogniser& r, int32_t cell)
+{
+    r.shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * r.input_count));
+    if (r.shuffle_order == nullptr)
+        return fail(r, "memory allocation error in main\n");
+    const bool matched = match_candidates(r, cell, r.given_energies ? r.given_energies(r) : nullptr);
+    free(r.shuffle_order);
+    r.shuffle_order = nullptr;
+    if (!matched)
+        return false;
+    if (r.after_match)
+        r.after_match(r);
+    if (r.block_count == 1) {
+        rank_candidates(r);
+        for (int32_t k = 0; k < r.char_count; ++k)
+            r.min_block[k] = 0;
     } else {
-        rank_prototypes();
+        rank_prototypes(r);
     }
-    if (print_run_lines)
+    if (r.print_run_lines)
         fflush(stdout);
-    if (after_rank_hook != nullptr)
-        after_rank_hook();
-    free(shuffle_order);
-    shuffle_order = nullptr;
+    if (r.after_rank)
+        r.after_rank(r);
+    return true;
 }
 
-void choose_blocks(FILE* sample_stream)
+void set_image_size(recogniser& r, int32_t width, int32_t height)
 {
-    block_count = 1;
-    if (prototype_count == 1)
-        return;
-    const int32_t whole = scan_sample_blocks(sample_stream);
-    if (prototype_count == 0 && whole > MAX_BLOCK)
-        fatalf("sample file %s holds more than %d blocks of %d samples, the most a run matches\n",
-               sample_path, MAX_BLOCK, MAX_CHAR);
-    if (whole < 1 || prototype_count > whole)
-        fatalf("sample file %s holds %d whole blocks of %d samples, %d asked for\n", sample_path,
-               whole, MAX_CHAR, prototype_count == 0 ? 1 : prototype_count);
-    block_count = prototype_count == 0 ? whole : prototype_count;
+    r.image_width = width;
+    r.image_height = height;
+    r.bytes_per_row = width / 8 + (width % 8 != 0 ? 1 : 0);
 }
 
-int32_t run_recognition(platform_window* window, const char* sample_file, int32_t characters,
-                        const char* image_path, int32_t width, int32_t height,
+// The checks and settings that every run and every single image start with.
+static bool configure(recogniser& r, const sample_set& samples, int32_t characters, int32_t cell)
+{
+    if (characters < 3 || characters > MAX_CHAR)
+        return fail(r, "run_recognition: %d characters asked for, the run needs 3 to %d\n", characters,
+                    MAX_CHAR);
+    if (cell < 1)
+        return fail(r, "run_recognition: cell %d, the search window divisor must be at least 1\n", cell);
+    if (vector_path_problem() != nullptr)
+        return fail(r, "%s", vector_path_problem());
+    r.char_count = characters;
+    r.samples = &samples;
+    return check_samples(samples, characters, r.prototype_count, &r.block_count, r.error);
+}
+
+bool run_images(recogniser& r, platform_window* window, const sample_set& samples,
+                int32_t characters, image_stream& images, int32_t width, int32_t height,
+                int32_t cell)
+{
+    if (!configure(r, samples, characters, cell))
+        return false;
+    if (r.seed_mode == SEED_FROM_CLOCK)
+        seed_random(r.generator, static_cast<uint32_t>(time(nullptr)));
+    else
+        seed_random(r.generator, r.seed_value);
+    r.main_window = window;
+    set_image_size(r, width, height);
+    free(r.source_image);
+    r.source_image = static_cast<unsigned char*>(calloc(static_cast<size_t>(r.bytes_per_row) * r.image_height, 1));
+    if (r.source_image == nullptr)
+        return fail(r, "memory allocation error in main : source_image\n");
+    platform_pause(500);
+    draw_headings(r);
+
+    bool ok = true;
+    r.stream_index = -1;
+    ok = next_image(r, images);
+    r.image_number = 0;
+    while (ok && !stream_over(images)) {
+        if (r.input_count == 0) {
+            ok = next_image(r, images);
+            continue;
+        }
+        if (r.print_run_lines) {
+            printf("processing image No.%d \n", r.image_number);
+            fflush(stdout);
+        }
+        ok = match_image(r, cell);
+        if (!ok)
+            break;
+        ++r.image_number;
+        free_input(r);
+        ok = next_image(r, images);
+    }
+
+    // The input points of the buffer read at the end of the stream are never matched.
+    free_input(r);
+    free(r.source_image);
+    r.source_image = nullptr;
+    return ok;
+}
+
+int32_t run_recognition(recogniser& r, platform_window* window, const char* sample_file,
+                        int32_t characters, const char* image_path, int32_t width, int32_t height,
                         const char* output_path, int32_t cell)
 {
     (void)output_path;
-    if (characters < 3 || characters > MAX_CHAR)
-        fatalf("run_recognition: %d characters asked for, the run needs 3 to %d\n", characters,
-               MAX_CHAR);
-    if (cell < 1)
-        fatalf("run_recognition: cell %d, the search window divisor must be at least 1\n", cell);
-
-    if (seed_mode == SEED_FROM_CLOCK)
-        seed_random(static_cast<uint32_t>(time(nullptr)));
-    else if (seed_mode == SEED_ONCE)
-        seed_random(seed_value);
-    main_window = window;
-    char_count = characters;
-    sample_path = sample_file;
-    FILE* sample_stream = open_data_file(sample_file, "rb");
-    choose_blocks(sample_stream);
-    image_width = width;
-    image_height = height;
-    bytes_per_row = width / 8 + (width % 8 != 0 ? 1 : 0);
-    source_image = static_cast<unsigned char*>(calloc(static_cast<size_t>(bytes_per_row) * image_height, 1));
-    if (source_image == nullptr)
-        fatal("memory allocation error in main : source_image\n");
-    FILE* image_stream = open_data_file(image_path, "rb");
-    platform_pause(500);
-    draw_headings();
-
-    stream_index = -1;
-    next_image(image_stream);
-    image_number = 0;
-    while (!stream_over(image_stream)) {
-        if (input_count == 0) {
-            next_image(image_stream);
-            continue;
-        }
-        if (print_run_lines) {
-            printf("processing image No.%d \n", image_number);
-            fflush(stdout);
-        }
-        match_image(sample_stream, cell);
-
-        ++image_number;
-        free(input_data);
-        next_image(image_stream);
-    }
-
-    if (input_count != 0)
-        free(input_data);
-    free(source_image);
-    fclose(sample_stream);
-    fclose(image_stream);
-    return 0;
+    sample_set samples;
+    if (!read_sample_set(sample_file, samples, r.error) ||
+        !configure(r, samples, characters, cell))
+        return -1;
+    image_stream images;
+    images.file = open_data_file(image_path, "rb", r.error);
+    if (images.file == nullptr)
+        return -1;
+    const bool ok = run_images(r, window, samples, characters, images, width, height, cell);
+    fclose(images.file);
+    r.samples = nullptr;
+    return ok ? 0 : -1;
 }
 
 // ---- One image at a time ----------------------------------------------------------------------
 
-static std::string image_sample_file;   // the sample file of the last recognise_image
-static bool input_kept = false;         // input_data of the last recognise_image is still held
-
-int32_t count_sample_blocks(const char* path)
+// Copies what matching needs of r's current input and configuration into helper.
+static void share_input(const recogniser& r, recogniser& helper)
 {
-    FILE* stream = fopen(path, "rb");
-    struct stat info;
-    if (stream == nullptr)
-        return -1;
-    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
-        fclose(stream);
-        return -1;
+    helper.image_width = r.image_width;
+    helper.image_height = r.image_height;
+    helper.bytes_per_row = r.bytes_per_row;
+    helper.char_count = r.char_count;
+    helper.block_count = r.block_count;
+    helper.samples = r.samples;
+    helper.vector_path = r.vector_path;
+    helper.vector_path_asked = r.vector_path_asked;
+    free_input(helper);
+    helper.input_data = static_cast<InputPoint*>(malloc(sizeof(InputPoint) * r.input_count));
+    if (helper.input_data != nullptr) {
+        for (uint32_t i = 0; i < r.input_count; ++i)
+            helper.input_data[i] = r.input_data[i];
+        helper.input_count = r.input_count;
     }
-    const int32_t whole = scan_sample_blocks(stream);
-    fclose(stream);
-    return whole;
+    helper.input_mean_x = r.input_mean_x;
+    helper.input_mean_y = r.input_mean_y;
+    helper.input_min_x = r.input_min_x;
+    helper.input_max_x = r.input_max_x;
+    helper.input_min_y = r.input_min_y;
+    helper.input_max_y = r.input_max_y;
+    helper.input_extent_x = r.input_extent_x;
+    helper.input_extent_y = r.input_extent_y;
 }
 
-uint32_t recognise_image(const char* sample_file, int32_t blocks)
+// Every candidate's energies for the current input, spread over `threads` recognisers (r and
+// r.helpers): candidates in ranges of about equal size, each range from the generator state
+// that a match of all candidates in order reaches at its first one, so that the energies and
+// candidate_generator are those of one recogniser matching them all. r.generator ends as that
+// match would leave it.
+static bool match_spread(recogniser& r, int32_t cell, int threads)
 {
-    if (input_kept)
-        free(input_data);
-    input_kept = false;
-    char_count = MAX_CHAR;
-    generate_pattern(source_image);
-    if (input_count == 0)
-        return 0;
-    input_kept = true;
-    image_sample_file = sample_file;
-    sample_path = image_sample_file.c_str();
-    prototype_count = blocks;
-    FILE* sample_stream = open_data_file(sample_path, "rb");
-    choose_blocks(sample_stream);
-    if (block_count == 1)
-        scan_sample_blocks(sample_stream);   // record_offset for train_result
-    match_image(sample_stream, IMAGE_CELL);
-    fclose(sample_stream);
-    return input_count;
+    const int32_t total = r.block_count * r.char_count;
+    if (threads > total)
+        threads = total;
+    while (static_cast<int>(r.helpers.size()) < threads - 1)
+        r.helpers.push_back(std::unique_ptr<recogniser>(new recogniser));
+    std::vector<int32_t> first(threads + 1);
+    for (int t = 0; t <= threads; ++t)
+        first[t] = static_cast<int32_t>(static_cast<int64_t>(total) * t / threads);
+    const random_state start = r.generator;
+    std::vector<recogniser*> worker(threads);
+    worker[0] = &r;
+    for (int t = 1; t < threads; ++t) {
+        worker[t] = r.helpers[t - 1].get();
+        share_input(r, *worker[t]);
+        if (worker[t]->input_count != r.input_count)
+            return fail(r, "memory allocation error in main\n");
+    }
+    std::vector<bool> ok(threads, false);
+    std::vector<std::thread> running;
+    for (int t = threads - 1; t >= 0; --t) {
+        recogniser& w = *worker[t];
+        w.generator = start;
+        skip_random(w.generator, candidate_draws(r, 0, first[t]));
+        w.shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * r.input_count));
+        if (w.shuffle_order == nullptr)
+            continue;
+        auto work = [&w, &ok, &first, t, cell] { ok[t] = match_candidate_range(w, cell, first[t], first[t + 1]); };
+        if (t == 0)
+            work();
+        else
+            running.emplace_back(work);
+    }
+    for (std::thread& thread : running)
+        thread.join();
+    bool all = true;
+    for (int t = 0; t < threads; ++t) {
+        recogniser& w = *worker[t];
+        free(w.shuffle_order);
+        w.shuffle_order = nullptr;
+        if (!ok[t] && all) {
+            all = false;
+            r.error = w.error.empty() ? "memory allocation error in main\n" : w.error;
+        }
+        if (t == 0)
+            continue;
+        for (int32_t n = first[t]; n < first[t + 1]; ++n) {
+            const int32_t b = n / r.char_count, c = n % r.char_count;
+            for (int e = 0; e < 9; ++e)
+                r.block_energy[b][c][e] = w.block_energy[b][c][e];
+            r.candidate_generator[b][c] = w.candidate_generator[b][c];
+        }
+    }
+    // char_energy ends with the last block's rows, as a match in one recogniser leaves it.
+    for (int32_t c = 0; c < r.char_count; ++c)
+        for (int e = 0; e < 9; ++e)
+            r.char_energy[c][e] = r.block_energy[r.block_count - 1][c][e];
+    r.generator = start;
+    skip_random(r.generator, candidate_draws(r, 0, total));
+    return all;
 }
 
-void train_result(int32_t place)
+bool recognise_image(recogniser& r, const sample_set& set, int32_t blocks, uint32_t* points, int threads)
 {
-    const int32_t b = min_block[place];
-    const int32_t c = min_char[place];
-    FILE* sample_stream = open_data_file(sample_path, "rb");
-    fseek(sample_stream, record_offset[b][c], SEEK_SET);
-    sample_char = c;
-    sample_block = b;
-    read_sample(sample_stream);
-    fclose(sample_stream);
-    compute_sample_statistics(IMAGE_CELL);
-    normalize_sample();
-    const random_state kept = generator;
-    generator = candidate_generator[b][c];
-    shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * input_count));
-    if (shuffle_order == nullptr)
-        fatal("memory allocation error in main\n");
-    train_sample();
-    free(shuffle_order);
-    shuffle_order = nullptr;
-    generator = kept;
+    *points = 0;
+    r.prototype_count = blocks;
+    if (!configure(r, set, MAX_CHAR, IMAGE_CELL) || !generate_pattern(r, r.source_image))
+        return false;
+    if (r.input_count == 0)
+        return true;
+    *points = r.input_count;
+    if (threads <= 1 || r.main_window != nullptr)
+        return match_image(r, IMAGE_CELL);
+    if (!match_spread(r, IMAGE_CELL, threads))
+        return false;
+    if (r.after_match)
+        r.after_match(r);
+    if (r.block_count == 1) {
+        rank_candidates(r);
+        for (int32_t k = 0; k < r.char_count; ++k)
+            r.min_block[k] = 0;
+    } else {
+        rank_prototypes(r);
+    }
+    if (r.after_rank)
+        r.after_rank(r);
+    return true;
+}
+
+bool train_result(recogniser& r, int32_t place)
+{
+    const int32_t b = r.min_block[place];
+    const int32_t c = r.min_char[place];
+    read_sample(r, *r.samples, b, c);
+    compute_sample_statistics(r, IMAGE_CELL);
+    normalize_sample(r);
+    const random_state kept = r.generator;
+    r.generator = r.candidate_generator[b][c];
+    r.shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * r.input_count));
+    if (r.shuffle_order == nullptr)
+        return fail(r, "memory allocation error in main\n");
+    const bool ok = train_sample(r);
+    free(r.shuffle_order);
+    r.shuffle_order = nullptr;
+    r.generator = kept;
+    return ok;
 }

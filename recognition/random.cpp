@@ -1,7 +1,7 @@
 // Seeding and jumping of the run's generator (recognition/random.h).
 #include "recognition/random.h"
 
-void seed_random(uint32_t seed)
+void seed_random(random_state& generator, uint32_t seed)
 {
     if (seed == 0)
         seed = 1;
@@ -20,7 +20,7 @@ void seed_random(uint32_t seed)
     generator.front = RANDOM_LAG;
     generator.rear = 0;
     for (int i = 0; i < 10 * RANDOM_WORDS; ++i)
-        next_random();
+        next_random(generator);
 }
 
 // Polynomials over the integers modulo 2^32 of degree below 31, modulo the feedback's
@@ -47,11 +47,11 @@ static feedback_poly multiply(const feedback_poly& a, const feedback_poly& b)
     return r;
 }
 
-void skip_random(uint64_t draws)
+void skip_random(random_state& generator, uint64_t draws)
 {
     if (draws < 4 * RANDOM_WORDS) {
         while (draws-- > 0)
-            next_random();
+            next_random(generator);
         return;
     }
     // t^draws by squaring.

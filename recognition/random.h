@@ -4,8 +4,8 @@
 // shifted right by one). Being ours, a seed gives the same run on every platform and C library,
 // and the state after any number of draws can be computed without drawing them.
 //
-// The state is the record `generator` of the recognition state (recognition/state.h); the
-// training's shuffle is its only consumer during a run.
+// The state is a record of its own: each recogniser holds one (`generator`, recognition/state.h),
+// which the training's shuffle alone draws from during a run.
 #pragma once
 
 #include <cstdint>
@@ -19,15 +19,12 @@ struct random_state {
     int32_t rear;                 // x[i - 3], RANDOM_LAG words behind the next one written
 };
 
-extern random_state generator;
+// Seeds g as srand(seed) seeds rand(): seed 0 counts as 1.
+void seed_random(random_state& g, uint32_t seed);
 
-// Seeds `generator` as srand(seed) seeds rand(): seed 0 counts as 1.
-void seed_random(uint32_t seed);
-
-// The next draw of `generator`, 0 .. 2^31 - 1, as rand() returns it.
-inline int32_t next_random()
+// The next draw of g, 0 .. 2^31 - 1, as rand() returns it.
+inline int32_t next_random(random_state& g)
 {
-    random_state& g = generator;
     const uint32_t value = g.word[g.front] += g.word[g.rear];
     if (++g.front == RANDOM_WORDS)
         g.front = 0;
@@ -36,6 +33,6 @@ inline int32_t next_random()
     return static_cast<int32_t>(value >> 1);
 }
 
-// Advances `generator` by `draws` draws in O(log draws) steps: the state then is the one that
+// Advances g by `draws` draws in O(log draws) steps: the state then is the one that
 // many calls of next_random() would leave.
-void skip_random(uint64_t draws);
+void skip_random(random_state& g, uint64_t draws);

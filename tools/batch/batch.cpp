@@ -1,17 +1,21 @@
 // glyphon-batch: the window program's recognition run on any files, without a window.
 //
-// Runs run_recognition on the offscreen platform and reports every processed image through the
-// driver's two hooks: the energy table before the ranking sorts it, then the three best
+// Reads the sample file and the image stream once, runs the driver on the offscreen platform
+// (run_with_jobs: on worker threads or on this one) and reports every processed image through
+// the driver's two observers: the energy table before the ranking sorts it, then the three best
 // characters. With --labels it scores the run; --png and --frames save what the window would show.
+// Every failure comes back here as one line; main prints it and ends with status -1.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -19,8 +23,8 @@
 #include "platform/offscreen.h"
 #include "recognition/characters.h"
 #include "recognition/driver.h"
-#include "recognition/fatal.h"
 #include "recognition/image_stream.h"
+#include "recognition/sample_file.h"
 #include "recognition/state.h"
 #include "tools/batch/jobs.h"
 
@@ -37,8 +41,9 @@ struct batch_options {
     std::string labels;            // empty: no scoring
     std::string confusion;         // CSV of true character by first place
     std::string png;               // picture of the drawing area after the run
+    bool png_given = false;        // --png was on the command line (an empty name is refused)
     std::string frames;            // one picture per processed image
-    int jobs = 0;                  // processes that match; 0: one per core; 1: no worker
+    int jobs = 0;                  // threads that match; 0: one per core; 1: this one alone
     std::string prototypes = "1";  // blocks of the sample file matched: a count or "all"
 };
 
@@ -55,11 +60,16 @@ bool show_progress = false;
 long long stream_images = 0;
 std::chrono::steady_clock::time_point started;
 
-void read_labels(const std::string& path)
+// The labels file: one character a line, an empty line for a stream image without one. False
+// with the one line in error when it cannot be read or a line is not one character.
+bool read_labels(const std::string& path, std::string& error)
 {
-    FILE* stream = open_data_file(path.c_str(), "rb");
+    FILE* stream = open_data_file(path.c_str(), "rb", error);
+    if (stream == nullptr)
+        return false;
     std::string line;
     int line_number = 0;
+    bool ok = true;
     auto finish_line = [&]() {
         ++line_number;
         if (!line.empty() && line.back() == '\r')
@@ -68,29 +78,39 @@ void read_labels(const std::string& path)
             truth.push_back('\0');
         } else if (line.size() == 1 && char_index(line[0]) >= 0) {
             truth.push_back(line[0]);
-        } else {
-            fatalf("bad labels file %s: line %d is \"%.20s\", not one character of 0-9, A-Z, a-z\n",
-                   path.c_str(), line_number, line.c_str());
+        } else if (ok) {
+            char text[160];
+            snprintf(text, sizeof text,
+                     "bad labels file %s: line %d is \"%.20s\", not one character of 0-9, A-Z, a-z\n",
+                     path.c_str(), line_number, line.c_str());
+            error = text;
+            ok = false;
         }
         line.clear();
     };
     int ch;
-    while ((ch = getc(stream)) != EOF) {
+    while (ok && (ch = getc(stream)) != EOF) {
         if (ch == '\n')
             finish_line();
         else
             line.push_back(static_cast<char>(ch));
     }
-    if (!line.empty())
+    if (ok && !line.empty())
         finish_line();
+    if (ok && ferror(stream)) {
+        error = "cannot open file " + path + "\n";
+        ok = false;
+    }
     fclose(stream);
+    return ok;
 }
 
 // "K of N images": K the images read so far, N the whole images of the stream. During the run
 // the image just read (stream_index) counts; at the end stream_index is the buffer at the end
 // of the stream, which is no image.
-void print_progress(bool last)
+void print_progress(const recogniser& r, bool last)
 {
+    const long long stream_index = r.stream_index;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const long long read = last ? stream_index : stream_index + 1;
@@ -101,28 +121,28 @@ void print_progress(bool last)
     fflush(stderr);
 }
 
-void report_energies()
+void report_energies(recogniser& r)
 {
     if (options.plain)
         return;
-    printf("image %d stream %lld points %u\n", image_number,
-            static_cast<long long>(stream_index), input_count);
+    printf("image %d stream %lld points %u\n", r.image_number,
+            static_cast<long long>(r.stream_index), r.input_count);
     if (!options.energies)
         return;
     // One block: "c C" and the nine energies. Several: "c C b" and the nine, block by block.
-    for (int b = 0; b < block_count; ++b)
-        for (int c = 0; c < char_count; ++c) {
+    for (int b = 0; b < r.block_count; ++b)
+        for (int c = 0; c < r.char_count; ++c) {
             printf("%d %c", c, char_table[c]);
-            if (block_count > 1)
+            if (r.block_count > 1)
                 printf(" %d", b);
             for (int e = 0; e < 9; ++e)
-                printf(" %.9g", static_cast<double>(block_energy[b][c][e]));
+                printf(" %.9g", static_cast<double>(r.block_energy[b][c][e]));
             putchar('\n');
         }
 }
 
 // Counts the result of stream image s, whose three best characters are first, second, third.
-void score_result(long long s, const int32_t first_three[3])
+void score_result(const recogniser& r, long long s, const int32_t first_three[3])
 {
     ++processed;
     if (s < static_cast<long long>(truth.size()) && truth[s] != '\0') {
@@ -139,22 +159,25 @@ void score_result(long long s, const int32_t first_three[3])
         ++confusion_table[char_index(want)][first_three[0]];
     }
     if (show_progress)
-        print_progress(false);
+        print_progress(r, false);
 }
 
-void report_result()
+// The first picture of --frames that could not be written ends the program once the run is over.
+std::string frame_error;
+
+void report_result(recogniser& r)
 {
     if (!options.plain)
-        printf("top %c %c %c\n", char_table[min_char[0]], char_table[min_char[1]],
-                char_table[min_char[2]]);
+        printf("top %c %c %c\n", char_table[r.min_char[0]], char_table[r.min_char[1]],
+                char_table[r.min_char[2]]);
     fflush(stdout);
 
-    if (!options.frames.empty()) {
-        const std::string path = options.frames + "/image-" + std::to_string(image_number) + ".png";
-        if (!offscreen_write_png(main_window, path.c_str()))
-            fatalf("cannot write file %s\n", path.c_str());
+    if (!options.frames.empty() && frame_error.empty()) {
+        const std::string path = options.frames + "/image-" + std::to_string(r.image_number) + ".png";
+        if (!offscreen_write_png(r.main_window, path.c_str()))
+            frame_error = "cannot write file " + path + "\n";
     }
-    score_result(stream_index, min_char);
+    score_result(r, r.stream_index, r.min_char);
 }
 
 double percent(long long part, long long whole)
@@ -162,11 +185,11 @@ double percent(long long part, long long whole)
     return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
 }
 
-void write_confusion(const std::string& path)
+bool write_confusion(const std::string& path, int char_count)
 {
     FILE* out = fopen(path.c_str(), "w");
     if (out == nullptr)
-        fatalf("cannot write file %s\n", path.c_str());
+        return false;
     fputs("true\\first", out);
     for (int c = 0; c < char_count; ++c)
         fprintf(out, ",%c", char_table[c]);
@@ -177,12 +200,12 @@ void write_confusion(const std::string& path)
             fprintf(out, ",%lld", confusion_table[t][c]);
         fputc('\n', out);
     }
-    if (fclose(out) != 0)
-        fatalf("cannot write file %s\n", path.c_str());
+    const bool written = !ferror(out);
+    return fclose(out) == 0 && written;
 }
 
 // The five most frequent confusions (true character read as another), most frequent first.
-void print_top_confusions()
+void print_top_confusions(int char_count)
 {
     struct confusion { long long count; int truth; int read; };
     std::vector<confusion> all;
@@ -198,10 +221,55 @@ void print_top_confusions()
     putchar('\n');
 }
 
-long long file_size(const std::string& path)
+// The whole stream at path, read once: false with the one line in error when it cannot be
+// opened or read.
+bool read_stream_bytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& error)
+{
+    FILE* stream = open_data_file(path.c_str(), "rb", error);
+    if (stream == nullptr)
+        return false;
+    unsigned char chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, stream)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    const bool failed = ferror(stream) != 0;
+    fclose(stream);
+    if (failed)
+        error = "cannot open file " + path + "\n";
+    return !failed;
+}
+
+// What a file that is not an image stream says in its first bytes, or null: the signatures of
+// the picture formats that users hand over by mistake.
+const char* picture_format(const std::vector<unsigned char>& bytes)
+{
+    auto starts = [&bytes](const char* signature, size_t length) {
+        return bytes.size() >= length && memcmp(bytes.data(), signature, length) == 0;
+    };
+    if (starts("\x89PNG\r\n\x1a\n", 8))
+        return "PNG";
+    if (starts("\xff\xd8\xff", 3))
+        return "JPEG";
+    if (starts("GIF87a", 6) || starts("GIF89a", 6))
+        return "GIF";
+    return nullptr;
+}
+
+// Whether a file can be made at path (tried by making it and removing it again when it was
+// not there before).
+bool writable(const std::string& path)
 {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+    const bool existed = stat(path.c_str(), &info) == 0;
+    if (existed && S_ISDIR(info.st_mode))
+        return false;
+    FILE* out = fopen(path.c_str(), existed ? "ab" : "wb");
+    if (out == nullptr)
+        return false;
+    fclose(out);
+    if (!existed)
+        remove(path.c_str());
+    return true;
 }
 
 }  // namespace
@@ -228,7 +296,8 @@ int main(int argc, char** argv)
         "    images of the stream not recognised because they give no input points: blank,\n"
         "    or ink on all but at most 10 pixels. A trailing partial image is never\n"
         "    recognised and not counted.\n"
-        "Exit status: 0; 255 after a fatal error (one line on standard output); 2 for a bad option.");
+        "Exit status: 0; 255 after a fatal error (one line on standard output, or on standard\n"
+        "error when standard output cannot be written); 2 for a bad option.");
     app.add_option("--samples", options.samples, "sample file (per character of 0-9, A-Z, a-z)")
         ->capture_default_str();
     app.add_option("--images", options.images, "image stream (1800 bytes an image)")
@@ -248,10 +317,10 @@ int main(int argc, char** argv)
     app.add_option("--confusion", options.confusion,
                    "with --labels: CSV of labelled character by first answer")
         ->needs(labels);
-    app.add_option("--png", options.png, "the picture the window shows after the run");
+    auto* png = app.add_option("--png", options.png, "the picture the window shows after the run");
     app.add_option("--frames", options.frames, "DIR: image-K.png after every recognised image K");
     app.add_option("--jobs", options.jobs,
-                   "match on N processes (default: one per core; 1: this process alone); the "
+                   "match on N threads (default: one per core; 1: this thread alone); the "
                    "output is the same for every N")
         ->check(CLI::Range(1, 256));
     app.add_option("--prototypes", options.prototypes,
@@ -266,6 +335,7 @@ int main(int argc, char** argv)
         ->capture_default_str();
     try {
         app.parse(argc, argv);
+        options.png_given = png->count() > 0;
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
@@ -275,64 +345,120 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    if (!options.labels.empty())
-        read_labels(options.labels);
-    if (options.jobs > 1 && !jobs_supported()) {
-        fprintf(stderr, "glyphon-batch: --jobs above 1 needs worker processes, which this build "
-                        "cannot start\n");
+    // Every failure ends here: its one line on standard output, status -1.
+    std::string error;
+    auto fatal = [&error]() {
+        fputs(error.c_str(), stdout);
+        fflush(stdout);
+        return -1;
+    };
+    if (!options.labels.empty() && !read_labels(options.labels, error))
+        return fatal();
+    if (options.png_given && options.png.empty()) {
+        fprintf(stderr, "glyphon-batch: --png needs a file name\n");
         return 2;
     }
-    // Seeded once, as the window program seeds; a seed from the clock is told, so that the run
-    // can be repeated with --seed.
-    seed_mode = SEED_ONCE;
-    if (options.seed >= 0) {
-        seed_value = static_cast<uint32_t>(options.seed);
-    } else {
-        seed_value = static_cast<uint32_t>(time(nullptr));
-        fprintf(stderr, "seed: %u\n", seed_value);
-    }
-    const int jobs = options.jobs > 0 ? options.jobs : jobs_supported() ? std::min(available_cores(), 256) : 1;
-    prototype_count = options.prototypes == "all" ? 0 : std::stoi(options.prototypes);
-    print_run_lines = options.plain;
-    after_match_hook = report_energies;
-    after_rank_hook = report_result;
-    show_progress = isatty(STDERR_FILENO) != 0;
-    const long long image_bytes = (IMAGE_SIDE + 7) / 8 * IMAGE_SIDE;
-    stream_images = file_size(options.images) / image_bytes;
-    started = std::chrono::steady_clock::now();
-
-    // The folder of --frames is made when it is not there (its parent must be).
+    // What the run is to write must be writable before it starts, not found out after it.
     std::error_code ignored;
     if (!options.frames.empty())
-        std::filesystem::create_directory(options.frames, ignored);
-    // The drawing area is seen only through --png and --frames; without them nothing is drawn.
-    platform_window* window = offscreen_window();
-    offscreen_set_drawn(window, !options.png.empty() || !options.frames.empty());
-    if (jobs > 1) {
-        // Without pictures the run in this process has nothing to draw, and no window: it then
-        // takes the workers' energies without reading the sample records again.
-        platform_window* shown = options.png.empty() && options.frames.empty() ? nullptr : window;
-        if (!run_with_jobs(jobs, shown, options.samples.c_str(), options.chars,
-                           options.images.c_str(), IMAGE_SIDE, IMAGE_SIDE, options.cell))
-            return 0;   // a worker whose work is over
+        std::filesystem::create_directory(options.frames, ignored);   // its parent must be there
+    for (const std::string* out : {&options.png, &options.confusion}) {
+        if (!out->empty() && !writable(*out)) {
+            error = "cannot write file " + *out + "\n";
+            return fatal();
+        }
+    }
+    if (!options.frames.empty() && !writable(options.frames + "/image-0.png")) {
+        error = "cannot write file " + options.frames + "/image-0.png\n";
+        return fatal();
+    }
+
+    sample_set samples;
+    if (!read_sample_set(options.samples.c_str(), samples, error))
+        return fatal();
+    if (samples.records() < options.chars && samples.fault.empty())
+        fprintf(stderr, "glyphon-batch: sample file %s holds %d records: characters from '%c' on "
+                        "are never matched\n",
+                options.samples.c_str(), samples.records(), char_table[samples.records()]);
+    std::vector<unsigned char> stream;
+    if (!read_stream_bytes(options.images, stream, error))
+        return fatal();
+    if (const char* format = picture_format(stream)) {
+        error = "glyphon-batch: " + options.images + " is a " + format +
+                " picture, not an image stream (glyphon-stream makes one from pictures)\n";
+        return fatal();
+    }
+    const long long image_bytes = (IMAGE_SIDE + 7) / 8 * IMAGE_SIDE;
+    if (static_cast<long long>(stream.size()) < image_bytes) {
+        char text[256];
+        snprintf(text, sizeof text,
+                 "glyphon-batch: %s holds %zu bytes, less than one image of %lld bytes\n",
+                 options.images.c_str(), stream.size(), image_bytes);
+        error = text;
+        return fatal();
+    }
+    stream_images = static_cast<long long>(stream.size()) / image_bytes;
+    if (!truth.empty() && static_cast<long long>(truth.size()) != stream_images)
+        fprintf(stderr, "glyphon-batch: labels file %s has %zu lines, the stream %lld images\n",
+                options.labels.c_str(), truth.size(), stream_images);
+
+    std::unique_ptr<recogniser> run(new recogniser);
+    recogniser& r = *run;
+    // Seeded once, as the window program seeds; a seed from the clock is told, so that the run
+    // can be repeated with --seed.
+    r.seed_mode = SEED_ONCE;
+    if (options.seed >= 0) {
+        r.seed_value = static_cast<uint32_t>(options.seed);
     } else {
-        run_recognition(window, options.samples.c_str(), options.chars, options.images.c_str(),
-                        IMAGE_SIDE, IMAGE_SIDE, "out", options.cell);
+        r.seed_value = static_cast<uint32_t>(time(nullptr));
+        fprintf(stderr, "seed: %u\n", r.seed_value);
+    }
+    const int jobs = options.jobs > 0 ? options.jobs : std::min(available_cores(), 256);
+    r.prototype_count = options.prototypes == "all" ? 0 : std::stoi(options.prototypes);
+    r.print_run_lines = options.plain;
+    r.after_match = report_energies;
+    r.after_rank = report_result;
+    show_progress = isatty(STDERR_FILENO) != 0;
+    started = std::chrono::steady_clock::now();
+
+    // The drawing area is seen only through --png and --frames; without them nothing is drawn.
+    // Without pictures the run has no window at all: with energies from worker threads it then
+    // does not even read the sample records again.
+    platform_window* window = offscreen_window();
+    const bool pictures = !options.png.empty() || !options.frames.empty();
+    offscreen_set_drawn(window, pictures);
+    if (!run_with_jobs(r, jobs, pictures ? window : nullptr, samples, options.chars, stream,
+                       IMAGE_SIDE, IMAGE_SIDE, options.cell)) {
+        error = r.error;
+        return fatal();
     }
     if (show_progress)
-        print_progress(true);
-
-    if (!options.png.empty() && !offscreen_write_png(window, options.png.c_str()))
-        fatalf("cannot write file %s\n", options.png.c_str());
+        print_progress(r, true);
+    if (!frame_error.empty()) {
+        error = frame_error;
+        return fatal();
+    }
+    if (!options.png.empty() && !offscreen_write_png(window, options.png.c_str())) {
+        error = "cannot write file " + options.png + "\n";
+        return fatal();
+    }
     if (!options.labels.empty()) {
         printf("accuracy: %lld images, top1 %.1f%%, top3 %.1f%%, folded top1 %.1f%%, top3 %.1f%%\n",
                scored, percent(top1, scored), percent(top3, scored), percent(folded1, scored),
                percent(folded3, scored));
-        printf("skipped: %lld images\n", static_cast<long long>(stream_index) - processed);
+        printf("skipped: %lld images\n", static_cast<long long>(r.stream_index) - processed);
         if (!options.confusion.empty()) {
-            write_confusion(options.confusion);
-            print_top_confusions();
+            if (!write_confusion(options.confusion, r.char_count)) {
+                error = "cannot write file " + options.confusion + "\n";
+                return fatal();
+            }
+            print_top_confusions(r.char_count);
         }
+    }
+    // Every line must have reached its reader: a full disk or a closed pipe is a failure.
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "glyphon-batch: cannot write standard output: %s\n", strerror(errno));
+        return -1;
     }
     return 0;
 }
