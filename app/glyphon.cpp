@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <memory>
 
 #include "app/window.h"
 #include "platform/draw.h"
@@ -34,6 +35,10 @@ Fl_Window* main_fl_window = nullptr;   // the one window of the program
 Fl_Menu_Bar* menu_bar = nullptr;
 platform_window drawing_window;        // what the run draws on (platform/window_draw.h)
 Atom command_atom = None;              // GLYPHON_COMMAND
+// The recognition state of every run: one for the program's life, so that the display's slot
+// counters go on from one run into the next.
+std::unique_ptr<recogniser> recognition;
+int exit_status = 0;                   // -1 once a run failed
 
 void run_command(long command);
 
@@ -64,7 +69,14 @@ void demo_command()
     platform_dc* dc = platform_acquire(&drawing_window);
     platform_fill(dc, &client_rect, bg_color);
     platform_release(&drawing_window, dc);
-    run_recognition(&drawing_window, "data/numeng.pos", 62, "input/numeng.1", 120, 120, "out", 4);
+    if (run_recognition(*recognition, &drawing_window, "data/numeng.pos", 62, "input/numeng.1", 120,
+                        120, "out", 4) != 0) {
+        // The run cannot go on: its one line, and the program ends with -1 (main returns it).
+        fputs(recognition->error.c_str(), stdout);
+        fflush(stdout);
+        exit_status = -1;
+        close_main_window();
+    }
 }
 
 void run_command(long command)
@@ -328,6 +340,7 @@ int main()
 
     Fl::add_handler(shortcut_handler);
     Fl::add_system_handler(command_handler, nullptr);
+    recognition.reset(new recogniser);
     Fl::run();
-    return 0;
+    return exit_status;
 }

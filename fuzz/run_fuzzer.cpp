@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
-#include "fuzz/fuzz_support.h"
 #include "platform/offscreen.h"
 #include "recognition/driver.h"
 #include "recognition/image_stream.h"
@@ -21,21 +21,21 @@
 
 // Every energy of the table before the ranking is finite and not negative (a NaN would make
 // the ranking's strict comparisons meaningless).
-static void check_energies()
+static void check_energies(recogniser& r)
 {
-    for (int32_t c = 0; c < char_count; ++c)
+    for (int32_t c = 0; c < r.char_count; ++c)
         for (int e = 0; e < 9; ++e)
-            if (!(char_energy[c][e] >= 0.0f && char_energy[c][e] <= 1.0e30f))
+            if (!(r.char_energy[c][e] >= 0.0f && r.char_energy[c][e] <= 1.0e30f))
                 __builtin_trap();
 }
 
 // The three places name three different characters of the run.
-static void check_result()
+static void check_result(recogniser& r)
 {
     for (int p = 0; p < 3; ++p)
-        if (min_char[p] < 0 || min_char[p] >= char_count)
+        if (r.min_char[p] < 0 || r.min_char[p] >= r.char_count)
             __builtin_trap();
-    if (min_char[0] == min_char[1] || min_char[0] == min_char[2] || min_char[1] == min_char[2])
+    if (r.min_char[0] == r.min_char[1] || r.min_char[0] == r.min_char[2] || r.min_char[1] == r.min_char[2])
         __builtin_trap();
 }
 
@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 6)
         return 0;
+    static std::unique_ptr<recogniser> held(new recogniser);
+    recogniser& r = *held;
     const int32_t characters = 3 + data[0] % (MAX_CHAR - 2);
     const int32_t cell = 1 + data[1] % 16;
     const int32_t width = 1 + data[2] % IMAGE_SIDE;
@@ -66,27 +68,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size -= 6;
     if (sample_size > size)
         sample_size = size;
-
     const size_t image_size = static_cast<size_t>(width / 8 + (width % 8 != 0)) * height;
     const size_t image_part = std::min(size - sample_size, 4 * image_size - 1);
-
     std::string sample_file, image_file;
     const int samples = memory_file(data, sample_size, &sample_file);
     const int images = memory_file(data + sample_size, image_part, &image_file);
     if (samples >= 0 && images >= 0) {
-        seed_mode = SEED_ONCE;
-        seed_value = 1;
-        print_run_lines = false;
-        after_match_hook = check_energies;
-        after_rank_hook = check_result;
-        watch_run();
-        try {
-            run_recognition(offscreen_window(), sample_file.c_str(), characters, image_file.c_str(),
-                            width, height, "out", cell);
-            release_run(false);
-        } catch (const fatal_stop&) {
-            release_run(true);
-        }
+        r.seed_mode = SEED_ONCE;
+        r.seed_value = 1;
+        r.print_run_lines = false;
+        r.after_match = check_energies;
+        r.after_rank = check_result;
+        // A run that fails says why in one line.
+        if (run_recognition(r, offscreen_window(), sample_file.c_str(), characters, image_file.c_str(),
+                            width, height, "out", cell) != 0 &&
+            (r.error.empty() || r.error.back() != '\n'))
+            __builtin_trap();
     }
     if (samples >= 0)
         close(samples);

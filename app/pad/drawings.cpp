@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "app/pad/pad.h"
+#include "recognition/sample_file.h"
 #include "recognition/state.h"
 
 bool replace_file(const std::string& path,
@@ -50,7 +51,7 @@ bool replace_text_file(const std::string& path, const std::string& text)
     });
 }
 
-bool replace_sample_file(const std::string& path, const sample_set& set)
+bool replace_sample_file(const std::string& path, const record_set& set)
 {
     return replace_file(path, [&](const std::string& temporary) {
         return write_sample_file(temporary, set.records);
@@ -59,61 +60,27 @@ bool replace_sample_file(const std::string& path, const sample_set& set)
 
 // ---- Sample sets ------------------------------------------------------------------------------
 
-namespace {
-
-// The records of a sample file's bytes up to the first that the recogniser's reader would
-// refuse (a count outside 0 to MAX_POINT, a point off the grid, a record cut short), without
-// ending the process; false when there is such a record.
-bool parse_sample_bytes(const std::string& bytes, std::vector<sample_record>& records)
+bool load_sample_set(const std::string& path, record_set& set, std::string& error)
 {
-    size_t at = 0;
-    auto word = [&](int32_t& value) {
-        if (at + 4 > bytes.size())
-            return false;
-        uint32_t u = 0;
-        for (int b = 0; b < 4; ++b)
-            u |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + b])) << (8 * b);
-        at += 4;
-        value = static_cast<int32_t>(u);
-        return true;
-    };
-    records.clear();
-    while (at < bytes.size()) {
-        int32_t count;
-        if (!word(count) || count < 0 || count > MAX_POINT)
-            return false;
-        sample_record record(static_cast<size_t>(count));
-        for (grid_point& p : record)
-            if (!word(p.x) || !word(p.y) || p.x < 0 || p.x >= SAMPLE_GRID || p.y < 0 ||
-                p.y >= SAMPLE_GRID)
-                return false;
-        records.push_back(std::move(record));
-    }
-    return true;
-}
-
-}  // namespace
-
-bool load_sample_set(const std::string& path, sample_set& set, std::string& error)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::error_code folder;
-    if (!in || std::filesystem::is_directory(path, folder)) {
+    sample_set read;
+    if (!read_sample_set(path.c_str(), read, error)) {
         error = "cannot open " + path;
         return false;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    // The whole blocks before the first fault: a reading matches only those, as the
-    // recogniser leaves records after the last whole block alone.
-    std::vector<sample_record> records;
-    parse_sample_bytes(bytes.str(), records);
-    if (records.size() < 62) {
+    if (read.whole_blocks < 1) {
         error = path + " is not a sample file (blocks of 62 point records)";
         return false;
     }
-    records.resize(records.size() / 62 * 62);
-    set.records = std::move(records);
+    // The whole blocks: a reading matches those (at most MAX_BLOCK of them).
+    const int32_t records = read.whole_blocks * 62;
+    set.records.clear();
+    for (int32_t k = 0; k < records; ++k) {
+        const int32_t* point = read.points.data() + 2 * static_cast<size_t>(read.first[k]);
+        sample_record record(static_cast<size_t>(read.count[k]));
+        for (size_t i = 0; i < record.size(); ++i)
+            record[i] = {point[2 * i], point[2 * i + 1]};
+        set.records.push_back(std::move(record));
+    }
     return true;
 }
 
@@ -213,12 +180,12 @@ std::string medians_text(const teach_drawings& drawings)
     return text;
 }
 
-sample_set personal_samples(const teach_drawings& drawings, const sample_set& shipped)
+record_set personal_samples(const teach_drawings& drawings, const record_set& shipped)
 {
     size_t rounds = 0;
     for (const auto& d : drawings.drawing)
         rounds = std::max(rounds, d.size());
-    sample_set set;
+    record_set set;
     set.records.resize(62 * rounds);
     for (int c = 0; c < 62; ++c) {
         const std::vector<trajectory>& mine = drawings.drawing[c];

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "app/pad/pad.h"
 #include "app/window.h"
@@ -67,9 +68,9 @@ bool pen_down = false;         // a stroke is being drawn
 bool finished = false;         // strokes is a finished character: the next pen down starts anew
 bool shown_drawing = false;    // strokes shows a drawing already taught, not new ink
 
-sample_set shipped;            // the shipped sample file (empty when it cannot be read)
+record_set shipped;            // the shipped sample file (empty when it cannot be read)
 std::string shipped_name;      // its path
-sample_set mine;               // made from the drawings
+record_set mine;               // made from the drawings
 set_choice choice = SHIPPED_SAMPLES;
 reading_result last;           // the last reading
 
@@ -129,12 +130,18 @@ std::string mixed_path()
     return options.folder + "/mine-and-shipped.pos";
 }
 
-// The sample file a reading uses.
-std::string active_path()
+// The writer's blocks and then the shipped ones.
+record_set mine_and_shipped()
 {
-    return choice == MY_SAMPLES ? samples_path()
-           : choice == MINE_AND_SHIPPED ? mixed_path()
-                                        : shipped_name;
+    record_set both = mine;
+    both.records.insert(both.records.end(), shipped.records.begin(), shipped.records.end());
+    return both;
+}
+
+// The samples a reading uses: the pad's loaded copies, whatever happens to the files.
+record_set active_set()
+{
+    return choice == MY_SAMPLES ? mine : choice == MINE_AND_SHIPPED ? mine_and_shipped() : shipped;
 }
 
 // Its blocks, as many as a reading may match.
@@ -149,9 +156,7 @@ int32_t active_blocks()
 // The writer's blocks and then the shipped ones, in one file for the reading.
 bool write_mixed_file()
 {
-    sample_set both = mine;
-    both.records.insert(both.records.end(), shipped.records.begin(), shipped.records.end());
-    if (replace_sample_file(mixed_path(), both))
+    if (replace_sample_file(mixed_path(), mine_and_shipped()))
         return true;
     tell("Cannot write " + mixed_path() + ".");
     return false;
@@ -373,7 +378,8 @@ void read_strokes()
                                              : "No samples of yours yet: teach some first.");
         return;
     }
-    last = read_drawing(strokes, active_path(), active_blocks(), options.seed);
+    last = read_drawing(strokes, active_set(), active_blocks(), options.seed,
+                        static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     if (!last.read) {
         set_status("Too little or too much ink to read.");
     } else {
@@ -455,7 +461,7 @@ void stop_teaching()
 // user. Reading with "My samples" reads that file.
 bool write_personal_files()
 {
-    const sample_set made = personal_samples(drawings, shipped);
+    const record_set made = personal_samples(drawings, shipped);
     if (!replace_sample_file(samples_path(), made) ||
         !replace_text_file(medians_path(), medians_text(drawings))) {
         tell("Cannot write " + samples_path() + " or " + medians_path() +
@@ -642,7 +648,7 @@ void open_command(Fl_Widget*, void*)
     chooser.directory(folder.c_str());
     if (chooser.show() != 0 || chooser.filename() == nullptr)
         return;
-    sample_set set;
+    record_set set;
     std::string error;
     if (!load_sample_set(chooser.filename(), set, error)) {
         tell(error);

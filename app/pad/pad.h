@@ -33,19 +33,19 @@ bool replace_text_file(const std::string& path, const std::string& text);
 
 // ---- Sample sets ------------------------------------------------------------------------------
 
-// A sample set: whole blocks of 62 records in char_table order, block after block.
-struct sample_set {
+// The pad's sample sets as records it can mix and write: whole blocks of 62 records in
+// char_table order, block after block (read through the core's one reader of sample files).
+struct record_set {
     std::vector<sample_record> records;   // 62 * blocks()
     int blocks() const { return static_cast<int>(records.size() / 62); }
 };
 
-// Reads a sample file of one or more whole blocks: the whole blocks before the first record
-// that is cut short or off the grid (after them the set ends, as the recogniser's reading of
-// whole blocks ends). False with a one-line reason in error when
-// the file is missing, malformed or not a sample file of whole blocks.
-bool load_sample_set(const std::string& path, sample_set& set, std::string& error);
+// Reads a sample file of one or more whole blocks (read_sample_set): the whole blocks the
+// recogniser would match. False with a one-line reason in error when the file is missing,
+// unreadable or holds no whole block.
+bool load_sample_set(const std::string& path, record_set& set, std::string& error);
 // Writes the set as a sample file, whole or not at all.
-bool replace_sample_file(const std::string& path, const sample_set& set);
+bool replace_sample_file(const std::string& path, const record_set& set);
 
 // ---- Reading ---------------------------------------------------------------------------------
 
@@ -61,14 +61,17 @@ struct reading_result {
     double milliseconds = 0;             // wall time of the reading, the bent sample included
 };
 
-// Reads the drawing against the first `blocks` blocks of the sample file (a file that
-// load_sample_set accepted): draws it into an image, seeds the generator with seed, and has the
-// core thin, match and rank it; then trains the best candidate again to show it bent.
-reading_result read_drawing(const trajectory& strokes, const std::string& sample_file,
-                            int32_t blocks, uint32_t seed);
+// Reads the drawing against the first `blocks` blocks of the set (as load_sample_set gave it;
+// the pad's own copy, whatever happens to the file meanwhile): draws it into an image, seeds the
+// generator with seed, and has the core thin, match and rank it, its candidates spread over
+// `threads` recognisers (the same result for any number); then trains the best candidate again
+// to show it bent. One reading at a time (the reading's recogniser is the pad's one); safe on a
+// thread other than the window's.
+reading_result read_drawing(const trajectory& strokes, const record_set& set, int32_t blocks,
+                            uint32_t seed, int threads = 1);
 
 // Input points of the drawing's image: what the recogniser would see of it (0 = too little or
-// too much ink). Leaves the input points of the last reading as they were.
+// too much ink). Uses a recogniser of its own, so that a reading may run meanwhile.
 uint32_t input_point_count(const trajectory& strokes);
 // ---- Teaching --------------------------------------------------------------------------------
 
@@ -93,4 +96,4 @@ std::string medians_text(const teach_drawings& drawings);
 // block k is drawing k of c resampled as glyphon-samples does (SAMPLE_FACTOR times the median
 // input count of c's drawings, SAMPLE_SIZE, SAMPLE_MAX_GAP), or record c of the shipped set's
 // first block where c has no drawing k.
-sample_set personal_samples(const teach_drawings& drawings, const sample_set& shipped);
+record_set personal_samples(const teach_drawings& drawings, const record_set& shipped);

@@ -1,107 +1,106 @@
 // Reading one drawing: the strokes become a 120 x 120 image as glyphon-stream draws pen
 // trajectories, and the recognition core thins it, matches it against the blocks of the sample
-// file and ranks the candidates (recognise_image); the best one is trained again to show it
+// set and ranks the candidates (recognise_image); the best one is trained again to show it
 // bent onto the input points (train_result).
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "app/pad/pad.h"
 #include "pattern/pattern.h"
 #include "recognition/driver.h"
 #include "recognition/random.h"
+#include "recognition/sample_file.h"
 #include "recognition/state.h"
 
 namespace {
 
-unsigned char image_buffer[IMAGE_BYTES];   // source_image of every reading
-
-// The configuration of a reading: 120 x 120 images, nothing drawn by the core (the pad draws
-// its own views) and no run lines on standard output.
-void configure_reading()
+// A recogniser for 120 x 120 images that draws nothing (the pad draws its own views) and
+// prints no run lines.
+std::unique_ptr<recogniser> image_recogniser()
 {
-    image_width = IMAGE_SIDE;
-    image_height = IMAGE_SIDE;
-    bytes_per_row = (IMAGE_SIDE + 7) / 8;
-    source_image = image_buffer;
-    main_window = nullptr;
-    print_run_lines = false;
+    std::unique_ptr<recogniser> r(new recogniser);
+    set_image_size(*r, IMAGE_SIDE, IMAGE_SIDE);
+    r->source_image = static_cast<unsigned char*>(calloc(IMAGE_BYTES, 1));
+    r->main_window = nullptr;
+    r->print_run_lines = false;
+    return r;
+}
+
+// The pad's reader: made at the first reading and kept, for what its stages remember of the
+// samples from one reading to the next.
+recogniser& reader()
+{
+    static std::unique_ptr<recogniser> r = image_recogniser();
+    return *r;
 }
 
 // Normalised input-space coordinates back on the image: (column, row).
-pen_point on_image(float row, float column)
+pen_point on_image(const recogniser& r, float row, float column)
 {
-    return {static_cast<double>(column) * input_extent_y + input_mean_y,
-            static_cast<double>(row) * input_extent_x + input_mean_x};
+    return {static_cast<double>(column) * r.input_extent_y + r.input_mean_y,
+            static_cast<double>(row) * r.input_extent_x + r.input_mean_x};
 }
 
-// The current input of the state: recognise_image keeps its input points until its next call.
-struct input_state {
-    uint32_t count;
-    InputPoint* data;
-    float mean_x, mean_y;
-    int32_t min_x, max_x, min_y, max_y, extent_x, extent_y;
-};
-
-input_state current_input()
+// The set as the core reads it, from the records' bytes.
+sample_set core_samples(const record_set& set)
 {
-    return {input_count,   input_data,  input_mean_x, input_mean_y,   input_min_x,
-            input_max_x,   input_min_y, input_max_y,  input_extent_x, input_extent_y};
-}
-
-void restore_input(const input_state& s)
-{
-    input_count = s.count;
-    input_data = s.data;
-    input_mean_x = s.mean_x;
-    input_mean_y = s.mean_y;
-    input_min_x = s.min_x;
-    input_max_x = s.max_x;
-    input_min_y = s.min_y;
-    input_max_y = s.max_y;
-    input_extent_x = s.extent_x;
-    input_extent_y = s.extent_y;
+    std::string bytes;
+    auto put = [&bytes](int32_t value) {
+        for (int k = 0; k < 4; ++k)
+            bytes.push_back(static_cast<char>(static_cast<uint32_t>(value) >> (8 * k)));
+    };
+    for (const sample_record& record : set.records) {
+        put(static_cast<int32_t>(record.size()));
+        for (const grid_point& p : record) {
+            put(p.x);
+            put(p.y);
+        }
+    }
+    sample_set core;
+    parse_sample_set(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "the samples", core);
+    return core;
 }
 
 }  // namespace
 
 uint32_t input_point_count(const trajectory& strokes)
 {
-    configure_reading();
-    const input_state kept = current_input();
+    std::unique_ptr<recogniser> r = image_recogniser();
     const std::vector<uint8_t> image = render_trajectory(strokes, STREAM_PEN, STREAM_SIZE);
-    generate_pattern(image.data());
-    const uint32_t count = input_count;
-    if (count != 0)
-        free(input_data);
-    restore_input(kept);
-    return count;
+    if (!thin_pattern(*r, image.data()))
+        return 0;
+    return r->input_count;
 }
 
-reading_result read_drawing(const trajectory& strokes, const std::string& sample_file,
-                            int32_t blocks, uint32_t seed)
+reading_result read_drawing(const trajectory& strokes, const record_set& set, int32_t blocks,
+                            uint32_t seed, int threads)
 {
     const auto start = std::chrono::steady_clock::now();
     reading_result result;
-    configure_reading();
+    recogniser& r = reader();
+    const sample_set samples = core_samples(set);
     result.image = render_trajectory(strokes, STREAM_PEN, STREAM_SIZE);
-    memcpy(image_buffer, result.image.data(), IMAGE_BYTES);
+    memcpy(r.source_image, result.image.data(), IMAGE_BYTES);
     // Every reading from the same seed: the same drawing reads the same.
-    seed_random(seed);
-    if (recognise_image(sample_file.c_str(), blocks) == 0)
+    seed_random(r.generator, seed);
+    uint32_t points = 0;
+    if (!recognise_image(r, samples, blocks, &points, threads) || points == 0)
         return result;
-    for (uint32_t i = 0; i < input_count; ++i)
-        result.input.push_back(on_image(input_data[i].x, input_data[i].y));
+    for (uint32_t i = 0; i < r.input_count; ++i)
+        result.input.push_back(on_image(r, r.input_data[i].x, r.input_data[i].y));
     for (int place = 0; place < 3; ++place) {
-        result.best[place] = char_table[min_char[place]];
-        result.rank_sum[place] = min_rank[place];
+        result.best[place] = char_table[r.min_char[place]];
+        result.rank_sum[place] = r.min_rank[place];
     }
-    result.best_block = min_block[0];
+    result.best_block = r.min_block[0];
     result.read = true;
     // The best sample bent: trained again from the generator state that gave its energies.
-    train_result(0);
-    for (int32_t j = 0; j < sample_count; ++j)
-        result.bent.push_back(on_image(sample_point[j].tx, sample_point[j].ty));
+    if (train_result(r, 0))
+        for (int32_t j = 0; j < r.sample_count; ++j)
+            result.bent.push_back(on_image(r, r.sample_point[j].tx, r.sample_point[j].ty));
+    r.samples = nullptr;
     result.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return result;

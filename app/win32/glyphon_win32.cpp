@@ -10,6 +10,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "app/win32/resource.h"
 #include "platform/draw.h"
@@ -25,6 +27,10 @@ HINSTANCE app_instance = nullptr;  // saved by create_main_window; the About box
 char window_title[TEXT_BUFFER];    // string 103
 char window_class[TEXT_BUFFER];    // string 109: the name the window class is registered under
 platform_window run_window;        // the window a run draws on (platform/window_win32.h)
+// The recognition state of every run: one for the program's life, so that the display's slot
+// counters go on from one run into the next.
+std::unique_ptr<recogniser> recognition;
+int quit_status = 0;               // what WinMain returns once the window is gone: -1 after a failed run
 
 // The About box: the dialog manager puts the focus on OK; OK, Enter, Esc and the close box end it.
 INT_PTR CALLBACK about_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
@@ -46,7 +52,20 @@ void demo_command(HWND window)
     platform_dc* dc = platform_acquire(&run_window);
     platform_fill(dc, &client_rect, bg_color);
     platform_release(&run_window, dc);
-    run_recognition(&run_window, "data/numeng.pos", 62, "input/numeng.1", 120, 120, "out", 4);
+    if (run_recognition(*recognition, &run_window, "data/numeng.pos", 62, "input/numeng.1", 120, 120,
+                        "out", 4) == 0)
+        return;
+    // The run cannot go on: its one line on standard output (seen where it is redirected) and in
+    // a message box (a program started from Explorer has no standard output), then the message
+    // loop ends and WinMain returns -1.
+    fputs(recognition->error.c_str(), stdout);
+    fflush(stdout);
+    std::string text = recognition->error;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    MessageBoxA(window, text.c_str(), window_title, MB_OK | MB_ICONERROR);
+    quit_status = -1;
+    DestroyWindow(window);
 }
 
 LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
@@ -67,7 +86,7 @@ LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM 
             return DefWindowProcA(window, message, wparam, lparam);
         }
     case WM_DESTROY:
-        PostQuitMessage(0);
+        PostQuitMessage(quit_status);
         return 0;
     default:
         return DefWindowProcA(window, message, wparam, lparam);
@@ -117,12 +136,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command)
         return 0;
     HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDC_GLYPHON));
 
+    recognition.reset(new recogniser);
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) != 0) {
+    // GetMessage gives -1 when it fails (a bad argument): the loop ends there too, with -1.
+    BOOL got;
+    while ((got = GetMessageA(&msg, nullptr, 0, 0)) > 0) {
         if (TranslateAcceleratorA(msg.hwnd, accelerators, &msg))
             continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+    if (got < 0)
+        return -1;
     return static_cast<int>(msg.wParam);
 }

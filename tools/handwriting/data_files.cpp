@@ -55,38 +55,25 @@ bool write_sample_file(const std::string& path, const std::vector<sample_record>
     return write_whole_file(path, bytes);
 }
 
-// Record by record through read_sample, which refuses a count above MAX_POINT, a point off the
-// grid and a record cut short; a negative count, which it reads as no points, is refused here.
-// Leaves the recognition state's current sample holding the last record.
+// Through the one reader of sample files: a record it refuses (more than MAX_POINT points, a
+// point off the grid, cut short) ends the tool with its line; a count of 0 or below is a record
+// without points.
 bool read_sample_file(const std::string& path, std::vector<sample_record>& records)
 {
-    FILE* stream = fopen(path.c_str(), "rb");
-    if (stream == nullptr)
+    sample_set set;
+    std::string error;
+    if (!read_sample_set(path.c_str(), set, error))
         return false;
+    if (!set.fault.empty())
+        fatal(set.fault.c_str());
     records.clear();
-    const char* const run_sample_path = sample_path;   // what read_sample names in its messages
-    sample_path = path.c_str();
-    for (int32_t k = 0;; ++k) {
-        const int next = getc(stream);
-        if (next == EOF)
-            break;
-        ungetc(next, stream);
-        sample_char = k;
-        read_sample(stream);
-        if (sample_count < 0) {
-            if (feof(stream))
-                fatalf("bad sample file %s: record %d ends inside its point count\n",
-                       path.c_str(), k);
-            fatalf("bad sample file %s: record %d has a negative point count (%d)\n",
-                   path.c_str(), k, sample_count);
-        }
-        sample_record record(static_cast<size_t>(sample_count));
-        for (int32_t i = 0; i < sample_count; ++i)
-            record[i] = {sample_point[i].x, sample_point[i].y};
+    for (int32_t k = 0; k < set.records(); ++k) {
+        sample_record record(static_cast<size_t>(set.count[k] > 0 ? set.count[k] : 0));
+        const int32_t* point = set.points.data() + 2 * static_cast<size_t>(set.first[k]);
+        for (size_t i = 0; i < record.size(); ++i)
+            record[i] = {point[2 * i], point[2 * i + 1]};
         records.push_back(std::move(record));
     }
-    fclose(stream);
-    sample_path = run_sample_path;
     return true;
 }
 

@@ -33,10 +33,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "recognition/characters.h"
 #include "recognition/fatal.h"
+#include "decision/prototypes.h"
+#include "decision/ranking.h"
 #include "recognition/state.h"
 #include "tools/common/choices.h"
 #include "tools/common/ranges.h"
@@ -221,15 +224,48 @@ void rank_sums(const std::vector<int>& set, int image, int total[CHARS])
         }
 }
 
+// The figures of a set are those of the recogniser's own ranking (decision/): the energies of
+// the image go into a recogniser's tables and rank_candidates or rank_prototypes decides, as in
+// a run (with its rules for equal and NaN energies). The greedy ascent below keeps its own
+// faster count of places (before), which agrees with it wherever no energy is NaN.
+recogniser& ranker()
+{
+    static std::unique_ptr<recogniser> r(new recogniser);
+    return *r;
+}
+
+// The three best characters of an image with the candidates of blocks (one block: set[c] is
+// character c's candidate), ranked by the recogniser.
+void ranked_best_three(const std::vector<std::vector<int>>& blocks, int image, int best[3])
+{
+    recogniser& r = ranker();
+    r.char_count = CHARS;
+    r.block_count = static_cast<int32_t>(blocks.size());
+    r.print_run_lines = false;
+    r.main_window = nullptr;
+    for (size_t b = 0; b < blocks.size(); ++b)
+        for (int c = 0; c < CHARS; ++c) {
+            const float* row = row_of(blocks[b][c], image);
+            for (int e = 0; e < ENERGIES; ++e)
+                r.block_energy[b][c][e] = r.char_energy[c][e] = row[e];
+        }
+    if (blocks.size() == 1)
+        rank_candidates(r);
+    else
+        rank_prototypes(r);
+    for (int p = 0; p < 3; ++p)
+        best[p] = r.min_char[p];
+}
+
 score evaluate_set(const std::vector<int>& set, const std::vector<int>& writers)
 {
     score s;
+    const std::vector<std::vector<int>> blocks = {set};
     for (int i = 0; i < image_count; ++i) {
         if (truth[i] < 0 || !has(writers, image_writer[i]))
             continue;
-        int total[CHARS], best[3];
-        rank_sums(set, i, total);
-        best_three(total, best);
+        int best[3];
+        ranked_best_three(blocks, i, best);
         add_result(s, truth[i], best);
     }
     return s;
@@ -361,37 +397,6 @@ void choose(std::vector<int>& set)
 
 // ---- Several samples per character --------------------------------------------------------
 
-// The three best distinct characters when every candidate of the blocks is placed among all of
-// them by each energy (ties: lower candidate number b * 62 + c), as glyphon-batch ranks them.
-void pooled_best_three(const block_set& blocks, int image, int best[3])
-{
-    const int n = static_cast<int>(blocks.size()) * CHARS;
-    std::vector<const float*> rows(n);
-    for (size_t b = 0; b < blocks.size(); ++b)
-        for (int c = 0; c < CHARS; ++c)
-            rows[b * CHARS + c] = row_of(blocks[b][c], image);
-    std::vector<int> total(n, 0), index(n);
-    auto key = [&](int k, int e) {
-        const float v = rows[k][e];
-        return std::isnan(v) ? INFINITY : v;
-    };
-    for (int e = 0; e < ENERGIES; ++e) {
-        std::iota(index.begin(), index.end(), 0);
-        std::stable_sort(index.begin(), index.end(),
-                         [&](int a, int b) { return key(a, e) < key(b, e); });
-        for (int p = 0; p < n; ++p)
-            total[index[p]] += p * energy_weight[e];
-    }
-    std::iota(index.begin(), index.end(), 0);
-    std::stable_sort(index.begin(), index.end(), [&](int a, int b) { return total[a] < total[b]; });
-    int found = 0;
-    for (int p = 0; p < n && found < 3; ++p) {
-        const int c = index[p] % CHARS;
-        if (std::find(best, best + found, c) == best + found)
-            best[found++] = c;
-    }
-}
-
 score evaluate_blocks(const block_set& blocks, const std::vector<int>& writers)
 {
     if (blocks.size() == 1)
@@ -401,7 +406,7 @@ score evaluate_blocks(const block_set& blocks, const std::vector<int>& writers)
         if (truth[i] < 0 || !has(writers, image_writer[i]))
             continue;
         int best[3];
-        pooled_best_three(blocks, i, best);
+        ranked_best_three(blocks, i, best);
         add_result(s, truth[i], best);
     }
     return s;
