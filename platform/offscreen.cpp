@@ -20,7 +20,7 @@ platform_window* offscreen_window()
 {
     static platform_window window;
     if (window.pixels.empty())
-        offscreen_clear(&window, bg_color);
+        offscreen_clear(&window, OFFSCREEN_BACKGROUND);
     return &window;
 }
 
@@ -32,7 +32,7 @@ void offscreen_clear(platform_window* window, rgb_color color)
 rgb_color offscreen_pixel(const platform_window* window, int h, int v)
 {
     if (h < 0 || v < 0 || h >= window->width || v >= window->height)
-        return bg_color;
+        return OFFSCREEN_BACKGROUND;
     return window->pixels[static_cast<size_t>(v) * window->width + h];
 }
 

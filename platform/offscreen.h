@@ -4,10 +4,14 @@
 
 #include <vector>
 
-#include "recognition/state.h"
+#include "platform/draw.h"
 
 inline constexpr int OFFSCREEN_WIDTH = 800;
 inline constexpr int OFFSCREEN_HEIGHT = 600;
+// The colour of the drawing area before anything is drawn, and outside it: the colour "Demo"
+// clears the window with (bg_color of the recognition state; the panel tests check that the
+// two agree).
+inline constexpr rgb_color OFFSCREEN_BACKGROUND = {0, 103, 153};
 
 struct platform_window {
     int width = OFFSCREEN_WIDTH;
