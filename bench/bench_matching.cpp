@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -44,11 +45,9 @@ std::vector<int32_t> stroke_record(int n)
     return words;
 }
 
-std::vector<InputPoint> inputs;
-std::vector<int32_t> order;
-
-// n input points of pen strokes on a 120 x 120 image, normalised by their own mean and extent.
-void make_inputs(int n)
+// n input points of pen strokes on a 120 x 120 image, normalised by their own mean and extent,
+// and a presentation order for them, in memory the recogniser releases.
+void make_inputs(recogniser& r, int n)
 {
     std::vector<int> rows, columns;
     int x = 60, y = 60;
@@ -67,91 +66,116 @@ void make_inputs(int n)
         sum_x += rows[k];
         sum_y += columns[k];
     }
-    input_mean_x = static_cast<float>(sum_x / n);
-    input_mean_y = static_cast<float>(sum_y / n);
-    input_extent_x = *std::max_element(rows.begin(), rows.end()) - *std::min_element(rows.begin(), rows.end()) + 1;
-    input_extent_y = *std::max_element(columns.begin(), columns.end()) - *std::min_element(columns.begin(), columns.end()) + 1;
-    inputs.clear();
+    r.input_mean_x = static_cast<float>(sum_x / n);
+    r.input_mean_y = static_cast<float>(sum_y / n);
+    const auto [row_lo, row_hi] = std::minmax_element(rows.begin(), rows.end());
+    const auto [column_lo, column_hi] = std::minmax_element(columns.begin(), columns.end());
+    r.input_extent_x = *row_hi - *row_lo + 1;
+    r.input_extent_y = *column_hi - *column_lo + 1;
+    free(r.input_data);
+    free(r.shuffle_order);
+    r.input_data = static_cast<InputPoint*>(malloc(sizeof(InputPoint) * n));
+    r.shuffle_order = static_cast<int32_t*>(calloc(n, sizeof(int32_t)));
+    if (r.input_data == nullptr || r.shuffle_order == nullptr)
+        abort();
     for (int k = 0; k < n; ++k)
-        inputs.push_back({static_cast<float>((rows[k] - static_cast<double>(input_mean_x)) / input_extent_x),
-                          static_cast<float>((columns[k] - static_cast<double>(input_mean_y)) / input_extent_y)});
-    order.assign(n, 0);
-    input_data = inputs.data();
-    input_count = static_cast<uint32_t>(n);
-    shuffle_order = order.data();
+        r.input_data[k] = {static_cast<float>((rows[k] - static_cast<double>(r.input_mean_x)) / r.input_extent_x),
+                           static_cast<float>((columns[k] - static_cast<double>(r.input_mean_y)) / r.input_extent_y)};
+    r.input_count = static_cast<uint32_t>(n);
 }
 
-// Makes record the current sample, as the driver does for a character.
-bool load_sample(std::vector<int32_t>& record)
+// The records as a sample set (the words are little-endian in memory on the machines we run on).
+sample_set as_sample_set(const std::vector<std::vector<int32_t>>& records)
 {
-    FILE* stream = fmemopen(record.data(), record.size() * sizeof(int32_t), "rb");
-    read_sample(stream);
-    fclose(stream);
-    compute_sample_statistics(4);
-    return static_cast<uint32_t>(sample_count) / input_count >= 1 &&
-           static_cast<uint32_t>(sample_count) / input_count <= 4;
+    std::vector<int32_t> words;
+    for (const std::vector<int32_t>& record : records)
+        words.insert(words.end(), record.begin(), record.end());
+    sample_set set;
+    parse_sample_set(reinterpret_cast<const unsigned char*>(words.data()), words.size() * sizeof(int32_t),
+                     "benchmark", set);
+    return set;
+}
+
+// Makes record c of the set the current sample, as the driver does for a character; whether
+// the point-count filter lets it through.
+bool load_sample(recogniser& r, const sample_set& set, int32_t c)
+{
+    read_sample(r, set, 0, c);
+    compute_sample_statistics(r, 4);
+    return static_cast<uint32_t>(r.sample_count) / r.input_count >= 1 &&
+           static_cast<uint32_t>(r.sample_count) / r.input_count <= 4;
 }
 
 struct stages {
-    void (*train)();
-    void (*local)(float*, float*, float*);
-    void (*topology)(float*, float*, float*);
+    void (*train)(recogniser&);
+    bool (*local)(recogniser&, float*, float*, float*);
+    bool (*topology)(recogniser&, float*, float*, float*);
 };
+void train_indexed(recogniser& r) { train_sample(r); }
 const stages literal = {reference::train_sample, reference::check_energy_local, reference::check_energy_topology};
-const stages indexed = {train_sample, check_energy_local, check_energy_topology};
+const stages indexed = {train_indexed, check_energy_local, check_energy_topology};
+
+// A fresh recogniser for one benchmark (on the heap: it is large).
+std::unique_ptr<recogniser> new_recogniser() { return std::unique_ptr<recogniser>(new recogniser); }
 
 // One character as the driver matches it: rest positions, training, the nine energies.
-void match(const stages& s, float* energy)
+void match(recogniser& r, const stages& s, float* energy)
 {
-    normalize_sample();
-    s.train();
-    check_energy_global1(&energy[0], &energy[1], &energy[2]);
-    s.local(&energy[3], &energy[4], &energy[5]);
-    s.topology(&energy[6], &energy[7], &energy[8]);
+    normalize_sample(r);
+    s.train(r);
+    check_energy_global1(r, &energy[0], &energy[1], &energy[2]);
+    s.local(r, &energy[3], &energy[4], &energy[5]);
+    s.topology(r, &energy[6], &energy[7], &energy[8]);
 }
 
 void character(benchmark::State& state, const stages& s)
 {
+    const std::unique_ptr<recogniser> owner = new_recogniser();
+    recogniser& r = *owner;
     generator.seed(1);
-    make_inputs(static_cast<int>(state.range(0)));
-    std::vector<int32_t> record = stroke_record(static_cast<int>(state.range(1)));
-    load_sample(record);
+    make_inputs(r, static_cast<int>(state.range(0)));
+    const sample_set set = as_sample_set({stroke_record(static_cast<int>(state.range(1)))});
+    load_sample(r, set, 0);
     float energy[9];
-    seed_random(1);
+    seed_random(r.generator, 1);
     for (auto _ : state) {
-        match(s, energy);
+        match(r, s, energy);
         benchmark::DoNotOptimize(energy);
     }
 }
 
 void training(benchmark::State& state, const stages& s)
 {
+    const std::unique_ptr<recogniser> owner = new_recogniser();
+    recogniser& r = *owner;
     generator.seed(1);
-    make_inputs(static_cast<int>(state.range(0)));
-    std::vector<int32_t> record = stroke_record(static_cast<int>(state.range(1)));
-    load_sample(record);
-    seed_random(1);
+    make_inputs(r, static_cast<int>(state.range(0)));
+    const sample_set set = as_sample_set({stroke_record(static_cast<int>(state.range(1)))});
+    load_sample(r, set, 0);
+    seed_random(r.generator, 1);
     for (auto _ : state) {
-        normalize_sample();
-        s.train();
+        normalize_sample(r);
+        s.train(r);
         benchmark::ClobberMemory();
     }
 }
 
 void energies(benchmark::State& state, const stages& s)
 {
+    const std::unique_ptr<recogniser> owner = new_recogniser();
+    recogniser& r = *owner;
     generator.seed(1);
-    make_inputs(static_cast<int>(state.range(0)));
-    std::vector<int32_t> record = stroke_record(static_cast<int>(state.range(1)));
-    load_sample(record);
-    normalize_sample();
-    seed_random(1);
-    indexed.train();
+    make_inputs(r, static_cast<int>(state.range(0)));
+    const sample_set set = as_sample_set({stroke_record(static_cast<int>(state.range(1)))});
+    load_sample(r, set, 0);
+    normalize_sample(r);
+    seed_random(r.generator, 1);
+    indexed.train(r);
     float energy[9];
     for (auto _ : state) {
-        check_energy_global1(&energy[0], &energy[1], &energy[2]);
-        s.local(&energy[3], &energy[4], &energy[5]);
-        s.topology(&energy[6], &energy[7], &energy[8]);
+        check_energy_global1(r, &energy[0], &energy[1], &energy[2]);
+        s.local(r, &energy[3], &energy[4], &energy[5]);
+        s.topology(r, &energy[6], &energy[7], &energy[8]);
         benchmark::DoNotOptimize(energy);
     }
 }
@@ -160,18 +184,21 @@ void energies(benchmark::State& state, const stages& s)
 // as many points as the sample size asked for (the point-count filter skips some of them).
 void image(benchmark::State& state, const stages& s)
 {
+    const std::unique_ptr<recogniser> owner = new_recogniser();
+    recogniser& r = *owner;
     generator.seed(2);
     const int n = static_cast<int>(state.range(0));
     const int points = static_cast<int>(state.range(1));
-    make_inputs(n);
+    make_inputs(r, n);
     std::vector<std::vector<int32_t>> records;
     for (int c = 0; c < MAX_CHAR; ++c)
         records.push_back(stroke_record(std::min(MAX_POINT, points / 2 + uniform(0, points * 5 / 2))));
-    seed_random(1);
+    const sample_set set = as_sample_set(records);
+    seed_random(r.generator, 1);
     for (auto _ : state) {
         for (int c = 0; c < MAX_CHAR; ++c) {
-            if (load_sample(records[c]))
-                match(s, char_energy[c]);
+            if (load_sample(r, set, c))
+                match(r, s, r.char_energy[c]);
         }
         benchmark::ClobberMemory();
     }

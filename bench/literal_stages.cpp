@@ -5,18 +5,33 @@
 #include "recognition/state.h"
 #include "tests/reference/reference.h"
 
-void train_sample() { reference::train_sample(); }
+// The samples of a validated sample set always fit the plain scans.
+bool train_sample(recogniser& r)
+{
+    reference::train_sample(r);
+    return true;
+}
 
-void energy_summary(int32_t count1, const char* check, float* all_mean, float* third_mean, float* tenth_mean)
+bool energy_summary(recogniser& r, int32_t count1, const char* check, float* all_mean,
+                    float* third_mean, float* tenth_mean)
 {
-    reference::energy_summary(count1, check, all_mean, third_mean, tenth_mean);
+    return reference::energy_summary(r, count1, check, all_mean, third_mean, tenth_mean);
 }
-void check_energy_local(float* all_mean, float* third_mean, float* tenth_mean)
+bool check_energy_local(recogniser& r, float* all_mean, float* third_mean, float* tenth_mean)
 {
-    reference::check_energy_local(all_mean, third_mean, tenth_mean);
+    return reference::check_energy_local(r, all_mean, third_mean, tenth_mean);
 }
-void check_energy_topology(float* all_mean, float* third_mean, float* tenth_mean)
+bool check_energy_topology(recogniser& r, float* all_mean, float* third_mean, float* tenth_mean)
 {
-    reference::check_energy_topology(all_mean, third_mean, tenth_mean);
+    return reference::check_energy_topology(r, all_mean, third_mean, tenth_mean);
 }
 int direction_of(float dr, float dc) { return reference::direction_of(dr, dc); }
+
+// The plain scans have one build only: every recogniser takes it, and GLYPHON_VECTOR names
+// nothing here.
+void take_default_vector_path(recogniser& r)
+{
+    r.vector_path = VECTOR_PLAIN;
+    r.vector_path_asked = false;
+}
+const char* vector_path_problem() { return nullptr; }

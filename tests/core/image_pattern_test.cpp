@@ -1,21 +1,16 @@
 // The image stream reader and input pattern generation.
-#include <cstdlib>
-
 #include "pattern/pattern.h"
 #include "recognition/image_stream.h"
 #include "support.h"
 
 namespace {
 
-// Runs pattern generation on an image; returns the points as (row, column) recovered from the
-// normalisation, and leaves the state for inspection.
-std::vector<InputPoint> thin(const std::vector<unsigned char>& image)
+// Runs pattern generation on an image; returns the points, and leaves the state for
+// inspection.
+std::vector<InputPoint> thin(recogniser& r, const std::vector<unsigned char>& image)
 {
-    generate_pattern(image.data());
-    std::vector<InputPoint> points(input_data, input_data + input_count);
-    if (input_count != 0)
-        free(input_data);
-    return points;
+    EXPECT_TRUE(generate_pattern(r, image.data())) << r.error;
+    return std::vector<InputPoint>(r.input_data, r.input_data + r.input_count);
 }
 
 float normalised(int pixel, float mean, int extent)
@@ -27,18 +22,32 @@ float normalised(int pixel, float mean, int extent)
 
 TEST(ImageStream, ShortReadFillsWithOnesAndSetsEndOfFile)
 {
-    set_image_size(BATCH_IMAGE_SIDE, BATCH_IMAGE_SIDE);
+    const auto state = new_recogniser();
+    recogniser& r = *state;
+    set_image_size(r, BATCH_IMAGE_SIDE, BATCH_IMAGE_SIDE);
     std::string bytes(BATCH_IMAGE_BYTES + 5, '\0');
     bytes[0] = '\x80';
+    // The same from a file and from bytes in memory.
     FILE* f = memory_stream(bytes);
-    std::vector<unsigned char> buffer(BATCH_IMAGE_BYTES, 0x55);
-    read_image(f, buffer.data());
-    EXPECT_EQ(buffer[0], 0x80);
-    EXPECT_FALSE(feof(f));
-    read_image(f, buffer.data());
-    EXPECT_EQ(buffer[4], 0x00);
-    EXPECT_EQ(buffer[5], 0xFF);
-    EXPECT_EQ(buffer[1799], 0xFF);
+    image_stream from_file;
+    from_file.file = f;
+    image_stream from_memory;
+    from_memory.bytes = reinterpret_cast<const unsigned char*>(bytes.data());
+    from_memory.size = bytes.size();
+    for (image_stream* stream : {&from_file, &from_memory}) {
+        SCOPED_TRACE(stream == &from_file ? "file" : "memory");
+        std::vector<unsigned char> buffer(BATCH_IMAGE_BYTES, 0x55);
+        read_image(r, *stream, buffer.data());
+        EXPECT_EQ(buffer[0], 0x80);
+        EXPECT_EQ(buffer[1], 0x00);
+        EXPECT_FALSE(stream->ended);
+        read_image(r, *stream, buffer.data());
+        EXPECT_EQ(buffer[4], 0x00);
+        EXPECT_EQ(buffer[5], 0xFF);
+        EXPECT_EQ(buffer[1799], 0xFF);
+        EXPECT_TRUE(stream->ended);
+        EXPECT_FALSE(stream->failed);
+    }
     EXPECT_TRUE(feof(f));
     fclose(f);
 }
@@ -54,64 +63,70 @@ TEST(ImageStream, PixelAddressingIsMostSignificantBitFirst)
 
 TEST(Pattern, RejectsBlankAndNearlyFullImages)
 {
-    set_image_size(120, 120);
-    input_count = 7;
-    thin(make_image([](int, int) { return false; }));
-    EXPECT_EQ(input_count, 0u);
+    const auto state = new_recogniser();
+    recogniser& r = *state;
+    set_image_size(r, 120, 120);
+    r.input_count = 7;
+    thin(r, make_image(r, [](int, int) { return false; }));
+    EXPECT_EQ(r.input_count, 0u);
 
     int lit = 0;
-    thin(make_image([&](int, int) { return lit++ < 14390; }));
-    EXPECT_GT(input_count, 0u);
+    thin(r, make_image(r, [&](int, int) { return lit++ < 14390; }));
+    EXPECT_GT(r.input_count, 0u);
     lit = 0;
-    thin(make_image([&](int, int) { return lit++ < 14391; }));
-    EXPECT_EQ(input_count, 0u);
-    thin(std::vector<unsigned char>(BATCH_IMAGE_BYTES, 0xFF));
-    EXPECT_EQ(input_count, 0u);
+    thin(r, make_image(r, [&](int, int) { return lit++ < 14391; }));
+    EXPECT_EQ(r.input_count, 0u);
+    thin(r, std::vector<unsigned char>(BATCH_IMAGE_BYTES, 0xFF));
+    EXPECT_EQ(r.input_count, 0u);
 }
 
 TEST(Pattern, GreedyThinningCases)
 {
-    set_image_size(120, 120);
+    const auto state = new_recogniser();
+    recogniser& r = *state;
+    set_image_size(r, 120, 120);
 
-    auto one = thin(make_image([](int r, int c) { return r == 33 && c == 77; }));
+    auto one = thin(r, make_image(r, [](int row, int c) { return row == 33 && c == 77; }));
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].x, 0.0f);
     EXPECT_EQ(one[0].y, 0.0f);
 
-    auto pair = thin(make_image([](int r, int c) { return r == 10 && (c == 20 || c == 21); }));
+    auto pair = thin(r, make_image(r, [](int row, int c) { return row == 10 && (c == 20 || c == 21); }));
     ASSERT_EQ(pair.size(), 1u);  // the left pixel; the right one is in its window
     EXPECT_EQ(pair[0].y, normalised(20, 20.5f, 2));
 
-    auto row = thin(make_image([](int r, int) { return r == 0; }));
-    ASSERT_EQ(row.size(), 20u);
+    auto top = thin(r, make_image(r, [](int row, int) { return row == 0; }));
+    ASSERT_EQ(top.size(), 20u);
     for (int k = 0; k < 20; ++k) {
-        EXPECT_EQ(row[k].x, 0.0f);
-        EXPECT_EQ(row[k].y, static_cast<float>((6 * k - 59.5) / 120));
+        EXPECT_EQ(top[k].x, 0.0f);
+        EXPECT_EQ(top[k].y, static_cast<float>((6 * k - 59.5) / 120));
     }
 
     // A solid rectangle touching the border: points on a pitch-6 grid from its top-left corner.
-    auto block = thin(make_image([](int r, int c) { return r >= 100 && c >= 7 && c < 20; }));
-    const float mean_x = input_mean_x, mean_y = input_mean_y;
-    EXPECT_EQ(input_extent_x, 20);
-    EXPECT_EQ(input_extent_y, 13);
+    auto block = thin(r, make_image(r, [](int row, int c) { return row >= 100 && c >= 7 && c < 20; }));
+    const float mean_x = r.input_mean_x, mean_y = r.input_mean_y;
+    EXPECT_EQ(r.input_extent_x, 20);
+    EXPECT_EQ(r.input_extent_y, 13);
     ASSERT_EQ(block.size(), 4u * 3u);
     int k = 0;
-    for (int r = 100; r < 120; r += 6)
+    for (int row = 100; row < 120; row += 6)
         for (int c = 7; c < 20; c += 6, ++k) {
-            EXPECT_EQ(block[k].x, normalised(r, mean_x, 20));
+            EXPECT_EQ(block[k].x, normalised(row, mean_x, 20));
             EXPECT_EQ(block[k].y, normalised(c, mean_y, 13));
         }
 }
 
 TEST(Pattern, NarrowImageNeverReadsPastItsWidth)
 {
+    const auto state = new_recogniser();
+    recogniser& r = *state;
     // 12 columns: the low four bits of each row's second byte carry no pixel.
-    set_image_size(12, 4);
+    set_image_size(r, 12, 4);
     std::vector<unsigned char> image(8, 0);
     image[1] = 0x0F;  // bits past column 11
     image[2 * 2] = 0x80;
-    thin(image);
-    EXPECT_EQ(input_count, 1u);
-    EXPECT_EQ(input_min_x, 2);
-    EXPECT_EQ(input_max_y, 0);
+    thin(r, image);
+    EXPECT_EQ(r.input_count, 1u);
+    EXPECT_EQ(r.input_min_x, 2);
+    EXPECT_EQ(r.input_max_y, 0);
 }

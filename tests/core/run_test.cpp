@@ -40,16 +40,14 @@ point_list joined(point_list a, const point_list& b)
 // scaled from the 300 grid by 80 / 260 and centred.
 std::string draw(const point_list& dense)
 {
-    set_image_size(120, 120);
-    auto image = make_image([&](int r, int c) {
+    return image_bits(120, 120, [&](int row, int c) {
         for (auto [x, y] : dense) {
             const double px = 60 + (x - 150) * 80.0 / 260, py = 60 + (y - 150) * 80.0 / 260;
-            if ((r - px) * (r - px) + (c - py) * (c - py) <= 9.0)
+            if ((row - px) * (row - px) + (c - py) * (c - py) <= 9.0)
                 return true;
         }
         return false;
     });
-    return std::string(image.begin(), image.end());
 }
 
 // Five characters "0" to "4": an L, a T, a ring, a plus and a diagonal, each sample a sparse
@@ -163,11 +161,10 @@ TEST(PointCountFilter, ScoresExactlyWhenInputUpToFiveTimesInput)
 {
     // One full row of ink gives 20 input points. Samples of 19, 20, 99 and 100 points along a
     // line: only 20 and 99 are matched.
-    set_image_size(120, 120);
-    auto row = make_image([](int r, int) { return r == 60; });
+    const bytes row = image_bits(120, 120, [](int y, int) { return y == 60; });
     const scratch_folder folder;
     const std::string images = folder.path("row.img"), sample_file = folder.path("counts.pos");
-    write_file(images, bytes(row.begin(), row.end()));
+    write_file(images, row);
     std::string samples;
     for (int n : {19, 20, 99, 100})
         samples += sample_record(segment(150, 20, 150, 280, n));

@@ -1,18 +1,25 @@
-// Sample file reading and preparation: words, records, statistics and rest positions.
+// Sample file reading and preparation: words, records, statistics and rest positions, and the
+// records a run refuses.
 #include "support.h"
 
-TEST(SampleFile, WordsAreLittleEndianAndMinusOneAtTheEnd)
+TEST(SampleFile, WordsAreLittleEndianAndAWordCutShortEndsTheSet)
 {
     std::string bytes;
-    put_word(bytes, 0x12345678);
+    put_word(bytes, 2);
+    put_word(bytes, 0x0102);  // 258
+    put_word(bytes, 3);
+    put_word(bytes, 5);
+    put_word(bytes, 0x0100);  // 256
     put_word(bytes, -5);
     bytes += "\x01\x02";  // a word cut short
-    FILE* f = memory_stream(bytes);
-    EXPECT_EQ(read_word(f), 0x12345678);
-    EXPECT_EQ(read_word(f), -5);
-    EXPECT_EQ(read_word(f), -1);
-    EXPECT_EQ(read_word(f), -1);
-    fclose(f);
+    const sample_set set = sample_set_of(bytes);
+    EXPECT_TRUE(set.fault.empty()) << set.fault;
+    ASSERT_EQ(set.records(), 2);
+    EXPECT_EQ(set.count[0], 2);
+    EXPECT_EQ(set.count[1], -5);
+    const std::vector<int32_t> points = {258, 3, 5, 256};
+    EXPECT_EQ(set.points, points);
+    EXPECT_EQ(encode_sample_records(set), std::vector<unsigned char>(bytes.begin(), bytes.end() - 2));
 }
 
 struct statistics_case {
@@ -25,9 +32,11 @@ struct statistics_case {
 
 TEST(SampleFile, StatisticsAndRestPositions)
 {
+    const auto state = new_recogniser();
+    recogniser& r = *state;
     point_list tall;
-    for (int r = 10; r <= 209; ++r)
-        tall.push_back({r, r % 2 == 0 ? 50 : 52});
+    for (int row = 10; row <= 209; ++row)
+        tall.push_back({row, row % 2 == 0 ? 50 : 52});
     // Rest position = (position - mean) / extent, worked out by hand: -99.5 / 200 = -0.4975,
     // +-1 / 3, -149.5 / 300 = -0.49833..., and exact in float where the extent is a power of two.
     const statistics_case cases[] = {
@@ -41,17 +50,17 @@ TEST(SampleFile, StatisticsAndRestPositions)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        load_sample(c.points);
-        EXPECT_EQ(sample_count, static_cast<int32_t>(c.points.size()));
-        EXPECT_EQ(sample_mean_x, c.mean_x);
-        EXPECT_EQ(sample_mean_y, c.mean_y);
-        EXPECT_EQ(sample_extent_x, c.extent_x);
-        EXPECT_EQ(sample_extent_y, c.extent_y);
-        EXPECT_EQ(search_x, c.search_x);
-        EXPECT_EQ(search_y, c.search_y);
-        const SamplePoint& last = sample_point[c.points.size() - 1];
-        EXPECT_EQ(sample_point[0].tx, c.first_tx);
-        EXPECT_EQ(sample_point[0].ty, c.first_ty);
+        load_sample(r, c.points);
+        EXPECT_EQ(r.sample_count, static_cast<int32_t>(c.points.size()));
+        EXPECT_EQ(r.sample_mean_x, c.mean_x);
+        EXPECT_EQ(r.sample_mean_y, c.mean_y);
+        EXPECT_EQ(r.sample_extent_x, c.extent_x);
+        EXPECT_EQ(r.sample_extent_y, c.extent_y);
+        EXPECT_EQ(r.search_x, c.search_x);
+        EXPECT_EQ(r.search_y, c.search_y);
+        const SamplePoint& last = r.sample_point[c.points.size() - 1];
+        EXPECT_EQ(r.sample_point[0].tx, c.first_tx);
+        EXPECT_EQ(r.sample_point[0].ty, c.first_ty);
         EXPECT_EQ(last.tx, c.last_tx);
         EXPECT_EQ(last.ty, c.last_ty);
     }
@@ -59,30 +68,40 @@ TEST(SampleFile, StatisticsAndRestPositions)
 
 TEST(SampleFile, EmptyRecordTakesFourBytesAndNegativeCountsReadNothing)
 {
+    const auto state = new_recogniser();
+    recogniser& r = *state;
     std::string bytes = sample_record({});
     bytes += sample_record({{5, 6}, {7, 8}});
     put_word(bytes, -5);
     bytes += sample_record({{1, 2}});
-    FILE* f = memory_stream(bytes);
-    sample_path = "test";
-    read_sample(f);
-    EXPECT_EQ(sample_count, 0);
-    read_sample(f);
-    ASSERT_EQ(sample_count, 2);
-    EXPECT_EQ(sample_point[1].x, 7);
-    EXPECT_EQ(sample_point[1].y, 8);
-    read_sample(f);
-    EXPECT_EQ(sample_count, -5);
-    read_sample(f);  // the -5 read no points, so the next record follows directly
-    ASSERT_EQ(sample_count, 1);
-    EXPECT_EQ(sample_point[0].x, 1);
-    read_sample(f);  // past the end
-    EXPECT_EQ(sample_count, -1);
-    fclose(f);
+    const sample_set set = sample_set_of(bytes);
+    ASSERT_EQ(set.records(), 4);
+    read_sample(r, set, 0, 0);
+    EXPECT_EQ(r.sample_count, 0);
+    read_sample(r, set, 0, 1);
+    ASSERT_EQ(r.sample_count, 2);
+    EXPECT_EQ(r.sample_point[1].x, 7);
+    EXPECT_EQ(r.sample_point[1].y, 8);
+    read_sample(r, set, 0, 2);
+    EXPECT_EQ(r.sample_count, -5);
+    read_sample(r, set, 0, 3);  // the -5 read no points, so the next record follows directly
+    ASSERT_EQ(r.sample_count, 1);
+    EXPECT_EQ(r.sample_point[0].x, 1);
+    EXPECT_EQ(r.sample_char, 3);
+    read_sample(r, set, 0, 4);  // past the end
+    EXPECT_EQ(r.sample_count, -1);
+    read_sample(r, set, 1, 3);  // a block the file does not hold
+    EXPECT_EQ(r.sample_count, -1);
+    EXPECT_EQ(r.sample_block, 1);
 }
 
-TEST(SampleFileDeath, MalformedRecordsAreRefusedWithTheirCharacter)
+// An unsound record ends the set before it, with the one line naming it; a run that needs it
+// is refused with that line, and a run of fewer characters is not.
+TEST(SampleFile, MalformedRecordsAreRefusedWithTheirCharacter)
 {
+    std::string ten;   // records 0 to 9, sound
+    for (int c = 0; c < 10; ++c)
+        ten += sample_record({{c, c}});
     std::string too_many;
     put_word(too_many, MAX_POINT + 1);
     const struct {
@@ -90,20 +109,26 @@ TEST(SampleFileDeath, MalformedRecordsAreRefusedWithTheirCharacter)
         std::string bytes;
         const char* message;
     } cases[] = {
-        {"count above 1800", too_many, "bad sample file test: record 10 \\('A'\\) has 1801 points"},
-        {"row 300", sample_record({{300, 5}}), "point 0 at \\(300, 5\\) is outside"},
-        {"column -1", sample_record({{5, -1}}), "point 0 at \\(5, -1\\) is outside"},
-        {"cut short", sample_record({{1, 1}, {2, 2}}).substr(0, 16), "ends after 1 of its 2 points"},
+        {"count above 1800", too_many, "bad sample file test: record 10 ('A') has 1801 points, more than 1800\n"},
+        {"row 300", sample_record({{300, 5}}),
+         "bad sample file test: record 10 ('A') point 0 at (300, 5) is outside the 300 x 300 grid\n"},
+        {"column -1", sample_record({{1, 1}, {5, -1}}),
+         "bad sample file test: record 10 ('A') point 1 at (5, -1) is outside the 300 x 300 grid\n"},
+        {"cut short", sample_record({{1, 1}, {2, 2}}).substr(0, 16),
+         "bad sample file test: record 10 ('A') ends after 1 of its 2 points\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(
-            {
-                stdout_to_stderr();
-                sample_path = "test";
-                sample_char = 10;
-                read_sample(memory_stream(c.bytes));
-            },
-            ::testing::ExitedWithCode(GLYPHON_FATAL_STATUS), c.message);
+        const sample_set set = sample_set_of(ten + c.bytes);
+        EXPECT_EQ(set.records(), 10);
+        EXPECT_EQ(set.fault, c.message);
+        EXPECT_EQ(set.fault_record, 10);
+        std::string error;
+        int32_t matched = -1;
+        EXPECT_FALSE(check_samples(set, MAX_CHAR, 1, &matched, error));
+        EXPECT_EQ(error, c.message);
+        error.clear();
+        EXPECT_TRUE(check_samples(set, 10, 1, &matched, error)) << error;
+        EXPECT_EQ(matched, 1);
     }
 }

@@ -1,26 +1,29 @@
-// Small helpers of the core tests, which run the stages in this process: byte streams, images
-// of the current size, the current sample.
+// Small helpers of the core tests, which run the stages in this process on a recogniser of
+// their own: byte streams, sample sets, images of the recogniser's size, its current sample and
+// its input points.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <unistd.h>
-
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fixture_files.h"
+#include "recognition/driver.h"
 #include "recognition/sample_file.h"
 #include "recognition/state.h"
 
-// The exit status that a fatal error's exit(-1) shows to the parent process: 255 on Linux; the
-// Windows build sets -1.
-#ifndef GLYPHON_FATAL_STATUS
-#define GLYPHON_FATAL_STATUS 255
-#endif
+// A fresh recogniser for one test: on the heap (it is large), every member as a new one has it.
+inline std::unique_ptr<recogniser> new_recogniser()
+{
+    return std::unique_ptr<recogniser>(new recogniser);
+}
 
 // A stream over the given bytes; the caller closes it.
 inline FILE* memory_stream(const std::string& bytes)
@@ -31,35 +34,43 @@ inline FILE* memory_stream(const std::string& bytes)
     return f;
 }
 
-inline void set_image_size(int width, int height)
+// The bytes as a sample set read from a file named `path`.
+inline sample_set sample_set_of(const std::string& bytes, const char* path = "test")
 {
-    image_width = width;
-    image_height = height;
-    bytes_per_row = (width + 7) / 8;
+    sample_set set;
+    parse_sample_set(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), path, set);
+    return set;
 }
 
-// An image of the current size with the pixels for which ink(r, c) is true.
+// An image of r's size with the pixels for which ink(row, column) is true.
 template <typename F>
-std::vector<unsigned char> make_image(F ink)
+std::vector<unsigned char> make_image(const recogniser& r, F ink)
 {
-    const bytes image = image_bits(image_width, image_height, ink);
+    const bytes image = image_bits(r.image_width, r.image_height, ink);
     return std::vector<unsigned char>(image.begin(), image.end());
 }
 
-// Makes points the current sample: read, statistics for cell, rest positions.
-inline void load_sample(const point_list& points, int32_t cell = 4)
+// Makes points r's current sample: read, statistics for cell, rest positions.
+inline void load_sample(recogniser& r, const point_list& points, int32_t cell = 4)
 {
-    sample_path = "test";
-    FILE* f = memory_stream(sample_record(points));
-    read_sample(f);
-    fclose(f);
-    compute_sample_statistics(cell);
-    normalize_sample();
+    const sample_set set = sample_set_of(sample_record(points));
+    ASSERT_EQ(set.records(), 1) << set.fault;
+    read_sample(r, set, 0, 0);
+    compute_sample_statistics(r, cell);
+    normalize_sample(r);
 }
 
-// Fatal messages go to standard output; death tests match standard error.
-inline void stdout_to_stderr()
+// Makes points r's input points, with a presentation order for as many, in memory that r
+// releases (as it releases what the stages allocate).
+inline void use_inputs(recogniser& r, const std::vector<InputPoint>& points)
 {
-    fflush(stdout);
-    dup2(STDERR_FILENO, STDOUT_FILENO);
+    free(r.input_data);
+    free(r.shuffle_order);
+    const size_t n = points.empty() ? 1 : points.size();
+    r.input_data = static_cast<InputPoint*>(malloc(n * sizeof(InputPoint)));
+    r.shuffle_order = static_cast<int32_t*>(calloc(n, sizeof(int32_t)));
+    ASSERT_NE(r.input_data, nullptr);
+    ASSERT_NE(r.shuffle_order, nullptr);
+    std::copy(points.begin(), points.end(), r.input_data);
+    r.input_count = static_cast<uint32_t>(points.size());
 }

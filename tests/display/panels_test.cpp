@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,36 +31,37 @@ struct grid_point { int row, column; };  // a sample grid cell
 
 class Panels : public testing::Test {
 protected:
+    const std::unique_ptr<recogniser> state{new recogniser};
+    recogniser& r = *state;
     platform_window screen;
     std::vector<unsigned char> image;
 
     void SetUp() override
     {
         offscreen_clear(&screen, marker);
-        main_window = &screen;
-        image_width = 120;
-        image_height = 120;
-        bytes_per_row = 15;
-        image.assign(static_cast<size_t>(bytes_per_row) * image_height, 0);
-        sample_count = 0;
-        sample_slot = 0;
-        input_slot = 0;
-        result_slot = 0;
+        r.main_window = &screen;
+        r.image_width = 120;
+        r.image_height = 120;
+        r.bytes_per_row = 15;
+        image.assign(static_cast<size_t>(r.bytes_per_row) * r.image_height, 0);
+        r.sample_count = 0;
+        r.sample_slot = 0;
+        r.input_slot = 0;
+        r.result_slot = 0;
     }
 
-    void TearDown() override { main_window = nullptr; }
 
     void set_bit(int row, int column)
     {
-        image[static_cast<size_t>(row) * bytes_per_row + column / 8] |=
+        image[static_cast<size_t>(row) * r.bytes_per_row + column / 8] |=
             static_cast<unsigned char>(0x80 >> (column % 8));
     }
 
     void set_sample(std::initializer_list<grid_point> points)
     {
-        sample_count = 0;
+        r.sample_count = 0;
         for (const grid_point& p : points)
-            sample_point[sample_count++] = SamplePoint{p.row, p.column, 0.0f, 0.0f};
+            r.sample_point[r.sample_count++] = SamplePoint{p.row, p.column, 0.0f, 0.0f};
     }
 
     rgb_color at(int h, int v) const { return offscreen_pixel(&screen, h, v); }
@@ -119,7 +121,7 @@ protected:
 TEST_F(Panels, HeadingsInTextColourOnBackground)
 {
     const struct { int h, v; } at_[4] = {{10, 7}, {50, 233}, {550, 233}, {10, 385}};
-    draw_headings();
+    draw_headings(r);
     int cells = 0;
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(panel_title[k]);
@@ -144,10 +146,10 @@ TEST_F(Panels, SampleThumbnailSlots)
         SCOPED_TRACE(testing::Message() << "after " << c.drawn_before << " drawings");
         SetUp();
         for (int k = 0; k < c.drawn_before; ++k)
-            draw_sample_thumbnail();   // empty samples: they move the slot and paint nothing
+            draw_sample_thumbnail(r);  // empty samples: they move the slot and paint nothing
         set_sample({{0, 0}, {299, 299}});
-        draw_sample_thumbnail();
-        EXPECT_EQ(sample_slot, static_cast<uint32_t>(c.drawn_before % 62 + 1));
+        draw_sample_thumbnail(r);
+        EXPECT_EQ(r.sample_slot, static_cast<uint32_t>(c.drawn_before % 62 + 1));
         EXPECT_TRUE(same(at(c.origin.h, c.origin.v), sample_color));
         EXPECT_TRUE(same(at(c.origin.h + 29, c.origin.v + 29), sample_color));
         EXPECT_EQ(count(sample_color), 2);
@@ -168,11 +170,11 @@ TEST_F(Panels, SamplePointsReduced)
         SCOPED_TRACE(testing::Message() << "row " << c.grid.row << " column " << c.grid.column);
         SetUp();
         set_sample({c.grid});
-        draw_sample_thumbnail();
+        draw_sample_thumbnail(r);
         EXPECT_TRUE(same(at(c.thumb.h, c.thumb.v), sample_color));
         EXPECT_EQ(count(sample_color), 1);
         offscreen_clear(&screen, marker);
-        draw_sample_large();
+        draw_sample_large(r);
         EXPECT_TRUE(same(at(c.large.h, c.large.v), sample_color));
         EXPECT_EQ(count(sample_color), 1);
         EXPECT_EQ(count(bg_color), 150 * 150 - 1);
@@ -183,14 +185,14 @@ TEST_F(Panels, SamplePointsReduced)
 TEST_F(Panels, EmptySampleLeavesItsThumbnailAndClearsTheLargeView)
 {
     set_sample({{0, 0}});
-    draw_sample_large();                     // something for the empty sample to clear
+    draw_sample_large(r);                    // something for the empty sample to clear
     for (int k = 0; k < 62; ++k)
-        draw_sample_thumbnail();             // every slot shows its origin pixel
-    sample_count = 0;
-    draw_sample_thumbnail();                 // slot 0 again, with nothing to draw
-    EXPECT_EQ(sample_slot, 1u);
+        draw_sample_thumbnail(r);            // every slot shows its origin pixel
+    r.sample_count = 0;
+    draw_sample_thumbnail(r);                // slot 0 again, with nothing to draw
+    EXPECT_EQ(r.sample_slot, 1u);
     EXPECT_TRUE(same(at(10, 410), sample_color));
-    draw_sample_large();
+    draw_sample_large(r);
     EXPECT_EQ(not_in(SAMPLE_VIEW, bg_color), 0);
     EXPECT_EQ(count(sample_color), 62);
     EXPECT_EQ(count(marker), SCREEN_PIXELS - 62 - 150 * 150);
@@ -210,12 +212,12 @@ TEST_F(Panels, InputThumbnailNibbles)
         SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int(c.byte) << " row "
                                         << c.row_in_group);
         SetUp();
-        image[static_cast<size_t>(group + c.row_in_group) * bytes_per_row + byte_column] = c.byte;
-        draw_input_thumbnail(image.data());
+        image[static_cast<size_t>(group + c.row_in_group) * r.bytes_per_row + byte_column] = c.byte;
+        draw_input_thumbnail(r, image.data());
         EXPECT_EQ(same(at(10 + 14, 25 + 10), input_color), c.left);
         EXPECT_EQ(same(at(10 + 15, 25 + 10), input_color), c.right);
         EXPECT_EQ(count(input_color), int(c.left) + int(c.right));
-        EXPECT_EQ(input_slot, 1);
+        EXPECT_EQ(r.input_slot, 1);
     }
 }
 
@@ -226,15 +228,15 @@ TEST_F(Panels, LastImagePixel)
         SCOPED_TRACE(testing::Message() << "column " << k);
         SetUp();
         set_bit(119, 119);
-        input_slot = k;
-        draw_input_thumbnail(image.data());
+        r.input_slot = k;
+        draw_input_thumbnail(r, image.data());
         EXPECT_TRUE(same(at(39 + 30 * k, 54), input_color));
         EXPECT_EQ(count(input_color), 1);
-        EXPECT_EQ(input_slot, k == 16 ? 0 : k + 1);
+        EXPECT_EQ(r.input_slot, k == 16 ? 0 : k + 1);
     }
     SetUp();
     set_bit(119, 119);
-    draw_input_large(image.data());
+    draw_input_large(r, image.data());
     EXPECT_TRUE(same(at(169, 369), input_color));
     EXPECT_EQ(count(input_color), 1);
     EXPECT_EQ(count(bg_color), 120 * 120 - 1);
@@ -246,31 +248,31 @@ TEST_F(Panels, InputStripWraps)
 {
     std::vector<unsigned char> blank(image.size(), 0);
     set_bit(0, 0);
-    draw_input_thumbnail(image.data());               // 1st: (10, 25)
+    draw_input_thumbnail(r, image.data());            // 1st: (10, 25)
     for (int k = 2; k <= 16; ++k)
-        draw_input_thumbnail(blank.data());
-    draw_input_thumbnail(image.data());               // 17th: (490, 25)
+        draw_input_thumbnail(r, blank.data());
+    draw_input_thumbnail(r, image.data());            // 17th: (490, 25)
     EXPECT_TRUE(same(at(490, 25), input_color));
-    EXPECT_EQ(input_slot, 0);
+    EXPECT_EQ(r.input_slot, 0);
     image.assign(image.size(), 0);
     set_bit(119, 119);
-    draw_input_thumbnail(image.data());               // 18th: over the 1st
+    draw_input_thumbnail(r, image.data());            // 18th: over the 1st
     EXPECT_TRUE(same(at(10, 25), input_color));
     EXPECT_TRUE(same(at(39, 54), input_color));
     EXPECT_EQ(count(input_color), 3);
-    EXPECT_EQ(input_slot, 1);
+    EXPECT_EQ(r.input_slot, 1);
 }
 
 // The full-size view draws every bit of a row, including the padding past image_width.
 TEST_F(Panels, FullSizeViewFollowsTheImageSize)
 {
-    image_width = 12;
-    bytes_per_row = 2;
-    image_height = 3;
+    r.image_width = 12;
+    r.bytes_per_row = 2;
+    r.image_height = 3;
     image.assign(6, 0);
     image[1 * 2 + 1] = 0x01;   // row 1, bit 15: padding
     image[2 * 2 + 0] = 0x80;   // row 2, bit 0
-    draw_input_large(image.data());
+    draw_input_large(r, image.data());
     EXPECT_TRUE(same(at(65, 251), input_color));
     EXPECT_TRUE(same(at(50, 252), input_color));
     EXPECT_EQ(count(input_color), 2);
@@ -289,12 +291,12 @@ TEST_F(Panels, InputThumbnailOfAShortLastGroup)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "height " << c.height << " row " << c.row);
         SetUp();
-        image_width = 8;
-        bytes_per_row = 1;
-        image_height = c.height;
+        r.image_width = 8;
+        r.bytes_per_row = 1;
+        r.image_height = c.height;
         std::vector<unsigned char> exact(static_cast<size_t>(c.height), 0);
         exact[static_cast<size_t>(c.row)] = c.byte;
-        draw_input_thumbnail(exact.data());
+        draw_input_thumbnail(r, exact.data());
         EXPECT_TRUE(same(at(c.lit.h, c.lit.v), input_color));
         EXPECT_EQ(count(input_color), c.byte == 0x18 ? 2 : 1);
         EXPECT_EQ(painted_outside({10, 25, 12, 25 + (c.height + 3) / 4}), 0);
@@ -312,9 +314,9 @@ TEST_F(Panels, ResultLabels)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "slot " << c.slot << " place " << c.place);
         SetUp();
-        result_slot = c.slot;
-        draw_result(c.place, c.label);
-        EXPECT_EQ(result_slot, c.slot_after);
+        r.result_slot = c.slot;
+        draw_result(r, c.place, c.label);
+        EXPECT_EQ(r.result_slot, c.slot_after);
         const char text[2] = {c.label, '\0'};
         EXPECT_EQ(text_mismatch(c.at.h, c.at.v, text, sample_color, bg_color), 0);
         // exactly one character cell: one advance wide, one line high
@@ -323,10 +325,10 @@ TEST_F(Panels, ResultLabels)
     }
 
     SetUp();
-    result_slot = 16;
+    r.result_slot = 16;
     for (int place = 0; place < 3; ++place)
-        draw_result(place, 'x');
-    draw_result(0, 'y');   // the next image's first label: column 0
+        draw_result(r, place, 'x');
+    draw_result(r, 0, 'y');  // the next image's first label: column 0
     EXPECT_EQ(text_mismatch(20, 60, "y", sample_color, bg_color), 0);
     EXPECT_EQ(text_mismatch(500, 120, "x", sample_color, bg_color), 0);
 }
@@ -334,20 +336,20 @@ TEST_F(Panels, ResultLabels)
 // Without a drawing context nothing is drawn, but the slots advance as usual.
 TEST_F(Panels, NoContextDrawsNothingButAdvancesSlots)
 {
-    main_window = nullptr;
+    r.main_window = nullptr;
     set_sample({{0, 0}, {150, 150}});
     set_bit(60, 60);
-    draw_headings();
-    draw_input_thumbnail(image.data());
-    draw_input_large(image.data());
-    draw_sample_thumbnail();
-    draw_sample_large();
-    draw_result(0, 'A');
-    draw_result(1, 'B');
-    draw_result(2, 'C');
+    draw_headings(r);
+    draw_input_thumbnail(r, image.data());
+    draw_input_large(r, image.data());
+    draw_sample_thumbnail(r);
+    draw_sample_large(r);
+    draw_result(r, 0, 'A');
+    draw_result(r, 1, 'B');
+    draw_result(r, 2, 'C');
     EXPECT_EQ(count(marker), SCREEN_PIXELS);
-    EXPECT_EQ(sample_slot, 1u);
-    EXPECT_EQ(input_slot, 1);
-    EXPECT_EQ(result_slot, 1);
-    EXPECT_EQ(paint_dc, nullptr);
+    EXPECT_EQ(r.sample_slot, 1u);
+    EXPECT_EQ(r.input_slot, 1);
+    EXPECT_EQ(r.result_slot, 1);
+    EXPECT_EQ(r.paint_dc, nullptr);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -297,36 +298,34 @@ TEST(WholeRun, TenCharactersFillTheStripByDrawings)
             ASSERT_TRUE(same(got.at(h, v), bg_color)) << h << "," << v;
 }
 
-// In one process the slots carry over: a second run puts its thumbnails and labels in the
-// columns after the first run's, and its sample strip starts again at slot 0.
+// With one recogniser the slots carry over (the window program keeps one for its life): a
+// second run puts its thumbnails and labels in the columns after the first run's, and its
+// sample strip starts again at slot 0.
 TEST(WholeRun, SecondRunContinuesTheStrips)
 {
-    static std::vector<std::string> labels;
-    labels.clear();
-    after_rank_hook = [] {
-        labels.push_back({char_table[min_char[0]], char_table[min_char[1]],
-                          char_table[min_char[2]]});
+    const std::unique_ptr<recogniser> state(new recogniser);
+    recogniser& r = *state;
+    std::vector<std::string> labels;
+    r.after_rank = [&labels](recogniser& run) {
+        labels.push_back({char_table[run.min_char[0]], char_table[run.min_char[1]],
+                          char_table[run.min_char[2]]});
     };
-    seed_mode = SEED_ONCE;
-    seed_value = 3;
-    print_run_lines = false;
-    sample_slot = 0;
-    input_slot = 0;
-    result_slot = 0;
+    r.seed_mode = SEED_ONCE;
+    r.seed_value = 3;
+    r.print_run_lines = false;
     platform_window window;
     offscreen_clear(&window, bg_color);
     for (int run = 0; run < 2; ++run)
-        run_recognition(&window, pos_path.c_str(), MAX_CHAR, img_path.c_str(), SIDE, SIDE, "out",
-                        4);
-    after_rank_hook = nullptr;
+        ASSERT_EQ(run_recognition(r, &window, pos_path.c_str(), MAX_CHAR, img_path.c_str(), SIDE, SIDE,
+                                  "out", 4), 0) << r.error;
 
     const std::vector<std::vector<unsigned char>> once = processed_images();
     std::vector<std::vector<unsigned char>> shown = once;
     shown.insert(shown.end(), once.begin(), once.end());
     ASSERT_EQ(labels.size(), shown.size());
-    EXPECT_EQ(input_slot, 6);
-    EXPECT_EQ(result_slot, 6);
-    EXPECT_EQ(sample_slot, 62u);
+    EXPECT_EQ(r.input_slot, 6);
+    EXPECT_EQ(r.result_slot, 6);
+    EXPECT_EQ(r.sample_slot, 62u);
     picture got;
     got.pixels = window.pixels;
     expect_same_picture(expected_picture(shown, MAX_CHAR, labels), got);

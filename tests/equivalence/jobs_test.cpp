@@ -1,15 +1,15 @@
-// glyphon-batch --jobs: the run shared out between worker processes prints, scores and draws
-// exactly what the run in one process does, whatever the number of workers; progress on a
-// terminal counts the images read; a fatal error ends the run where one process would end it;
-// a descriptor that keeps failing ends the parent instead of being polled for ever.
+// glyphon-batch --jobs: the run shared out between worker threads prints, scores and draws
+// exactly what the run on one thread does, whatever the number of threads; progress on a
+// terminal counts the images read; a failure ends the run where one thread would end it; and
+// run_with_jobs itself hands the observers of a run what one thread does.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <pty.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,11 +17,20 @@
 #include "batch_run.h"
 #include "fixture_files.h"
 #include "scratch.h"
+#include "recognition/sample_file.h"
+#include "recognition/state.h"
 #include "tools/batch/jobs.h"
 
 namespace {
 
 const std::string source_dir = GLYPHON_SOURCE_DIR;
+
+sample_set sample_set_of_bytes(const bytes& content)
+{
+    sample_set set;
+    parse_sample_set(reinterpret_cast<const unsigned char*>(content.data()), content.size(), "test", set);
+    return set;
+}
 
 // Real handwriting: the demo stream's 26 images with a blank one after the fifth and a nearly
 // full one after the twentieth (both skipped), and half of an image at the end (thinned and
@@ -97,7 +106,7 @@ run_output run(const demo_files& files, const output_mode& mode, int seed, const
 
 class JobsMode : public testing::TestWithParam<int> {};
 
-TEST_P(JobsMode, SameOutputAsOneProcessWhateverTheWorkerCount)
+TEST_P(JobsMode, SameOutputAsOneThreadWhateverTheThreadCount)
 {
     const demo_files files;
     const output_mode& mode = modes[GetParam()];
@@ -161,15 +170,15 @@ TEST(Jobs, MissingFileIsOneMessage)
     }
 }
 
-// A fatal error in one worker ends the run where a run in one process would end: the images
-// before it reported, its message, nothing after, status 255.
-TEST(Jobs, FatalErrorEndsTheRunWhereOneProcessWould)
+// A failure in one thread ends the run where a run on one thread would end: the images before
+// it reported, its message, nothing after, status 255.
+TEST(Jobs, FatalErrorEndsTheRunWhereOneThreadWould)
 {
     // Character "0" is three points 21 grid units apart: the topology check has no term for an
     // image of one to three input points. The stream: the demo's first four images, a one-pixel
     // image (stream index 4), then the demo's first four again.
     const scratch_folder dir;
-    const std::string sample_path = dir.path("fatal.pos"), image_path = dir.path("fatal.img");
+    const std::string sample_path = dir.path("failing.pos"), image_path = dir.path("failing.img");
     write_file(sample_path, sample_record({{100, 100}, {121, 100}, {142, 100}}));
     const bytes demo = read_file(source_dir + "/input/numeng.1").substr(0, 4 * BATCH_IMAGE_BYTES);
     write_file(image_path, concat({demo, square_image(15, 60, 1), demo}));
@@ -242,70 +251,74 @@ TEST(Jobs, ProgressCountsTheImagesRead)
     }
 }
 
-// receive_answers, in a child process given 5 seconds, on a table of one worker whose
-// descriptor is fd (too_many: 65 such workers, and 64 descriptors allowed to the process): its
-// exit status (-1 when it was still waiting at the alarm) and output.
-struct child_end {
-    int status;
-    std::string out;
+// The run of run_with_jobs in this process, observed in stream order: for every image its
+// place, its candidates' energies as the ranking gets them, and its result.
+struct observed_run {
+    bool ok;
+    std::string error;
+    std::vector<std::string> images;
 };
 
-child_end receive_in_child(int fd, bool too_many)
+observed_run observe(const sample_set& set, int32_t characters, const std::vector<unsigned char>& stream,
+                     int threads)
 {
-    const scratch_folder dir;
-    const std::string out_path = dir.path("out");
-    fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, STDOUT_FILENO);
-        close(out);
-        alarm(5);
-        job_workers = {{getpid(), fd, false, {0}, {}}};
-        if (too_many) {
-            // poll of more descriptors than the process may have open fails with EINVAL
-            rlimit files;
-            getrlimit(RLIMIT_NOFILE, &files);
-            files.rlim_cur = 64;
-            if (setrlimit(RLIMIT_NOFILE, &files) != 0)
-                _exit(122);
-            job_workers.resize(65, job_workers[0]);
-        }
-        for (;;)
-            receive_answers();   // as the parent waits for an answer
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_path)};
+    const std::unique_ptr<recogniser> state(new recogniser);
+    recogniser& r = *state;
+    r.seed_mode = SEED_ONCE;
+    r.seed_value = 7;
+    r.print_run_lines = false;
+    observed_run seen;
+    std::string energies;
+    r.after_match = [&energies](recogniser& run) {
+        energies.assign(reinterpret_cast<const char*>(run.block_energy),
+                        sizeof run.block_energy[0] * static_cast<size_t>(run.block_count));
+    };
+    r.after_rank = [&seen, &energies](recogniser& run) {
+        seen.images.push_back(std::to_string(run.image_number) + " " + std::to_string(run.stream_index) + " " +
+                              std::to_string(run.input_count) + " " + char_table[run.min_char[0]] +
+                              char_table[run.min_char[1]] + char_table[run.min_char[2]] + " " + energies);
+    };
+    seen.ok = run_with_jobs(r, threads, nullptr, set, characters, stream, BATCH_IMAGE_SIDE, BATCH_IMAGE_SIDE, 4);
+    seen.error = r.error;
+    return seen;
 }
 
-// A worker's descriptor that keeps failing, in poll or in read, and a poll that fails end the
-// parent with one line and status 255.
-TEST(Jobs, PersistentReadErrorEndsTheRun)
+// The threads in this process: every image reaches the observers in stream order with the
+// energies and the result of the run on one thread, and a failing image ends the run with its
+// line after the same images.
+TEST(Jobs, ThreadsHandTheObserversWhatOneThreadDoes)
 {
-    const int directory = open("/", O_RDONLY | O_DIRECTORY);   // poll: readable; read: EISDIR
-    ASSERT_GE(directory, 0);
-    int unused[2];
-    ASSERT_EQ(pipe(unused), 0);
-    close(unused[0]);   // a number that is no open descriptor: poll reports it invalid
-    close(unused[1]);
-    const struct {
-        const char* what;
-        int fd;
-        bool too_many;
-        const char* message;
-    } cases[] = {
-        {"read error", directory, false, "glyphon-batch: cannot read from worker [0-9]+: Is a directory\n"},
-        {"invalid descriptor", unused[0], false,
-         "glyphon-batch: cannot read from worker [0-9]+: not an open descriptor\n"},
-        {"poll error", directory, true, "glyphon-batch: cannot wait for the workers: Invalid argument\n"},
-    };
-    for (const auto& c : cases) {
-        const child_end end = receive_in_child(c.fd, c.too_many);
-        EXPECT_EQ(end.status, 255) << c.what;
-        EXPECT_TRUE(std::regex_match(end.out, std::regex(c.message))) << c.what << ": " << end.out;
+    const demo_files files;
+    sample_set demo;
+    std::string error;
+    ASSERT_TRUE(read_sample_set(files.samples.c_str(), demo, error)) << error;
+    const bytes images = read_file(files.images);
+    const std::vector<unsigned char> stream(images.begin(), images.end());
+    const observed_run one = observe(demo, MAX_CHAR, stream, 1);
+    ASSERT_TRUE(one.ok) << one.error;
+    ASSERT_EQ(one.images.size(), 26u);
+    EXPECT_EQ(one.images[5].substr(0, 4), "5 6 ");
+    for (int threads : {2, 5}) {
+        const observed_run many = observe(demo, MAX_CHAR, stream, threads);
+        EXPECT_TRUE(many.ok) << threads << ": " << many.error;
+        EXPECT_TRUE(many.images == one.images) << threads << " threads";
     }
-    close(directory);
+
+    // The sample set and stream of FatalErrorEndsTheRunWhereOneThreadWould.
+    const sample_set three = sample_set_of_bytes(sample_record({{100, 100}, {121, 100}, {142, 100}}));
+    const bytes demo_four = images.substr(0, 4 * BATCH_IMAGE_BYTES);
+    const bytes failing = concat({demo_four, square_image(15, 60, 1), demo_four});
+    const std::vector<unsigned char> failing_stream(failing.begin(), failing.end());
+    const observed_run alone = observe(three, 3, failing_stream, 1);
+    EXPECT_FALSE(alone.ok);
+    EXPECT_EQ(alone.error, "divide by 0 : count1 in check_energy_topology\n");
+    EXPECT_EQ(alone.images.size(), 4u);
+    for (int threads : {2, 3, 5}) {
+        const observed_run many = observe(three, 3, failing_stream, threads);
+        EXPECT_FALSE(many.ok) << threads;
+        EXPECT_EQ(many.error, alone.error) << threads;
+        EXPECT_TRUE(many.images == alone.images) << threads << " threads";
+    }
 }
 
 }  // namespace

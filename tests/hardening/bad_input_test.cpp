@@ -75,12 +75,13 @@ bool unscored(const std::vector<std::string>& row)
 }
 
 // Checks a finished --energies run: `images` processed images at the given stream positions,
-// the characters in `missing` unscored (10000 nine times) in every image, all others scored.
+// the characters in `missing` unscored (10000 nine times) in every image, all others scored;
+// `told` on standard error.
 void expect_scored(const batch_result& r, const std::vector<long long>& streams,
-                   const std::set<int>& missing)
+                   const std::set<int>& missing, const std::string& told = "")
 {
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, told);
     const std::vector<image_block> blocks = parse_energies(r.out);
     ASSERT_EQ(blocks.size(), streams.size()) << r.out;
     for (size_t k = 0; k < blocks.size(); ++k) {
@@ -218,25 +219,30 @@ std::vector<bad_input_case> cases()
          [](const batch_result& r, const std::string& dir) {
              expect_exactly(r, 255, "cannot open file " + dir + "/absent.txt\n");
          }},
-        // Every record of an empty file reads its count as -1: no character is matched.
+        // A file without a single sample with points is no sample file: nothing could be
+        // matched.
         {"empty_sample_file", {}, good_images, with_files({"--energies"}),
-         [](const batch_result& r, const std::string&) {
-             std::set<int> all;
-             for (int c = 0; c < 62; ++c)
-                 all.insert(c);
-             expect_scored(r, {0, 1, 2}, all);
+         [](const batch_result& r, const std::string& dir) {
+             expect_fatal_line(r, dir + "/samples.pos", {"holds no sample with points"});
          }},
+        // A stream shorter than one image holds nothing to recognise.
         {"empty_image_stream", good_samples, {}, with_files({"--plain"}),
-         [](const batch_result& r, const std::string&) { expect_exactly(r, 0, ""); }},
-        // The count of record 1 is cut after two bytes: it reads -1, like a missing record.
+         [](const batch_result& r, const std::string& dir) {
+             expect_exactly(r, 255, "glyphon-batch: " + dir + "/images.img holds 0 bytes, less than one image "
+                                    "of 1800 bytes\n");
+         }},
+        // The count of record 1 is cut after two bytes: the file ends after record 0, and the
+        // characters from '1' on are missing records, never matched (told on standard error).
         {"sample_file_cut_inside_a_count",
          concat({sample_record(grid_points(0)), {0x31, 0x00}}), good_images,
          with_files({"--energies"}),
-         [](const batch_result& r, const std::string&) {
+         [](const batch_result& r, const std::string& dir) {
              std::set<int> missing;
              for (int c = 1; c < 62; ++c)
                  missing.insert(c);
-             expect_scored(r, {0, 1, 2}, missing);
+             expect_scored(r, {0, 1, 2}, missing,
+                           "glyphon-batch: sample file " + dir + "/samples.pos holds 1 records: characters "
+                           "from '1' on are never matched\n");
          }},
         {"sample_file_cut_inside_a_record", concat({sample_record(grid_points(0)), cut_record()}),
          good_images, with_files({}),
@@ -273,10 +279,16 @@ std::vector<bad_input_case> cases()
          good_images, with_files({"--energies"}),
          [](const batch_result& r, const std::string&) { expect_scored(r, {0, 1, 2}, {}); }},
         {"sample_file_of_61_records", sample_file(61), good_images, with_files({"--energies"}),
-         [](const batch_result& r, const std::string&) { expect_scored(r, {0, 1, 2}, {61}); }},
-        // One byte, then 1799 bytes of 0xFF: a nearly full image, never drawn nor matched.
+         [](const batch_result& r, const std::string& dir) {
+             expect_scored(r, {0, 1, 2}, {61},
+                           "glyphon-batch: sample file " + dir + "/samples.pos holds 61 records: characters "
+                           "from 'z' on are never matched\n");
+         }},
         {"image_stream_of_1_byte", good_samples, {0x00}, with_files({"--plain"}),
-         [](const batch_result& r, const std::string&) { expect_exactly(r, 0, ""); }},
+         [](const batch_result& r, const std::string& dir) {
+             expect_exactly(r, 255, "glyphon-batch: " + dir + "/images.img holds 1 bytes, less than one image "
+                                    "of 1800 bytes\n");
+         }},
         // The trailing 5 bytes plus 1795 bytes of 0xFF pass pattern generation but the buffer
         // ends the stream: three images are recognised, not four.
         {"image_stream_of_3_images_and_5_bytes", good_samples,
@@ -289,19 +301,17 @@ std::vector<bad_input_case> cases()
                             "processing image No.0 \nmatched : processing image No.1 \n"
                             "matched : processing image No.2 \nmatched : ");
          }},
-        // Reading /proc/self/mem at offset 0 fails with EIO: a read error of the stream ends
-        // the run as its end does.
+        // Reading /proc/self/mem at offset 0 fails with EIO: the stream and the sample file are
+        // read whole before the run, and a read error of either ends it before it starts.
         {"image_stream_read_error", good_samples, good_images,
          {"--samples", "@SAMPLES@", "--images", "/proc/self/mem", "--plain"},
-         [](const batch_result& r, const std::string&) { expect_exactly(r, 0, ""); }},
-        // A read error of the sample file reads every word as -1: no character is matched.
+         [](const batch_result& r, const std::string&) {
+             expect_exactly(r, 255, "cannot open file /proc/self/mem\n");
+         }},
         {"sample_file_read_error", good_samples, good_images,
          {"--samples", "/proc/self/mem", "--images", "@IMAGES@", "--energies"},
          [](const batch_result& r, const std::string&) {
-             std::set<int> all;
-             for (int c = 0; c < 62; ++c)
-                 all.insert(c);
-             expect_scored(r, {0, 1, 2}, all);
+             expect_exactly(r, 255, "cannot open file /proc/self/mem\n");
          }},
         {"image_stream_all_ff", good_samples, bytes(2 * BATCH_IMAGE_BYTES, '\xFF'),
          with_files({"--labels", "@DIR@/labels.txt"}),
@@ -316,7 +326,7 @@ std::vector<bad_input_case> cases()
          [](const batch_result& r, const std::string&) { expect_usage(r); }},
         {"cell_0", good_samples, good_images, with_files({"--cell", "0"}),
          [](const batch_result& r, const std::string&) { expect_usage(r); }},
-        // With worker processes: the same handling, one message, the same statuses.
+        // With worker threads: the same handling, one message, the same statuses.
         {"jobs_missing_image_stream", good_samples, good_images,
          {"--samples", "@SAMPLES@", "--images", "@DIR@/absent.img", "--jobs", "2"},
          [](const batch_result& r, const std::string& dir) {
@@ -337,9 +347,11 @@ std::vector<bad_input_case> cases()
         // "2"): image 2 is not scored; one first place, two in the top three.
         {"labels_shorter_than_stream", sample_file(1), good_images,
          with_files({"--labels", "@DIR@/short.txt"}),
-         [](const batch_result& r, const std::string&) {
+         [](const batch_result& r, const std::string& dir) {
              EXPECT_EQ(r.status, 0);
-             EXPECT_EQ(r.err, "");
+             EXPECT_EQ(r.err, "glyphon-batch: sample file " + dir + "/samples.pos holds 1 records: characters "
+                              "from '1' on are never matched\n"
+                              "glyphon-batch: labels file " + dir + "/short.txt has 2 lines, the stream 3 images\n");
              EXPECT_EQ(tail_lines(r.out, 2),
                        "accuracy: 2 images, top1 50.0%, top3 100.0%, folded top1 50.0%, top3 100.0%\n"
                        "skipped: 0 images\n");
@@ -348,9 +360,10 @@ std::vector<bad_input_case> cases()
         // (not in the top three) and "0" (first).
         {"labels_with_a_blank_line", sample_file(1), good_images,
          with_files({"--labels", "@DIR@/blank.txt"}),
-         [](const batch_result& r, const std::string&) {
+         [](const batch_result& r, const std::string& dir) {
              EXPECT_EQ(r.status, 0);
-             EXPECT_EQ(r.err, "");
+             EXPECT_EQ(r.err, "glyphon-batch: sample file " + dir + "/samples.pos holds 1 records: characters "
+                              "from '1' on are never matched\n");
              EXPECT_EQ(tail_lines(r.out, 2),
                        "accuracy: 2 images, top1 50.0%, top3 50.0%, folded top1 50.0%, top3 50.0%\n"
                        "skipped: 0 images\n");

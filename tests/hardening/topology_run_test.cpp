@@ -11,7 +11,7 @@ struct topology_case {
     const char* name;
     point_list points;   // record 0; the file holds nothing else
     bool plain;
-    int jobs;                                           // worker processes, 0: none
+    int jobs;                                           // worker threads, 0: none
     int status;
     const char* out;
 };
@@ -32,7 +32,7 @@ TEST_P(topology_run, ends_on_no_terms)
     const std::string& dir = scratch.dir;
     write_file(dir + "/samples.pos", sample_record(c.points));
     // One ink pixel: one input point, so records of 1 to 4 points pass the filter; the missing
-    // records 1 .. 61 read their counts as -1 and are not matched.
+    // records 1 .. 61 are not matched (told on standard error).
     write_file(dir + "/images.img", square_image(60, 60, 1));
     std::vector<std::string> args = {"--seed", "1", "--samples", dir + "/samples.pos",
                                      "--images", dir + "/images.img"};
@@ -45,7 +45,8 @@ TEST_P(topology_run, ends_on_no_terms)
     const batch_result r = run_batch(args);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "glyphon-batch: sample file " + dir + "/samples.pos holds 1 records: characters from '1' on "
+                     "are never matched\n");
     if (c.out != nullptr)
         EXPECT_EQ(r.out, c.out);
     else
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         topology_case{"three_points_21_apart", {{100, 100}, {100, 121}, {121, 100}}, false, 0, 255, NO_TERMS},
         topology_case{"three_points_21_apart_plain", {{100, 100}, {100, 121}, {121, 100}}, true, 0, 255,
                       "processing image No.0 \ndivide by 0 : count1 in check_energy_topology\n"},
-        topology_case{"three_points_21_apart_two_workers", {{100, 100}, {100, 121}, {121, 100}}, false,
+        topology_case{"three_points_21_apart_two_threads", {{100, 100}, {100, 121}, {121, 100}}, false,
                       2, 255, NO_TERMS},
         topology_case{"four_points_on_a_diagonal_15_apart", {{0, 0}, {15, 15}, {30, 30}, {45, 45}},
                       false, 0, 255, NO_TERMS},

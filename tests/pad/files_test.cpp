@@ -14,9 +14,9 @@
 namespace {
 
 // The sample set of `blocks` blocks: record c of block b is a short bar of c + b + 1 points.
-sample_set bars(int blocks)
+record_set bars(int blocks)
 {
-    sample_set set;
+    record_set set;
     for (int b = 0; b < blocks; ++b)
         for (int c = 0; c < 62; ++c) {
             sample_record r;
@@ -108,13 +108,13 @@ TEST(PadFiles, SampleFilesOfWholeBlocksAreTakenOthersGetOneReason)
     for (const bad_case& c : cases) {
         const std::string path = scratch.path("bad.pos");
         ASSERT_TRUE(write_file(path, c.content));
-        sample_set set;
+        record_set set;
         std::string error;
         EXPECT_FALSE(load_sample_set(path, set, error)) << c.what;
         EXPECT_NE(error.find(path), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
     }
-    sample_set set;
+    record_set set;
     std::string error;
     EXPECT_FALSE(load_sample_set(scratch.path("none.pos"), set, error));
     EXPECT_FALSE(load_sample_set(scratch.dir, set, error));
@@ -181,8 +181,8 @@ TEST(PadFiles, PersonalSamplesOneBlockPerRoundShippedWhereNotTaught)
     teach_drawings drawings;
     drawings.drawing[char_index('L')] = {drawing(0), drawing(40)};
     drawings.drawing[char_index('7')] = {drawing(0)};
-    const sample_set shipped = bars(1);
-    const sample_set mine = personal_samples(drawings, shipped);
+    const record_set shipped = bars(1);
+    const record_set mine = personal_samples(drawings, shipped);
     ASSERT_EQ(mine.blocks(), 2);
     const int L = char_index('L'), seven = char_index('7');
     // The count: SAMPLE_FACTOR times the median input count of the character's drawings, at
@@ -209,20 +209,27 @@ namespace {
 
 TEST(PadReading, CountingPointsBetweenReadingsLeavesTheReadingsInput)
 {
-    // Teaching counts a drawing's input points between two readings; the core keeps the input
-    // points of its last reading until the next one, which frees them.
+    // Teaching counts a drawing's input points between two readings, on a recogniser of its
+    // own: the count is the reading's, and the next reading of the same drawing (on any number
+    // of threads) finds what the first found.
     scratch_folder scratch;
     const std::string samples = scratch.path("bars.pos");
     ASSERT_TRUE(replace_sample_file(samples, bars(1)));
-    const reading_result first = read_drawing(drawing(0), samples, 1, 1);
+    record_set set;
+    std::string error;
+    ASSERT_TRUE(load_sample_set(samples, set, error)) << error;
+    const reading_result first = read_drawing(drawing(0), set, 1, 1);
     ASSERT_TRUE(first.read);
     EXPECT_GT(input_point_count(drawing(40)), 0u);
-    EXPECT_EQ(input_count, first.input.size());
-    const reading_result again = read_drawing(drawing(0), samples, 1, 1);
-    ASSERT_TRUE(again.read);
-    EXPECT_EQ(std::string(again.best, 3), std::string(first.best, 3));
-    EXPECT_EQ(again.rank_sum[0], first.rank_sum[0]);
-    EXPECT_EQ(again.bent.size(), first.bent.size());
+    EXPECT_EQ(input_point_count(drawing(0)), first.input.size());
+    for (int threads : {1, 3}) {
+        const reading_result again = read_drawing(drawing(0), set, 1, 1, threads);
+        ASSERT_TRUE(again.read) << threads;
+        EXPECT_EQ(std::string(again.best, 3), std::string(first.best, 3)) << threads;
+        EXPECT_EQ(again.rank_sum[0], first.rank_sum[0]) << threads;
+        EXPECT_EQ(again.input.size(), first.input.size()) << threads;
+        EXPECT_EQ(again.bent.size(), first.bent.size()) << threads;
+    }
 }
 
 }  // namespace

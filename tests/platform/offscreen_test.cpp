@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/draw.h"
 #include "platform/offscreen.h"
 #include "platform/text_raster.h"
+#include "recognition/state.h"
 #include "scratch.h"
 
 namespace {
@@ -138,20 +140,21 @@ TEST(Offscreen, NoWindowGivesNoContext)
 // turned on again, the same routines paint.
 TEST(Offscreen, UndrawnWindowGivesNoContext)
 {
+    const std::unique_ptr<recogniser> state(new recogniser);
+    recogniser& r = *state;
     platform_window window = fresh_window();
-    main_window = &window;
-    sample_count = 0;
+    r.main_window = &window;
+    r.sample_count = 0;
     offscreen_set_drawn(&window, false);
     EXPECT_EQ(platform_acquire(&window), nullptr);
-    draw_headings();
-    draw_sample_large();
-    draw_sample_thumbnail();
+    draw_headings(r);
+    draw_sample_large(r);
+    draw_sample_thumbnail(r);
     EXPECT_EQ(painted_count(window), 0);
     offscreen_set_drawn(&window, true);
-    draw_headings();
-    draw_sample_large();
+    draw_headings(r);
+    draw_sample_large(r);
     EXPECT_GT(painted_count(window), 0);
-    main_window = nullptr;
 }
 
 // glyphon-batch draws only when a picture is asked for: the text of a run is the same either way.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "recognition/sample_file.h"
@@ -47,13 +48,14 @@ TEST_P(SamplesPointCount, RefusesMoreThanTheRecogniserReads)
     const std::string out = read_file(scratch.path("stdout"));
     if (c.written) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << out;
-        FILE* stream = fopen(scratch.path("out.pos").c_str(), "rb");
-        ASSERT_NE(stream, nullptr);
-        sample_path = "out.pos";
-        sample_char = 0;
-        read_sample(stream);
-        EXPECT_EQ(sample_count, MAX_POINT);
-        fclose(stream);
+        sample_set set;
+        std::string error;
+        ASSERT_TRUE(read_sample_set(scratch.path("out.pos").c_str(), set, error)) << error;
+        EXPECT_EQ(set.fault, "");
+        const std::unique_ptr<recogniser> state(new recogniser);
+        recogniser& r = *state;
+        read_sample(r, set, 0, 0);
+        EXPECT_EQ(r.sample_count, MAX_POINT);
     } else {
         EXPECT_EQ(WEXITSTATUS(status), 255);
         EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;

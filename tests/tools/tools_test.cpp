@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -205,21 +206,22 @@ TEST(SampleWriter, RoundTripsThroughTheRecognisersReader)
     const scratch_folder scratch;
     const std::string path = scratch.path("round.pos");
     ASSERT_TRUE(write_sample_file(path, records));
-    FILE* stream = fopen(path.c_str(), "rb");
-    ASSERT_NE(stream, nullptr);
-    sample_path = path.c_str();
+    sample_set set;
+    std::string error;
+    ASSERT_TRUE(read_sample_set(path.c_str(), set, error)) << error;
+    EXPECT_EQ(set.fault, "");
+    const std::unique_ptr<recogniser> state(new recogniser);
+    recogniser& r = *state;
     for (size_t k = 0; k < records.size(); ++k) {
-        sample_char = static_cast<int32_t>(k);
-        read_sample(stream);
-        ASSERT_EQ(sample_count, static_cast<int32_t>(records[k].size()));
+        read_sample(r, set, 0, static_cast<int32_t>(k));
+        ASSERT_EQ(r.sample_count, static_cast<int32_t>(records[k].size()));
         for (size_t i = 0; i < records[k].size(); ++i) {
-            EXPECT_EQ(sample_point[i].x, records[k][i].x);
-            EXPECT_EQ(sample_point[i].y, records[k][i].y);
+            EXPECT_EQ(r.sample_point[i].x, records[k][i].x);
+            EXPECT_EQ(r.sample_point[i].y, records[k][i].y);
         }
     }
-    read_sample(stream);   // past the last record
-    EXPECT_EQ(sample_count, -1);
-    fclose(stream);
+    read_sample(r, set, 0, static_cast<int32_t>(records.size()));   // past the last record
+    EXPECT_EQ(r.sample_count, -1);
 
     std::vector<sample_record> back;
     ASSERT_TRUE(read_sample_file(path, back));
@@ -250,17 +252,22 @@ TEST(StreamWriter, WritesWholeImagesAndLabels)
     EXPECT_EQ(read, (std::vector<char>{'a', 'Z'}));
 }
 
-// The sheet's reader goes through the recogniser's: a negative count, which read_sample takes
-// for a record without points, and a file cut inside a count are refused with one line.
-TEST(SampleReaderDeathTest, RefusesNegativeCountsAndCutCounts)
+// The tools' reader goes through the recogniser's: a record that the recogniser refuses ends
+// the tool with its line; a negative count is a record without points, and a file cut inside
+// a count ends after the records before it.
+TEST(SampleReaderDeathTest, RefusesWhatTheRecogniserRefuses)
 {
     const scratch_folder scratch;
-    const std::string path = scratch.path("bad-count.pos");
+    const std::string path = scratch.path("bad.pos");
+    const std::string too_many("\x09\x07\0\0", 4);   // a count of 1801
     const struct {
         std::string bytes;
         const char* message;
-    } cases[] = {{std::string("\xfe\xff\xff\xff", 4), "record 0 has a negative point count"},
-                 {std::string("\0\0\0\0\x01\0", 6), "record 1 ends inside its point count"}};
+    } cases[] = {{too_many, "record 0 \\('0'\\) has 1801 points, more than 1800"},
+                 {std::string("\x01\0\0\0\x2c\x01\0\0\x05\0\0\0", 12),
+                  "record 0 \\('0'\\) point 0 at \\(300, 5\\) is outside the 300 x 300 grid"},
+                 {std::string("\x02\0\0\0\x01\0\0\0\x01\0\0\0", 12),
+                  "record 0 \\('0'\\) ends after 1 of its 2 points"}};
     for (const auto& c : cases) {
         ASSERT_TRUE(write_file(path, c.bytes));
         std::vector<sample_record> records;
@@ -268,6 +275,13 @@ TEST(SampleReaderDeathTest, RefusesNegativeCountsAndCutCounts)
         EXPECT_EXIT((dup2(2, 1), read_sample_file(path, records)), testing::ExitedWithCode(255),
                     c.message);
     }
+
+    ASSERT_TRUE(write_file(path, std::string("\xfe\xff\xff\xff\0\0\0\0\x01\0", 10)));
+    std::vector<sample_record> records;
+    ASSERT_TRUE(read_sample_file(path, records));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(records[0].empty());
+    EXPECT_TRUE(records[1].empty());
 }
 
 }  // namespace
