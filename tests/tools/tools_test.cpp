@@ -54,6 +54,28 @@ TEST(HersheyParser, JoinsAGlyphContinuedOnTheNextLine)
     EXPECT_EQ(glyphs[0][0].size(), 2u);
 }
 
+TEST(HersheyParser, AMalformedGlyphIsRefusedWithItsLine)
+{
+    const struct {
+        std::string text;
+        int line;
+        const char* message;
+    } cases[] = {
+        {"12345  9MWRFRT RRYQZR[SZRY\n\n  7\n", 3, "bad Hershey font f.jhf: line 3: glyph 1 is too short"},
+        {"    1  5NVRF\nRT\n", 1,   // continued on line 2, still short at the end
+         "bad Hershey font f.jhf: line 1: glyph 0 has 5 vertices but 6 characters"},
+        {"    1  0NV\n", 1, "bad Hershey font f.jhf: line 1: glyph 0 has 0 vertices but 2 characters"}};
+    for (const auto& c : cases) {
+        const parse_result<std::vector<trajectory>> got = parse_hershey(c.text, "f.jhf");
+        ASSERT_FALSE(got.ok()) << c.text;
+        EXPECT_EQ(got.error->line, c.line);
+        EXPECT_EQ(got.error->message, c.message);
+    }
+    const parse_result<std::vector<trajectory>> missing = read_hershey_font("/nonexistent.jhf");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error->message, "cannot open file /nonexistent.jhf");
+}
+
 // The L of L.png and L.pbm: ink rows 1-8, a bar of columns 2-3 and a foot of rows 7-8 to column
 // 9, so the 8 x 8 ink box scales by 10 exactly onto rows and columns 20 .. 99.
 class ImageReader : public testing::TestWithParam<const char*> {};

@@ -22,8 +22,10 @@ parse_result<std::vector<trajectory>> parse_hershey(const std::string& text,
             line.pop_back();
         if (line.find_first_not_of(' ') == std::string::npos)
             continue;
+        // A fault is named by the line where its glyph starts.
+        const int first_line = line_number;
         const std::string where = "bad Hershey font " + name + ": line " +
-                                  std::to_string(line_number) + ": glyph " +
+                                  std::to_string(first_line) + ": glyph " +
                                   std::to_string(glyphs.size());
         if (line.size() < 8) {
             result.error = line_error(name, line_number, where + " is too short");
@@ -38,7 +40,7 @@ parse_result<std::vector<trajectory>> parse_hershey(const std::string& text,
             pairs += line;
         }
         if (vertices < 1 || static_cast<int>(pairs.size()) < 2 * vertices) {
-            result.error = line_error(name, line_number,
+            result.error = line_error(name, first_line,
                                       where + " has " + std::to_string(vertices) +
                                           " vertices but " + std::to_string(pairs.size()) +
                                           " characters");

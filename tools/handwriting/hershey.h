@@ -12,7 +12,8 @@ inline constexpr int HERSHEY_FIRST_CODE = 32;
 
 // A Hershey font's text: glyph k is the character of code HERSHEY_FIRST_CODE + k, an empty
 // trajectory where the font has no glyph. name is used for messages only. A glyph too short
-// for its header or with fewer characters than its vertex count is refused with its line.
+// for its header or with fewer characters than its vertex count is refused with the line where
+// it starts.
 parse_result<std::vector<trajectory>> parse_hershey(const std::string& text,
                                                     const std::string& name);
 // Reads and parses the font file at path.
