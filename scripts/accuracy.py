@@ -326,11 +326,13 @@ def choose(select, fold_lines, held, writers):
     by_k = {k: score(cases, lambda c, k=k: decide(chars_of("all", c), k)).top1() for k in VOTES}
     k = max(VOTES, key=lambda v: (by_k[v], -v))
     full = by_k[k]
-    by_n = {n: score(cases, lambda c, n=n: decide(chars_of(("short", n), c), k)).top1()
-            for n in SHORTLISTS}
-    # The smallest shortlist within half a point of the best one.
-    top_n = max(by_n.values())
-    n = min(v for v in SHORTLISTS if by_n[v] >= top_n - 0.005)
+    by_n = {}
+    for v in SHORTLISTS:
+        got = score(cases, lambda c, v=v: decide(chars_of(("short", v), c), k))
+        by_n[v] = (got.top1(), got.t3 / max(got.n, 1))
+    # The shortlist with the most top-1 plus top-3 (a short list loses top-3 first), the
+    # smaller of equals.
+    n = max(SHORTLISTS, key=lambda v: (round(by_n[v][0] + by_n[v][1], 9), -v))
     tops = [decide(chars_of("all", c), k) for c in cases]
     size = choose_size(cases, tops, writers, lambda c, how: writers.relative(c.key, how))
     by_w = {}
@@ -466,6 +468,7 @@ def report(args, work, seeds, chosen, keys_of, writers):
                 t = float(open("%s-p%s-s%d.energies.seconds" % (base, proto, seed)).read())
                 seconds.setdefault(proto, []).append(1000.0 * t / len(cases))
             seconds.setdefault("blocks", []).append(blocks)
+            seconds.setdefault("16", []).append(16.0 / blocks * seconds["all"][-1])
             seconds.setdefault("short", []).append(
                 1000.0 * float(open("%s-p4-s%d.energies.seconds" % (base, seed)).read()) / len(cases)
                 + (n * (blocks - 4)) / (62.0 * blocks) * seconds["all"][-1])
@@ -490,6 +493,12 @@ def report(args, work, seeds, chosen, keys_of, writers):
                 lambda c: sized(decide(chars_of("all", c), k), c, 5))
             add("shortlist: 4 chosen blocks, then the N best characters' drawings, vote",
                 lambda c: decide(chars_of(("short", n), c), k))
+            for v in SHORTLISTS:
+                add("shortlist of N = %d at every fold (not chosen: for comparison), vote" % v,
+                    lambda c, v=v: decide(chars_of(("short", v), c), k))
+                seconds.setdefault("short%d" % v, []).append(
+                    1000.0 * float(open("%s-p4-s%d.energies.seconds" % (base, seed)).read()) / len(cases)
+                    + (v * (blocks - 4)) / (62.0 * blocks) * seconds["all"][-1])
             add("the same + size rule (median of all drawings)",
                 lambda c: sized(decide(chars_of(("short", n), c), k), c, None))
             add("the same + size rule (median of 5 other drawings)",
@@ -517,16 +526,20 @@ def report(args, work, seeds, chosen, keys_of, writers):
             cost = ms("4")
         elif name.startswith("every"):
             cost = ms("all") + " (%d-%d blocks)" % (min(seconds["blocks"]), max(seconds["blocks"]))
+        elif name.startswith("K = 16"):
+            cost = ms("16") + " (estimated)"
+        elif name.startswith("shortlist of N = "):
+            cost = ms("short" + name.split()[4]) + " (estimated)"
         elif name.startswith("shortlist"):
             cost = ms("short") + " (estimated)"
         cells = ["%.1f / %.1f / %.1f" % by_seed[s].row() for s in seeds]
         say("| %s | %s | %s |" % (name, " | ".join(cells), cost))
     say()
-    say("training-writer top-1 by k (fold: k=top-1 %):")
+    say("training-writer top-1 by k (k=top-1 %), by N (N=top-1/top-3 %):")
     for held, _ in GROUPS:
         c = chosen[held]
         say("  %s: %s; by N with k %d: %s" % (held, " ".join("%d=%.1f" % (k, 100 * v) for k, v in c["by_k"].items()),
-                                             c["k"], " ".join("%d=%.1f" % (n, 100 * v) for n, v in c["by_n"].items())))
+                                             c["k"], " ".join("%d=%.1f/%.1f" % (n, 100 * v[0], 100 * v[1]) for n, v in c["by_n"].items())))
     with open(os.path.join(work, "accuracy-table.md"), "w") as f:
         f.write("\n".join(out) + "\n")
 
