@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -290,21 +292,28 @@ static void share_input(const recogniser& r, recogniser& helper)
     helper.input_extent_y = r.input_extent_y;
 }
 
+// Candidates a thread takes at a time in match_spread: a few, so that threads that drew cheap
+// candidates (small samples, or none the filter lets through) take more.
+constexpr int32_t SPREAD_CHUNK = 4;
+
 // Every candidate's energies for the current input, spread over `threads` recognisers (r and
-// r.helpers): candidates in ranges of about equal size, each range from the generator state
-// that a match of all candidates in order reaches at its first one, so that the energies and
-// candidate_generator are those of one recogniser matching them all. r.generator ends as that
-// match would leave it.
+// r.helpers): each takes SPREAD_CHUNK candidates at a time, as they come free, and matches them
+// from the generator state that a match of all candidates in order reaches at the first of
+// them, so that the energies and candidate_generator are those of one recogniser matching them
+// all. r.generator ends as that match would leave it.
 static bool match_spread(recogniser& r, int32_t cell, int threads)
 {
     const int32_t total = r.block_count * r.char_count;
-    if (threads > total)
-        threads = total;
+    const int32_t chunks = (total + SPREAD_CHUNK - 1) / SPREAD_CHUNK;
+    if (threads > chunks)
+        threads = chunks;
     while (static_cast<int>(r.helpers.size()) < threads - 1)
         r.helpers.push_back(std::unique_ptr<recogniser>(new recogniser));
-    std::vector<int32_t> first(threads + 1);
-    for (int t = 0; t <= threads; ++t)
-        first[t] = static_cast<int32_t>(static_cast<int64_t>(total) * t / threads);
+    // The draws before each chunk, from the candidates' record counts.
+    std::vector<uint64_t> draws_before(chunks + 1, 0);
+    for (int32_t j = 0; j < chunks; ++j)
+        draws_before[j + 1] = draws_before[j] +
+                              candidate_draws(r, j * SPREAD_CHUNK, std::min(total, (j + 1) * SPREAD_CHUNK));
     const random_state start = r.generator;
     std::vector<recogniser*> worker(threads);
     worker[0] = &r;
@@ -314,47 +323,54 @@ static bool match_spread(recogniser& r, int32_t cell, int threads)
         if (worker[t]->input_count != r.input_count)
             return fail(r, "memory allocation error in main\n");
     }
-    std::vector<bool> ok(threads, false);
-    std::vector<std::thread> running;
-    for (int t = threads - 1; t >= 0; --t) {
+    std::atomic<int32_t> next_chunk{0};
+    std::vector<char> ok(threads, 1);   // char, not bool: the threads write their own entries
+    std::vector<std::vector<int32_t>> taken(threads);   // the chunks each worker matched
+    auto work = [&](int t) {
         recogniser& w = *worker[t];
-        w.generator = start;
-        skip_random(w.generator, candidate_draws(r, 0, first[t]));
         w.shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * r.input_count));
-        if (w.shuffle_order == nullptr)
-            continue;
-        auto work = [&w, &ok, &first, t, cell] { ok[t] = match_candidate_range(w, cell, first[t], first[t + 1]); };
-        if (t == 0)
-            work();
-        else
-            running.emplace_back(work);
-    }
+        if (w.shuffle_order == nullptr) {
+            ok[t] = false;
+            return;
+        }
+        for (int32_t j; ok[t] && (j = next_chunk.fetch_add(1)) < chunks;) {
+            w.generator = start;
+            skip_random(w.generator, draws_before[j]);
+            ok[t] = match_candidate_range(w, cell, j * SPREAD_CHUNK, std::min(total, (j + 1) * SPREAD_CHUNK));
+            taken[t].push_back(j);
+        }
+        free(w.shuffle_order);
+        w.shuffle_order = nullptr;
+    };
+    std::vector<std::thread> running;
+    for (int t = 1; t < threads; ++t)
+        running.emplace_back(work, t);
+    work(0);
     for (std::thread& thread : running)
         thread.join();
     bool all = true;
     for (int t = 0; t < threads; ++t) {
         recogniser& w = *worker[t];
-        free(w.shuffle_order);
-        w.shuffle_order = nullptr;
         if (!ok[t] && all) {
             all = false;
             r.error = w.error.empty() ? "memory allocation error in main\n" : w.error;
         }
         if (t == 0)
             continue;
-        for (int32_t n = first[t]; n < first[t + 1]; ++n) {
-            const int32_t b = n / r.char_count, c = n % r.char_count;
-            for (int e = 0; e < 9; ++e)
-                r.block_energy[b][c][e] = w.block_energy[b][c][e];
-            r.candidate_generator[b][c] = w.candidate_generator[b][c];
-        }
+        for (const int32_t j : taken[t])
+            for (int32_t n = j * SPREAD_CHUNK; n < std::min(total, (j + 1) * SPREAD_CHUNK); ++n) {
+                const int32_t b = n / r.char_count, c = n % r.char_count;
+                for (int e = 0; e < 9; ++e)
+                    r.block_energy[b][c][e] = w.block_energy[b][c][e];
+                r.candidate_generator[b][c] = w.candidate_generator[b][c];
+            }
     }
     // char_energy ends with the last block's rows, as a match in one recogniser leaves it.
     for (int32_t c = 0; c < r.char_count; ++c)
         for (int e = 0; e < 9; ++e)
             r.char_energy[c][e] = r.block_energy[r.block_count - 1][c][e];
     r.generator = start;
-    skip_random(r.generator, candidate_draws(r, 0, total));
+    skip_random(r.generator, draws_before[chunks]);
     return all;
 }
 

@@ -11,7 +11,9 @@
 #                                        samples read their second drawings, and the reverse
 # Environment: VARIANTS, the choices measured (default "one fixed4"): one (one sample per
 # character, as data/numeng.pos is chosen), fixedK (K samples each, as data/numeng-multi.pos),
-# budgetK (62 x K samples, more where they gain most); SEED (7) of the measuring runs.
+# budgetK (62 x K samples, more where they gain most), all (after fixed4: those four blocks, then
+# every further training drawing and the fonts, as data/numeng-all.pos is made; the decisions
+# over it: scripts/accuracy.py measure); SEED (7) of the measuring runs.
 set -euo pipefail
 own=0
 if [ "${1:-}" = --own ]; then own=1; shift; fi
@@ -72,7 +74,10 @@ for g in "${groups[@]}"; do
         --weights 1,2,1,2 -o "$name-first.choices" > "$name-first.select" 2>&1
     fi
     for v in $variants; do
-      if [ "$v" != one ]; then
+      if [ "$v" = all ]; then
+        python3 "$here/accuracy.py" all-choices --first "$name-fixed4.choices" \
+          --candidates "$work/candidates-f2.24.txt" --writers "$2" -o "$name-all.choices"
+      elif [ "$v" != one ]; then
         "$build/glyphon-select" "${select_common[@]}" --candidate-writers "$2" --choose-writers "$2" \
           --weights 1,2,1,2 --start "$name-first.choices" --prototypes "${v//[a-z]/}" \
           --allocate "${v//[0-9]/}" -o "$name-$v.choices" > "$name-$v.select" 2>&1

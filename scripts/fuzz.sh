@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang (AddressSanitizer + UBSan), replays every committed
 # regression input, then fuzzes each target for a bounded time from its committed seed corpus.
 # Fails on any crash, sanitizer report, leak or timeout.
-#   FUZZ_SECONDS  time per target (default 60)
+#   FUZZ_SECONDS  time per target (default 60; the text readers' targets take a share of it)
 # A long campaign instead (outside CI): FUZZ_RUNS executions per target shared by FUZZ_WORKERS
 # worker processes (libFuzzer -jobs/-workers, niced), then the inputs that add coverage merged
 # into fuzz/corpus/<target> (-merge=1), to be committed:
@@ -11,7 +11,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 build=build-fuzz
-targets=(sample_fuzzer image_fuzzer run_fuzzer)
+targets=(sample_fuzzer image_fuzzer run_fuzzer uji_fuzzer labels_fuzzer choices_fuzzer)
+
+# Seconds of one target in the bounded run. The text readers are small and fast (the labels and
+# choices readers tens of thousands of inputs a second), so a share of FUZZ_SECONDS covers them
+# and the stage stays short on two cores: half for the UJI reader, a sixth for the other two.
+seconds_of() {
+  local s=$seconds
+  case $1 in
+    uji_fuzzer) s=$((seconds / 2)) ;;
+    labels_fuzzer | choices_fuzzer) s=$((seconds / 6)) ;;
+  esac
+  echo $((s > 0 ? s : 1))
+}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLYPHON_FUZZ=ON \
   -DGLYPHON_SANITIZE=ON -DBUILD_TESTING=OFF -DGLYPHON_WINDOW=OFF >/dev/null
@@ -56,12 +68,13 @@ if [ -n "${FUZZ_RUNS:-}" ]; then
 fi
 
 for t in "${targets[@]}"; do
-  echo "== $t: fuzzing for $seconds s"
+  t_seconds=$(seconds_of "$t")
+  echo "== $t: fuzzing for $t_seconds s"
   work="$build/corpus/$t"
   artifacts="$build/artifacts/$t"
   mkdir -p "$work" "$artifacts"
   log="$build/$t.log"
-  if ! timeout -k 10 $((seconds + 60)) "$build/fuzz/$t" "${common[@]}" -max_total_time="$seconds" \
+  if ! timeout -k 10 $((t_seconds + 60)) "$build/fuzz/$t" "${common[@]}" -max_total_time="$t_seconds" \
        -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" \
        "$work" "fuzz/corpus/$t" >"$log" 2>&1; then
     tail -60 "$log"

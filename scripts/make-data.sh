@@ -3,6 +3,10 @@
 #   data/numeng.pos                     the samples, from the choices in scripts/numeng.choices
 #   data/numeng-multi.pos               four samples per character (four blocks of 62), from
 #                                       scripts/numeng-multi.choices
+#   data/numeng-all.pos                 every candidate drawing per character: the four blocks of
+#                                       numeng-multi.pos, then a block per further drawing (every
+#                                       UJI drawing and two fonts), from scripts/numeng-all.choices;
+#                                       data/numeng-all.params, its decision parameters (--select)
 #   input/numeng.1, input/numeng.labels the demo stream, real characters of UJI writers 10 and 11
 #
 #   scripts/make-data.sh            rebuild both from the committed choices (seconds)
@@ -52,11 +56,19 @@ if [ "${1:-}" = "--select" ]; then
     --labels "$work/select/all.labels" --writer-list "$work/select/all.writers" \
     --candidate-writers 1-11 --fonts futural,rowmans --skip-own-writer --choose-writers 1-11 \
     --passes 10 --weights 1,2,1,2 --prototypes 4 --allocate fixed -o scripts/numeng-multi.choices
+  # Every drawing: those four blocks, then the further candidates of all eleven writers; the
+  # vote, shortlist and size rule chosen on all eleven writers.
+  python3 scripts/accuracy.py all-choices --first scripts/numeng-multi.choices \
+    --candidates "$work/select/candidates-f2.24.txt" --writers 1-11 -o scripts/numeng-all.choices
+  python3 scripts/accuracy.py params --work "$work/select" --uji "$work/uji" \
+    --choices scripts/numeng-all.choices -o data/numeng-all.params
 fi
 
 "$build/glyphon-samples" --choices scripts/numeng.choices --uji "${uji[@]}" -o data/numeng.pos
 python3 scripts/select-samples.py --build "$build" --uji "$work/uji" \
   --assemble scripts/numeng-multi.choices -o data/numeng-multi.pos
+python3 scripts/select-samples.py --build "$build" --uji "$work/uji" \
+  --assemble scripts/numeng-all.choices -o data/numeng-all.pos
 "$build/glyphon-stream" --uji "${uji[@]}" --writers 10,11 --index 1 \
   --chars "$(cat scripts/numeng.demo)" -o input/numeng.1 --labels input/numeng.labels
-echo "wrote data/numeng.pos ($(stat -c %s data/numeng.pos) bytes), data/numeng-multi.pos ($(stat -c %s data/numeng-multi.pos) bytes), input/numeng.1 ($(( $(stat -c %s input/numeng.1) / 1800 )) images), input/numeng.labels"
+echo "wrote data/numeng.pos ($(stat -c %s data/numeng.pos) bytes), data/numeng-multi.pos ($(stat -c %s data/numeng-multi.pos) bytes), data/numeng-all.pos ($(stat -c %s data/numeng-all.pos) bytes), input/numeng.1 ($(( $(stat -c %s input/numeng.1) / 1800 )) images), input/numeng.labels"

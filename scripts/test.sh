@@ -3,7 +3,8 @@
 #   release     the Release build's test suite (CTest)
 #   compare     the same energies, to the last bit, from a Debug build and from a clang build
 #               (scripts/compare-builds.sh)
-#   sanitizers  the test suite again under AddressSanitizer + UBSan (Debug build)
+#   sanitizers  the test suite again under AddressSanitizer + UBSan (Debug build), and under
+#               clang's UBSan (float-cast-overflow in both)
 #   valgrind    leak checks over whole runs of glyphon-batch
 #   fuzzing     the libFuzzer targets, bounded (scripts/fuzz.sh; FUZZ_SECONDS to change it)
 #   wine        the Windows build under Wine, when scripts/test-wine.sh is there
@@ -66,15 +67,31 @@ fi
 report compare "$passed" "$failed"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-rm -f build-asan/ctest.log
+# Both builds also check every conversion of a float to an integer that cannot hold it
+# (float-cast-overflow, which -fsanitize=undefined leaves out): a NaN or 1e300 from a file turned
+# into a pixel or a grid point. GCC's build runs the whole suite under ASan as well; clang's
+# UBSan build runs it again without the whole-program comparisons, the jobs and install checks
+# and the X tests, which the first build has covered (they would double the stage's time on two
+# cores).
+rm -f build-asan/ctest.log build-ubsan/ctest.log
 if cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGLYPHON_SANITIZE=ON -DBUILD_TESTING=ON \
-     -DGLYPHON_WINDOW=ON >/dev/null &&
+     -DGLYPHON_WINDOW=ON -DCMAKE_CXX_FLAGS=-fsanitize=float-cast-overflow >/dev/null &&
    cmake --build build-asan -j"$jobs"; then
   ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 1200 |
     tee build-asan/ctest.log
 fi
+ubsan="-fsanitize=undefined,float-cast-overflow -fno-sanitize-recover=all"
+if CC=clang CXX=clang++ cmake -S . -B build-ubsan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
+     -DGLYPHON_WINDOW=ON -DCMAKE_C_FLAGS="$ubsan" -DCMAKE_CXX_FLAGS="$ubsan" \
+     -DCMAKE_EXE_LINKER_FLAGS="$ubsan" >/dev/null &&
+   cmake --build build-ubsan -j"$jobs"; then
+  ctest --test-dir build-ubsan --output-on-failure -j"$jobs" --timeout 1200 \
+    -E '^(Jobs/|Equivalence\.|install_|compare_builds|whole_runs_match|window_|pad_end_to_end)' |
+    tee build-ubsan/ctest.log
+fi
 read -r passed failed <<<"$(ctest_counts build-asan/ctest.log)"
-report sanitizers "$passed" "$failed"
+read -r ubsan_passed ubsan_failed <<<"$(ctest_counts build-ubsan/ctest.log)"
+report sanitizers "$((passed + ubsan_passed))" "$((failed + ubsan_failed))"
 
 echo "== Leak check: whole runs of glyphon-batch under valgrind"
 # The second stream ends on a partial image that passes pattern generation: its input points

@@ -94,16 +94,12 @@ bool load_drawings(const std::string& path, teach_drawings& drawings, std::strin
         return true;
     std::ostringstream text;
     text << in.rdbuf();
-    std::vector<uji_sample> samples;
-    pad_catch_fatal = true;
-    try {
-        samples = parse_uji(text.str(), 0, path);
-    } catch (const pad_file_error&) {
-        pad_catch_fatal = false;
-        error = path + " is not a trajectory file in the UJI Pen Characters format";
+    parse_result<std::vector<uji_sample>> parsed = parse_uji(text.str(), 0, path);
+    if (!parsed.ok()) {
+        error = parsed.error->message;
         return false;
     }
-    pad_catch_fatal = false;
+    std::vector<uji_sample>& samples = parsed.value;
     for (uji_sample& s : samples) {
         if (s.strokes.empty()) {
             error = path + ": a drawing of '" + std::string(1, s.label) + "' has no strokes";

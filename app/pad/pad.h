@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/handwriting/handwriting.h"
+#include "pen/pen.h"
+#include "recognition/characters.h"
+#include "recognition/image_stream.h"
 
 // ---- Files ----------------------------------------------------------------------------------
 

@@ -149,7 +149,9 @@ TEST(PadFiles, DrawingsReadBackAsWrittenInRoundOrder)
     const std::string path = scratch.path("strokes.uji");
     ASSERT_TRUE(replace_text_file(path, drawings_text(drawings)));
     // The data tools' reader sees the first drawings first: '0', 'L', then the second 'L'.
-    const std::vector<uji_sample> read = read_uji_file(path);
+    const parse_result<std::vector<uji_sample>> parsed = read_uji_file(path);
+    ASSERT_TRUE(parsed.ok()) << parsed.error->message;
+    const std::vector<uji_sample>& read = parsed.value;
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[0].label, '0');
     EXPECT_EQ(read[1].label, 'L');

@@ -1,4 +1,4 @@
-// The data tools' building blocks on small committed files: a UJI excerpt, a Hershey glyph, an
+// The data tools' building blocks beyond the pen library (tests/pen): a Hershey glyph, an
 // L-shaped character as PNG and PBM, and a sample file read back by the recogniser's reader.
 #include <gtest/gtest.h>
 
@@ -28,79 +28,13 @@ int ink_count(const std::vector<uint8_t>& bitmap)
     return n;
 }
 
-TEST(UjiParser, ReadsSegmentsStrokesAndPoints)
-{
-    // The excerpt holds "i" (one stroke of 20 points), "j" (20 and 10), "k" (45 and 11).
-    const std::vector<uji_sample> samples = read_uji_file(data + "/UJIpenchars-w01-excerpt");
-    ASSERT_EQ(samples.size(), 3u);
-    const char labels[] = "ijk";
-    const std::vector<std::vector<size_t>> points = {{20}, {20, 10}, {45, 11}};
-    for (size_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(samples[k].label, labels[k]);
-        EXPECT_EQ(samples[k].writer, 1);
-        EXPECT_EQ(samples[k].index, 0);
-        ASSERT_EQ(samples[k].strokes.size(), points[k].size());
-        for (size_t s = 0; s < points[k].size(); ++s)
-            EXPECT_EQ(samples[k].strokes[s].size(), points[k][s]);
-    }
-    EXPECT_EQ(samples[0].strokes[0][0].h, 559);
-    EXPECT_EQ(samples[0].strokes[0][0].v, 921);
-    EXPECT_EQ(samples[1].strokes[1][0].h, 400);
-    EXPECT_EQ(samples[1].strokes[1][0].v, 752);
-}
-
-TEST(UjiParser, CountsRepeatedCharactersAsSecondIndex)
-{
-    const std::string text = ".SEGMENT CHARACTER 0 ? \"a\"\n.PEN_DOWN\n 1 2\n.PEN_UP\n"
-                             ".SEGMENT CHARACTER 1 ? \"a\"\n.PEN_DOWN\n 3 4\n 5 6\n.PEN_UP\n";
-    const std::vector<uji_sample> samples = parse_uji(text, 4, "text");
-    ASSERT_EQ(samples.size(), 2u);
-    EXPECT_EQ(samples[0].index, 0);
-    EXPECT_EQ(samples[1].index, 1);
-    EXPECT_EQ(samples[1].strokes[0].size(), 2u);
-}
-
-TEST(Renderer, HorizontalStrokeIsAPenWideBarCentredAtTheSize)
-{
-    // Larger side 80 centred on 59.5: the stroke runs from column 19.5 to 99.5 on row 59.5;
-    // a pen of 7 inks every pixel centre within 3.5 of it.
-    const trajectory line = {{{0, 0}, {10, 0}}};
-    const std::vector<uint8_t> bitmap = render_trajectory(line, 7.0, 80.0);
-    ASSERT_EQ(bitmap.size(), static_cast<size_t>(IMAGE_BYTES));
-    for (int r = 0; r < IMAGE_SIDE; ++r)
-        for (int c = 0; c < IMAGE_SIDE; ++c) {
-            const double dc = c < 19.5 ? 19.5 - c : (c > 99.5 ? c - 99.5 : 0.0);
-            const bool inside = dc * dc + (r - 59.5) * (r - 59.5) <= 3.5 * 3.5;
-            ASSERT_EQ(bitmap_pixel(bitmap, r, c), inside) << r << "," << c;
-        }
-}
-
-TEST(Renderer, UjiCharacterFillsTheBoxAndIsCentred)
-{
-    const std::vector<uji_sample> samples = read_uji_file(data + "/UJIpenchars-w01-excerpt");
-    for (const uji_sample& s : samples) {
-        const std::vector<uint8_t> bitmap = render_trajectory(s.strokes, 7.0, 80.0);
-        int top = IMAGE_SIDE, bottom = -1, left = IMAGE_SIDE, right = -1;
-        for (int r = 0; r < IMAGE_SIDE; ++r)
-            for (int c = 0; c < IMAGE_SIDE; ++c)
-                if (bitmap_pixel(bitmap, r, c)) {
-                    top = std::min(top, r), bottom = std::max(bottom, r);
-                    left = std::min(left, c), right = std::max(right, c);
-                }
-        // Larger side: 80 between the extreme points plus the pen on both ends (86 or 87).
-        const int side = std::max(bottom - top, right - left);
-        EXPECT_GE(side, 85) << s.label;
-        EXPECT_LE(side, 87) << s.label;
-        EXPECT_NEAR((top + bottom) / 2.0, 59.5, 1.0) << s.label;
-        EXPECT_NEAR((left + right) / 2.0, 59.5, 1.0) << s.label;
-    }
-}
-
 TEST(HersheyParser, SplitsStrokesAtPenUp)
 {
     // '!' of futural: margins M W, then (R,F) (R,T), pen up, a small diamond of five vertices.
     const std::string text = "12345  9MWRFRT RRYQZR[SZRY\n";
-    const std::vector<trajectory> glyphs = parse_hershey(text, "text");
+    const parse_result<std::vector<trajectory>> parsed = parse_hershey(text, "text");
+    ASSERT_TRUE(parsed.ok()) << parsed.error->message;
+    const std::vector<trajectory>& glyphs = parsed.value;
     ASSERT_EQ(glyphs.size(), 1u);
     ASSERT_EQ(glyphs[0].size(), 2u);
     ASSERT_EQ(glyphs[0][0].size(), 2u);
@@ -115,10 +49,32 @@ TEST(HersheyParser, SplitsStrokesAtPenUp)
 TEST(HersheyParser, JoinsAGlyphContinuedOnTheNextLine)
 {
     const std::string text = "    1  4NVRFRT\n R\n";
-    const std::vector<trajectory> glyphs = parse_hershey(text, "text");
+    const std::vector<trajectory> glyphs = parse_hershey(text, "text").value;
     ASSERT_EQ(glyphs.size(), 1u);
     ASSERT_EQ(glyphs[0].size(), 1u);
     EXPECT_EQ(glyphs[0][0].size(), 2u);
+}
+
+TEST(HersheyParser, AMalformedGlyphIsRefusedWithItsLine)
+{
+    const struct {
+        std::string text;
+        int line;
+        const char* message;
+    } cases[] = {
+        {"12345  9MWRFRT RRYQZR[SZRY\n\n  7\n", 3, "bad Hershey font f.jhf: line 3: glyph 1 is too short"},
+        {"    1  5NVRF\nRT\n", 1,   // continued on line 2, still short at the end
+         "bad Hershey font f.jhf: line 1: glyph 0 has 5 vertices but 6 characters"},
+        {"    1  0NV\n", 1, "bad Hershey font f.jhf: line 1: glyph 0 has 0 vertices but 2 characters"}};
+    for (const auto& c : cases) {
+        const parse_result<std::vector<trajectory>> got = parse_hershey(c.text, "f.jhf");
+        ASSERT_FALSE(got.ok()) << c.text;
+        EXPECT_EQ(got.error->line, c.line);
+        EXPECT_EQ(got.error->message, c.message);
+    }
+    const parse_result<std::vector<trajectory>> missing = read_hershey_font("/nonexistent.jhf");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error->message, "cannot open file /nonexistent.jhf");
 }
 
 // The L of L.png and L.pbm: ink rows 1-8, a bar of columns 2-3 and a foot of rows 7-8 to column
@@ -170,32 +126,6 @@ const trajectory square_and_dot = {
     {{50, 50}},
 };
 
-TEST(Resampler, GivesTheCountEvenlySpacedWithinTheGrid)
-{
-    for (int count : {30, 117, 400}) {
-        std::vector<int> sizes;
-        const sample_record record = resample_trajectory(square_and_dot, count, 260.0, &sizes);
-        ASSERT_EQ(record.size(), static_cast<size_t>(count));
-        ASSERT_EQ(sizes.size(), 2u);
-        EXPECT_EQ(sizes[1], 1);
-        // The outline is 4 x 260 grid units long and gets count - 1 points: even spacing is
-        // 1040 / (count - 2) between neighbours, within a unit of rounding and corner cutting.
-        const double even = 1040.0 / (count - 2);
-        EXPECT_LE(largest_stroke_gap(record, sizes), even + 1.5) << count;
-        for (const grid_point& p : record) {
-            EXPECT_GE(p.x, 0);
-            EXPECT_LT(p.x, SAMPLE_GRID);
-            EXPECT_GE(p.y, 0);
-            EXPECT_LT(p.y, SAMPLE_GRID);
-        }
-        // Larger side 260 centred on 149.5: the outline spans 19.5 .. 279.5, rounded.
-        EXPECT_EQ(record.front().x, 20);
-        EXPECT_EQ(record.front().y, 20);
-        EXPECT_EQ(record.back().x, 150);   // the dot, at the centre
-        EXPECT_EQ(record.back().y, 150);
-    }
-}
-
 TEST(SampleWriter, RoundTripsThroughTheRecognisersReader)
 {
     const std::vector<sample_record> records = {
@@ -246,10 +176,10 @@ TEST(StreamWriter, WritesWholeImagesAndLabels)
     EXPECT_EQ(ink_count(back[1]), 0);
 
     const std::string labels = scratch.path("two.labels");
-    ASSERT_TRUE(write_labels(labels, {'a', 'Z'}));
-    std::vector<char> read;
-    ASSERT_TRUE(read_labels_file(labels, read));
-    EXPECT_EQ(read, (std::vector<char>{'a', 'Z'}));
+    ASSERT_TRUE(write_labels(labels, {'a', 'Z', '\0', '7'}));
+    const parse_result<std::vector<char>> read = read_labels_file(labels);
+    ASSERT_TRUE(read.ok()) << read.error->message;
+    EXPECT_EQ(read.value, (std::vector<char>{'a', 'Z', '\0', '7'}));
 }
 
 // The tools' reader goes through the recogniser's: a record that the recogniser refuses ends

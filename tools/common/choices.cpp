@@ -1,17 +1,23 @@
+// The choices file reader: one "C SOURCE [COUNT]" a line.
 #include "tools/common/choices.h"
 
-#include <fstream>
+#include <charconv>
 #include <sstream>
 
 #include "recognition/characters.h"
-#include "recognition/fatal.h"
 
-std::vector<choice_line> read_choice_lines(const std::string& path, bool count_required)
+namespace {
+
+// At most this many bytes of a faulty line go into its message.
+constexpr size_t QUOTED = 60;
+
+}  // namespace
+
+parse_result<std::vector<choice_line>> parse_choices(const std::string& text,
+                                                     const std::string& name, bool count_required)
 {
-    std::ifstream in(path);
-    if (!in)
-        fatalf("cannot open file %s\n", path.c_str());
-    std::vector<choice_line> lines;
+    parse_result<std::vector<choice_line>> result;
+    std::istringstream in(text);
     std::string line;
     int line_number = 0;
     while (std::getline(in, line)) {
@@ -23,14 +29,39 @@ std::vector<choice_line> read_choice_lines(const std::string& path, bool count_r
         std::string label, source;
         if (!(fields >> label))
             continue;
-        int count = 0;
         const bool has_source = static_cast<bool>(fields >> source);
-        const bool has_count = has_source && static_cast<bool>(fields >> count);
-        if (!has_source || label.size() != 1 || char_index(label[0]) < 0 || count < 0 ||
-            (!has_count && (count_required || !fields.eof())))
-            fatalf("bad choices file %s: line %d is \"%.60s\", not \"C SOURCE%s\"\n",
-                   path.c_str(), line_number, line.c_str(), count_required ? " COUNT" : " [COUNT]");
-        lines.push_back({label[0], source, count});
+        std::string count_text;
+        const bool has_count = has_source && static_cast<bool>(fields >> count_text);
+        // The count is the whole third field, a number that fits an int.
+        int count = 0;
+        const char* const end = count_text.data() + count_text.size();
+        bool count_read = true;
+        if (has_count) {
+            const std::from_chars_result r = std::from_chars(count_text.data(), end, count);
+            count_read = r.ec == std::errc() && r.ptr == end;
+        }
+        if (!has_source || label.size() != 1 || char_index(label[0]) < 0 || !count_read ||
+            count < 0 || (!has_count && count_required)) {
+            result.error = line_error(name, line_number,
+                                      "bad choices file " + name + ": line " +
+                                          std::to_string(line_number) + " is \"" +
+                                          excerpt(line, QUOTED) + "\", not \"C SOURCE" +
+                                          (count_required ? " COUNT" : " [COUNT]") + "\"");
+            return result;
+        }
+        result.value.push_back({label[0], source, count});
     }
-    return lines;
+    return result;
+}
+
+parse_result<std::vector<choice_line>> read_choice_lines(const std::string& path,
+                                                         bool count_required)
+{
+    parse_result<std::vector<choice_line>> result;
+    parse_result<std::string> text = read_text_file(path);
+    if (!text.ok()) {
+        result.error = text.error;
+        return result;
+    }
+    return parse_choices(text.value, path, count_required);
 }

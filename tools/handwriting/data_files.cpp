@@ -30,31 +30,6 @@ bool write_whole_file(const std::string& path, const std::string& bytes)
     return fclose(out) == 0 && written;
 }
 
-namespace {
-
-// One 32-bit word, least significant byte first, as the sample file holds it.
-void put_word(std::string& out, int32_t value)
-{
-    const uint32_t u = static_cast<uint32_t>(value);
-    for (int b = 0; b < 4; ++b)
-        out.push_back(static_cast<char>((u >> (8 * b)) & 0xFF));
-}
-
-}  // namespace
-
-bool write_sample_file(const std::string& path, const std::vector<sample_record>& records)
-{
-    std::string bytes;
-    for (const sample_record& r : records) {
-        put_word(bytes, static_cast<int32_t>(r.size()));
-        for (const grid_point& p : r) {
-            put_word(bytes, p.x);
-            put_word(bytes, p.y);
-        }
-    }
-    return write_whole_file(path, bytes);
-}
-
 // Through the one reader of sample files: a record it refuses (more than MAX_POINT points, a
 // point off the grid, cut short) ends the tool with its line; a count of 0 or below is a record
 // without points.
@@ -105,20 +80,4 @@ bool write_labels(const std::string& path, const std::vector<char>& labels)
         text.push_back('\n');
     }
     return write_whole_file(path, text);
-}
-
-bool read_labels_file(const std::string& path, std::vector<char>& labels)
-{
-    std::string text;
-    if (!read_whole_file(path, text))
-        return false;
-    labels.clear();
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        labels.push_back(line.size() == 1 ? line[0] : '\0');
-    }
-    return true;
 }

@@ -1,25 +1,26 @@
-// The data files the tools write and read: sample files, image streams, labels files.
+// The data files the tools write and read: sample files, image streams, labels files. Sample
+// files are written by pen/sample_writer.h and labels files read by pen/labels.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tools/handwriting/resample.h"
+#include "pen/labels.h"
+#include "pen/resample.h"
+#include "pen/sample_writer.h"
 
 // A whole file into text, byte for byte; false when it cannot be opened.
 bool read_whole_file(const std::string& path, std::string& text);
 // Text into a new file, byte for byte; false when it cannot be written.
 bool write_whole_file(const std::string& path, const std::string& bytes);
 
-// Writers; each returns false when the file cannot be written.
-bool write_sample_file(const std::string& path, const std::vector<sample_record>& records);
 // Reads a whole sample file (for the sheet) with the recogniser's reader: false when it cannot
 // be opened; a malformed record ends the process with one line naming it.
 bool read_sample_file(const std::string& path, std::vector<sample_record>& records);
+// Writers; each returns false when the file cannot be written.
 bool write_stream(const std::string& path, const std::vector<std::vector<uint8_t>>& images);
 // Whole 1800-byte images only: false for a missing file or one with a partial image.
 bool read_stream(const std::string& path, std::vector<std::vector<uint8_t>>& images);
 // One label a line, an empty line for '\0'.
 bool write_labels(const std::string& path, const std::vector<char>& labels);
-bool read_labels_file(const std::string& path, std::vector<char>& labels);

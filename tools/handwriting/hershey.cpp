@@ -4,35 +4,48 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "recognition/fatal.h"
-#include "tools/handwriting/data_files.h"
-
 // A glyph is: a 5-character number, a 3-character vertex count, then that many pairs of
 // characters, each coordinate being the character's code minus 'R'. The first pair is the left
 // and right margin; " R" lifts the pen. Long glyphs may continue on the next lines.
 
-std::vector<trajectory> parse_hershey(const std::string& text, const std::string& name)
+parse_result<std::vector<trajectory>> parse_hershey(const std::string& text,
+                                                    const std::string& name)
 {
-    std::vector<trajectory> glyphs;
+    parse_result<std::vector<trajectory>> result;
+    std::vector<trajectory>& glyphs = result.value;
     std::istringstream in(text);
     std::string line;
+    int line_number = 0;
     while (std::getline(in, line)) {
+        ++line_number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.find_first_not_of(' ') == std::string::npos)
             continue;
-        if (line.size() < 8)
-            fatalf("bad Hershey font %s: glyph %zu is too short\n", name.c_str(), glyphs.size());
+        // A fault is named by the line where its glyph starts.
+        const int first_line = line_number;
+        const std::string where = "bad Hershey font " + name + ": line " +
+                                  std::to_string(first_line) + ": glyph " +
+                                  std::to_string(glyphs.size());
+        if (line.size() < 8) {
+            result.error = line_error(name, line_number, where + " is too short");
+            return result;
+        }
         const int vertices = atoi(line.substr(5, 3).c_str());
         std::string pairs = line.substr(8);
         while (static_cast<int>(pairs.size()) < 2 * vertices && std::getline(in, line)) {
+            ++line_number;
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             pairs += line;
         }
-        if (vertices < 1 || static_cast<int>(pairs.size()) < 2 * vertices)
-            fatalf("bad Hershey font %s: glyph %zu has %d vertices but %zu characters\n",
-                   name.c_str(), glyphs.size(), vertices, pairs.size());
+        if (vertices < 1 || static_cast<int>(pairs.size()) < 2 * vertices) {
+            result.error = line_error(name, first_line,
+                                      where + " has " + std::to_string(vertices) +
+                                          " vertices but " + std::to_string(pairs.size()) +
+                                          " characters");
+            return result;
+        }
         trajectory glyph;
         bool lifted = true;
         for (int k = 1; k < vertices; ++k) {
@@ -48,13 +61,16 @@ std::vector<trajectory> parse_hershey(const std::string& text, const std::string
         }
         glyphs.push_back(glyph);
     }
-    return glyphs;
+    return result;
 }
 
-std::vector<trajectory> read_hershey_font(const std::string& path)
+parse_result<std::vector<trajectory>> read_hershey_font(const std::string& path)
 {
-    std::string text;
-    if (!read_whole_file(path, text))
-        fatalf("cannot open file %s\n", path.c_str());
-    return parse_hershey(text, path);
+    parse_result<std::vector<trajectory>> result;
+    parse_result<std::string> text = read_text_file(path);
+    if (!text.ok()) {
+        result.error = text.error;
+        return result;
+    }
+    return parse_hershey(text.value, path);
 }

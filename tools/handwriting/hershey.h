@@ -4,13 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "tools/handwriting/trajectory.h"
+#include "pen/text_input.h"
+#include "pen/trajectory.h"
 
 // The character code of a font's first glyph, the space.
 inline constexpr int HERSHEY_FIRST_CODE = 32;
 
-// A Hershey font: glyph k is the character of code HERSHEY_FIRST_CODE + k. Empty trajectory
-// where the font has no glyph. Ends the process on a malformed file.
-std::vector<trajectory> read_hershey_font(const std::string& path);
-// Same from text already in memory; name is used for messages only.
-std::vector<trajectory> parse_hershey(const std::string& text, const std::string& name);
+// A Hershey font's text: glyph k is the character of code HERSHEY_FIRST_CODE + k, an empty
+// trajectory where the font has no glyph. name is used for messages only. A glyph too short
+// for its header or with fewer characters than its vertex count is refused with the line where
+// it starts.
+parse_result<std::vector<trajectory>> parse_hershey(const std::string& text,
+                                                    const std::string& name);
+// Reads and parses the font file at path.
+parse_result<std::vector<trajectory>> read_hershey_font(const std::string& path);

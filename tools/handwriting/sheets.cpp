@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pen/render.h"
 #include "platform/text_raster.h"
+#include "recognition/image_stream.h"
 #include "recognition/state.h"
-#include "tools/handwriting/pictures.h"
 
 sheet_cell bitmap_cell(const std::vector<uint8_t>& bitmap, const std::string& caption)
 {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/handwriting/resample.h"
+#include "pen/resample.h"
 
 struct sheet_cell {
     int side = 0;                  // the picture is side x side

@@ -22,6 +22,7 @@
 
 #include "recognition/fatal.h"
 #include "tools/common/choices.h"
+#include "tools/common/parsed.h"
 #include "tools/handwriting/handwriting.h"
 
 namespace {
@@ -70,7 +71,7 @@ const trajectory& find_drawing(const choice& ch)
         if (found == fonts.end()) {
             const std::string path =
                 name.find('/') != std::string::npos ? name : options.font_dir + "/" + name + ".jhf";
-            found = fonts.emplace(name, read_hershey_font(path)).first;
+            found = fonts.emplace(name, parsed_or_exit(read_hershey_font(path))).first;
         }
         const size_t glyph = static_cast<unsigned char>(ch.label) - HERSHEY_FIRST_CODE;
         if (glyph >= found->second.size() || found->second[glyph].empty())
@@ -158,7 +159,7 @@ int main(int argc, char** argv)
             for (int c = 0; c < MAX_CHAR; ++c)
                 choices.push_back({char_table[c], "font:" + options.font, 0});
         } else if (!options.choices.empty()) {
-            choices = read_choice_lines(options.choices, false);
+            choices = parsed_or_exit(read_choice_lines(options.choices, false));
         } else {
             fatalf("give --choices FILE or --font NAME (or --show FILE)\n");
         }
@@ -174,7 +175,7 @@ int main(int argc, char** argv)
         const std::map<char, double> medians =
             options.medians.empty() ? std::map<char, double>{} : read_medians(options.medians);
         for (const std::string& path : options.uji_files) {
-            std::vector<uji_sample> samples = read_uji_file(path);
+            std::vector<uji_sample> samples = parsed_or_exit(read_uji_file(path));
             if (!samples.empty())
                 uji_by_writer[samples[0].writer] = std::move(samples);
         }

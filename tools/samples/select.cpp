@@ -41,7 +41,9 @@
 #include "decision/prototypes.h"
 #include "decision/ranking.h"
 #include "recognition/state.h"
+#include "pen/labels.h"
 #include "tools/common/choices.h"
+#include "tools/common/parsed.h"
 #include "tools/common/ranges.h"
 
 namespace {
@@ -92,7 +94,7 @@ bool has(const std::vector<int>& list, int v)
 std::vector<candidate> read_candidates(const std::string& path)
 {
     std::vector<candidate> list;
-    for (const choice_line& line : read_choice_lines(path, true)) {
+    for (const choice_line& line : parsed_or_exit(read_choice_lines(path, true))) {
         const std::string& source = line.source;
         candidate c{line.label, source, line.count, 0, ""};
         int w, i;
@@ -618,18 +620,14 @@ int main(int argc, char** argv)
     app.add_option("--passes", options.passes, "most passes over the characters")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
-    options.candidate_writers = parse_ranges(cw);
-    options.choose_writers = parse_ranges(chw);
-    options.test_writers = parse_ranges(tw);
+    options.candidate_writers = parsed_or_exit(parse_ranges(cw));
+    options.choose_writers = parsed_or_exit(parse_ranges(chw));
+    options.test_writers = parsed_or_exit(parse_ranges(tw));
 
     candidates = read_candidates(options.candidates);
     {
-        std::ifstream in(options.labels);
-        if (!in)
-            fatalf("cannot open file %s\n", options.labels.c_str());
-        std::string line;
-        while (std::getline(in, line))
-            truth.push_back(line.size() == 1 ? char_index(line[0]) : -1);
+        for (char label : parsed_or_exit(read_labels_file(options.labels)))
+            truth.push_back(label == '\0' ? -1 : char_index(label));
         std::ifstream win(options.writer_list);
         if (!win)
             fatalf("cannot open file %s\n", options.writer_list.c_str());

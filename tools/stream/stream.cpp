@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "recognition/fatal.h"
+#include "tools/common/parsed.h"
 #include "tools/common/ranges.h"
 #include "tools/handwriting/handwriting.h"
 
@@ -90,8 +91,8 @@ int main(int argc, char** argv)
     app.add_option("--columns", options.columns, "cells per row of the sheet")
         ->capture_default_str()->check(CLI::Range(1, 100));
     CLI11_PARSE(app, argc, argv);
-    options.writers = parse_ranges(writer_items);
-    options.indexes = parse_ranges(index_items);
+    options.writers = parsed_or_exit(parse_ranges(writer_items));
+    options.indexes = parsed_or_exit(parse_ranges(index_items));
     if (options.image_char.size() > 1 || (!options.image_char.empty() &&
                                           char_index(options.image_char[0]) < 0))
         fatalf("--char must be one character of 0-9, A-Z, a-z\n");
@@ -108,11 +109,11 @@ int main(int argc, char** argv)
         if (!read_stream(options.show, images))
             fatalf("cannot read image stream %s (missing, or not a whole number of images)\n",
                    options.show.c_str());
-        if (!options.labels.empty() && !read_labels_file(options.labels, labels))
-            fatalf("cannot open file %s\n", options.labels.c_str());
+        if (!options.labels.empty())
+            labels = parsed_or_exit(read_labels_file(options.labels));
     } else {
         for (const std::string& path : options.uji_files) {
-            const std::vector<uji_sample> samples = read_uji_file(path);
+            const std::vector<uji_sample> samples = parsed_or_exit(read_uji_file(path));
             if (samples.empty() || !contains(options.writers, samples[0].writer))
                 continue;
             auto take = [&](const uji_sample& s) {

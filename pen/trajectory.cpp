@@ -1,5 +1,5 @@
 // Lengths, bounds and placement of pen trajectories.
-#include "tools/handwriting/trajectory.h"
+#include "pen/trajectory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +29,9 @@ trajectory_bounds trajectory_box(const trajectory& strokes)
 placement place_box(const trajectory_bounds& b, double size, double centre)
 {
     const double extent = std::max(b.max_h - b.min_h, b.max_v - b.min_v);
-    return {extent > 0 ? size / extent : 1.0, (b.min_h + b.max_h) / 2, (b.min_v + b.max_v) / 2,
+    // A box a few subnormals wide would give an infinite scale, and a point at its origin
+    // 0 * inf = NaN: such a box is drawn as a point, like a box of no extent.
+    const double scale = extent > 0 ? size / extent : 1.0;
+    return {std::isfinite(scale) ? scale : 1.0, (b.min_h + b.max_h) / 2, (b.min_v + b.max_v) / 2,
             centre};
 }

@@ -1,11 +1,11 @@
-// Sample records made from trajectories: points spread evenly along the strokes, on the
-// 300 x 300 grid of the sample file.
+// Sample records made from trajectories (the pad's Teach, glyphon-samples): points spread evenly
+// along the strokes, on the 300 x 300 grid of the sample file.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "tools/handwriting/trajectory.h"
+#include "pen/trajectory.h"
 
 // One sample record: (row, column) grid points.
 struct grid_point {

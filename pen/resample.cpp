@@ -1,5 +1,5 @@
 // Even resampling of trajectories into sample records.
-#include "tools/handwriting/resample.h"
+#include "pen/resample.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,74 @@
+// The decision steps after the ranking of many samples per character: a vote of the k best
+// ranked candidates, the case rule that picks the variant of a case pair (c/C, o/O/0, ...) from
+// the ink's size relative to the writer's median, and the one reader of the parameter file that
+// is stored beside a file of many drawings (data/numeng-all.params; docs/accuracy-notes.md
+// gives the format). Pure functions over their arguments: no process-wide state.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// One candidate of the ranking, in rank order: the character it is a sample of and the integer
+// weight of its vote (1 for a shipped sample; more for the writer's own drawings).
+struct vote_candidate {
+    char character;
+    int weight;
+};
+
+// The vote of the first k candidates of ranked (fewer when there are fewer): the candidate at
+// place p (0 first) gives its character (k - p) x its weight, counted in whole k-ths so that
+// equal votes are equal exactly. Returns the (at most) three characters with most votes, most
+// first; equal votes go to the character whose best candidate ranks first; when fewer than three
+// characters got a vote, the next characters of the ranking follow in its order.
+std::vector<char> vote_best_three(std::span<const vote_candidate> ranked, int k);
+
+// How the ink's size is measured: its extent's height, or its larger side.
+enum class size_measure { height, side };
+
+// The size of ink of extent width x height (any unit, before any scaling), as the rule measures it.
+double ink_size(size_measure measure, double width, double height);
+
+// The relative sizes of one character's drawings: the log of size / writer's median size is
+// taken as normal with this mean and standard deviation.
+struct case_size_model {
+    char character;
+    double mean;
+    double sd;
+};
+
+struct case_rule_params {
+    size_measure measure = size_measure::height;
+    double margin = 0;                       // log-density gain needed to change the answer
+    std::vector<std::string> groups;         // characters told apart by size, e.g. "oO0"
+    std::vector<case_size_model> models;     // one for every character of every group
+};
+
+// answers (best first) with its first answer replaced by the member of that answer's group whose
+// model gives relative_size (ink size / the writer's median ink size, > 0) the highest density,
+// when that density's log beats the answer's by more than the margin; the replaced answer keeps
+// its place among the rest, cut to three. Unchanged when the first answer is in no group.
+std::vector<char> apply_case_rule(const std::vector<char>& answers, double relative_size,
+                                  const case_rule_params& params);
+
+// The decision parameters stored beside a file of many drawings.
+struct decision_params {
+    int vote = 1;          // k of the vote; 1: the ranking's own first three
+    int shortlist = 0;     // N best characters of the first stage matched again; 0: no shortlist
+    int own_weight = 1;    // vote weight of the writer's own drawings
+    case_rule_params case_rule;
+};
+
+struct decision_params_error {
+    std::string message;   // "FILE:LINE: reason", or "FILE: reason" for the file as a whole
+};
+
+using decision_params_result = std::variant<decision_params, decision_params_error>;
+
+// The parameters of text, the contents of the file called name (named in the errors).
+decision_params_result parse_decision_params(std::string_view text, const std::string& name);
+
+// The parameters of the file at path (read whole, then parse_decision_params).
+decision_params_result read_decision_params(const std::string& path);

@@ -1,0 +1,262 @@
+// The decision steps after the ranking: the vote of the k best candidates, the case rule and
+// the reader of the parameter file, over tables of cases and the shipped parameter file.
+#include "decision/vote.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<vote_candidate> ranking(const std::string& chars, const std::vector<int>& weights = {})
+{
+    std::vector<vote_candidate> out;
+    for (size_t i = 0; i < chars.size(); ++i)
+        out.push_back({chars[i], i < weights.size() ? weights[i] : 1});
+    return out;
+}
+
+std::string text(const std::vector<char>& chars)
+{
+    return std::string(chars.begin(), chars.end());
+}
+
+struct vote_case {
+    const char* what;
+    std::string ranked;        // characters in rank order
+    std::vector<int> weights;  // empty: all 1
+    int k;
+    std::string best;
+};
+
+TEST(Vote, TableOfRankings)
+{
+    const vote_case cases[] = {
+        {"k = 1 is the ranking's first three", "ABBCAD", {}, 1, "ABC"},
+        {"k = 0 is the ranking's first three", "ABBCAD", {}, 0, "ABC"},
+        {"three close votes beat the first", "ABBB", {}, 4, "BA"},
+        {"equal votes go to the character ranked first", "ABBA", {}, 4, "AB"},
+        {"equal votes the other way round", "BAAB", {}, 4, "BA"},
+        {"fewer than three voted: the ranking fills in", "AABCD", {}, 2, "ABC"},
+        {"k beyond the candidates", "ABC", {}, 10, "ABC"},
+        {"a heavier own drawing wins", "AB", {1, 4}, 2, "BA"},
+        {"weights only count within k", "ABC", {1, 1, 100}, 2, "ABC"},
+        {"one character only", "AAAA", {}, 3, "A"},
+        {"many low places beat one high place", "ABCDDDD", {}, 7, "DAB"},
+        {"equal sums: the first ranked of them", "ABCDDD", {}, 6, "ADB"},
+    };
+    for (const vote_case& c : cases)
+        EXPECT_EQ(text(vote_best_three(ranking(c.ranked, c.weights), c.k)), c.best) << c.what;
+}
+
+// With equal weights the vote's first answer has the most (k - place) points: checked against
+// the sums themselves over many rankings of few characters, where ties are frequent.
+TEST(Vote, FirstAnswerHasMostVotes)
+{
+    unsigned state = 12345;
+    for (int trial = 0; trial < 500; ++trial) {
+        std::string chars;
+        for (int i = 0; i < 12; ++i) {
+            state = state * 1103515245u + 12345u;
+            chars += static_cast<char>('a' + (state >> 16) % 4);
+        }
+        const int k = 1 + trial % 12;
+        const std::vector<char> best = vote_best_three(ranking(chars), k);
+        std::map<char, int> sum;
+        std::map<char, int> first;
+        for (int p = 0; p < k; ++p) {
+            sum[chars[p]] += k - p;
+            first.try_emplace(chars[p], p);
+        }
+        for (const auto& [c, s] : sum) {
+            ASSERT_GE(sum[best[0]], s) << chars << " k " << k;
+            if (s == sum[best[0]]) {
+                ASSERT_LE(first[best[0]], first[c]) << chars << " k " << k;
+            }
+        }
+    }
+}
+
+case_rule_params two_groups()
+{
+    case_rule_params p;
+    p.margin = 0.5;
+    p.groups = {"cC", "oO0"};
+    p.models = {{'c', -0.3, 0.1}, {'C', 0.1, 0.1}, {'o', -0.3, 0.1}, {'O', 0.1, 0.15},
+                {'0', 0.2, 0.1}};
+    return p;
+}
+
+struct case_case {
+    const char* what;
+    std::string answers;
+    double log_size;   // log of the size over the writer's median
+    std::string out;
+};
+
+TEST(CaseRule, TableOfSizes)
+{
+    const case_case cases[] = {
+        {"a small c stays c", "cea", -0.3, "cea"},
+        {"a large c becomes C, c keeps its place after it", "cea", 0.1, "Cce"},
+        {"a small C becomes c", "Cea", -0.3, "cCe"},
+        {"near the middle the margin keeps the answer", "cea", -0.1, "cea"},
+        {"an answer in no group is kept", "ecC", 0.1, "ecC"},
+        {"the variant already among the answers moves up", "ceC", 0.1, "Cce"},
+        {"three of a group: a small O becomes o", "O0a", -0.3, "oO0"},
+        {"three of a group: a large o becomes 0", "oab", 0.3, "0oa"},
+        {"fewer than three answers", "c", 0.1, "Cc"},
+    };
+    const case_rule_params p = two_groups();
+    for (const case_case& c : cases) {
+        const std::vector<char> answers(c.answers.begin(), c.answers.end());
+        EXPECT_EQ(text(apply_case_rule(answers, std::exp(c.log_size), p)), c.out) << c.what;
+    }
+}
+
+TEST(CaseRule, NoSizeOrNoModelKeepsTheAnswers)
+{
+    case_rule_params p = two_groups();
+    const std::vector<char> answers = {'c', 'e', 'a'};
+    EXPECT_EQ(text(apply_case_rule(answers, 0.0, p)), "cea");
+    EXPECT_EQ(text(apply_case_rule(answers, -1.0, p)), "cea");
+    EXPECT_EQ(text(apply_case_rule(answers, std::nan(""), p)), "cea");
+    p.models.erase(p.models.begin() + 1);   // no model of C
+    EXPECT_EQ(text(apply_case_rule(answers, std::exp(0.1), p)), "cea");
+    EXPECT_TRUE(apply_case_rule({}, 1.0, p).empty());
+}
+
+TEST(CaseRule, InkSize)
+{
+    EXPECT_EQ(ink_size(size_measure::height, 30, 20), 20);
+    EXPECT_EQ(ink_size(size_measure::side, 30, 20), 30);
+    EXPECT_EQ(ink_size(size_measure::height, 30, 0), 1);   // a flat stroke still has a size
+}
+
+const char* const full_file =
+    "# made by hand\n"
+    "vote 16\r\n"
+    "shortlist 8\n"
+    "\n"
+    "own-weight 4\n"
+    "size-measure side\n"
+    "size-margin 0.25\n"
+    "case c C\n"
+    "case o O 0\n"
+    "size c -0.3 0.1\n"
+    "size C 0.1 0.1\n"
+    "  size o -0.3   0.1\n"
+    "size O 0.1 0.15\n"
+    "size 0 0.2 0.1\n";
+
+TEST(Params, FullFile)
+{
+    const decision_params_result r = parse_decision_params(full_file, "x.params");
+    ASSERT_TRUE(std::holds_alternative<decision_params>(r))
+        << std::get<decision_params_error>(r).message;
+    const decision_params& p = std::get<decision_params>(r);
+    EXPECT_EQ(p.vote, 16);
+    EXPECT_EQ(p.shortlist, 8);
+    EXPECT_EQ(p.own_weight, 4);
+    EXPECT_EQ(p.case_rule.measure, size_measure::side);
+    EXPECT_EQ(p.case_rule.margin, 0.25);
+    EXPECT_EQ(p.case_rule.groups, (std::vector<std::string>{"cC", "oO0"}));
+    ASSERT_EQ(p.case_rule.models.size(), 5u);
+    EXPECT_EQ(p.case_rule.models[3].character, 'O');
+    EXPECT_EQ(p.case_rule.models[3].mean, 0.1);
+    EXPECT_EQ(p.case_rule.models[3].sd, 0.15);
+    // The parsed rule decides as the one built by hand.
+    EXPECT_EQ(text(apply_case_rule({'c', 'e'}, std::exp(0.1), p.case_rule)), "Cce");
+}
+
+TEST(Params, VoteAloneIsEnough)
+{
+    const decision_params_result r = parse_decision_params("vote 12\n", "v.params");
+    ASSERT_TRUE(std::holds_alternative<decision_params>(r));
+    const decision_params& p = std::get<decision_params>(r);
+    EXPECT_EQ(p.vote, 12);
+    EXPECT_EQ(p.shortlist, 0);
+    EXPECT_EQ(p.own_weight, 1);
+    EXPECT_TRUE(p.case_rule.groups.empty());
+}
+
+struct bad_case {
+    std::string text;
+    std::string message;
+};
+
+TEST(Params, ErrorsNameFileAndLine)
+{
+    const bad_case cases[] = {
+        {"vote 16\nvotes 3\n", "b.params:2: unknown setting 'votes'"},
+        {"vote sixteen\n", "b.params:1: vote takes one whole number"},
+        {"vote 16 4\n", "b.params:1: vote takes one whole number"},
+        {"vote 0\n", "b.params:1: vote must be 1 to 3968"},
+        {"vote 16\n# again\nvote 8\n", "b.params:3: vote given twice"},
+        {"vote 16\nshortlist 2\n", "b.params:2: shortlist must be 0 or 3 to 62"},
+        {"vote 16\nown-weight 0\n", "b.params:2: own-weight must be 1 to 1000"},
+        {"vote 16\nsize-measure width\n", "b.params:2: size-measure takes height or side"},
+        {"vote 16\nsize-margin -1\n", "b.params:2: size-margin takes one number, 0 or more"},
+        {"vote 16\nsize-margin inf\n", "b.params:2: size-margin takes one number, 0 or more"},
+        {"vote 16\ncase c\n", "b.params:2: case takes two or more characters"},
+        {"vote 16\ncase c %\n", "b.params:2: '%' is not one of 0-9, A-Z, a-z"},
+        {"vote 16\ncase c C\ncase C c\n", "b.params:3: 'C' is in two case groups"},
+        {"vote 16\ncase c c\n", "b.params:2: 'c' given twice"},
+        {"vote 16\nsize c 0.1\n", "b.params:2: size takes a character, a mean and a standard deviation"},
+        {"vote 16\nsize c 0.1 0\n", "b.params:2: the standard deviation must be more than 0"},
+        {"vote 16\nsize c 0 1\nsize c 0 1\n", "b.params:3: size of 'c' given twice"},
+        {"vote 16\ncase s S\nsize s 0 1\n", "b.params: no size line for 'S' of case group sS"},
+        {"shortlist 8\n", "b.params: no vote line"},
+        {"", "b.params: no vote line"},
+    };
+    for (const bad_case& c : cases) {
+        const decision_params_result r = parse_decision_params(c.text, "b.params");
+        ASSERT_TRUE(std::holds_alternative<decision_params_error>(r)) << c.text;
+        EXPECT_EQ(std::get<decision_params_error>(r).message, c.message) << c.text;
+    }
+}
+
+TEST(Params, ReadsFilesAndNamesThemInErrors)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("glyphon-params-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string good = (folder / "good.params").string();
+    const std::string bad = (folder / "bad.params").string();
+    std::ofstream(good) << full_file;
+    std::ofstream(bad) << "vote 16\nsize-measure\n";
+    const decision_params_result r = read_decision_params(good);
+    ASSERT_TRUE(std::holds_alternative<decision_params>(r));
+    EXPECT_EQ(std::get<decision_params>(r).vote, 16);
+    const decision_params_result b = read_decision_params(bad);
+    ASSERT_TRUE(std::holds_alternative<decision_params_error>(b));
+    EXPECT_EQ(std::get<decision_params_error>(b).message, bad + ":2: size-measure takes height or side");
+    const std::string missing = (folder / "missing.params").string();
+    const decision_params_result m = read_decision_params(missing);
+    ASSERT_TRUE(std::holds_alternative<decision_params_error>(m));
+    EXPECT_EQ(std::get<decision_params_error>(m).message, missing + ": cannot open");
+    std::filesystem::remove_all(folder);
+}
+
+// The shipped parameters beside data/numeng-all.pos parse, and every case group has its models.
+TEST(Params, ShippedFile)
+{
+    const decision_params_result r =
+        read_decision_params(std::string(GLYPHON_SOURCE_DIR) + "/data/numeng-all.params");
+    ASSERT_TRUE(std::holds_alternative<decision_params>(r))
+        << std::get<decision_params_error>(r).message;
+    const decision_params& p = std::get<decision_params>(r);
+    EXPECT_GE(p.vote, 2);
+    EXPECT_GE(p.shortlist, 3);
+    EXPECT_FALSE(p.case_rule.groups.empty());
+    for (const std::string& g : p.case_rule.groups)
+        EXPECT_GE(g.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// glyphon-stream and glyphon-samples on a UJI writer file with a coordinate that is not finite
+// or is absurdly large: each program refuses the file with its one line, naming the file, the
+// line and the drawing, and status 255, and writes nothing. (Converted to pixels and grid points
+// such coordinates were undefined behaviour; the stream came out with a blank or garbled image.)
+// The same file with ordinary coordinates makes its image and its sample.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "scratch.h"
+
+namespace {
+
+struct coordinate_case {
+    const char* name;
+    const char* point;   // the second point of the drawing's stroke
+    bool accepted;
+};
+
+void PrintTo(const coordinate_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct program_run {
+    int status;
+    std::string out;
+};
+
+program_run run(const std::string& command, const scratch_folder& scratch)
+{
+    const int status = std::system((command + " >" + scratch.path("stdout") + " 2>" +
+                                    scratch.path("stderr"))
+                                       .c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(scratch.path("stdout"))};
+}
+
+class UjiCoordinates : public testing::TestWithParam<coordinate_case> {};
+
+TEST_P(UjiCoordinates, RefusedWithOneLineUnlessFiniteAndWithinTheLimit)
+{
+    const coordinate_case& c = GetParam();
+    const scratch_folder scratch;
+    const std::string uji = scratch.path("UJIpenchars-w03");
+    ASSERT_TRUE(write_file(uji, std::string(".SEGMENT CHARACTER 0 ? \"a\"\n.PEN_DOWN\n 10 20\n") +
+                                    c.point + "\n 30 5\n.PEN_UP\n"));
+    ASSERT_TRUE(write_file(scratch.path("choices"), "a uji:3:0 30\n"));
+    const struct {
+        std::string command;
+        std::string output;
+    } programs[] = {
+        {std::string(GLYPHON_STREAM) + " --uji " + uji + " -o " + scratch.path("a.img"),
+         scratch.path("a.img")},
+        {std::string(GLYPHON_SAMPLES) + " --any-order --choices " + scratch.path("choices") +
+             " --uji " + uji + " -o " + scratch.path("a.pos"),
+         scratch.path("a.pos")}};
+    for (const auto& p : programs) {
+        const program_run r = run(p.command, scratch);
+        if (c.accepted) {
+            EXPECT_EQ(r.status, 0) << p.command << "\n" << r.out;
+            EXPECT_TRUE(std::filesystem::exists(p.output)) << p.command;
+            continue;
+        }
+        EXPECT_EQ(r.status, 255) << p.command;
+        EXPECT_EQ(r.out, "bad UJI file " + uji + ": line 4 (drawing 0 of 'a'): \"" + c.point +
+                             "\" is not two finite coordinates within +-1000000\n")
+            << p.command;
+        EXPECT_FALSE(std::filesystem::exists(p.output)) << p.command;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, UjiCoordinates,
+    testing::Values(coordinate_case{"nan", " nan 7", false},
+                    coordinate_case{"inf", " 15 inf", false},
+                    coordinate_case{"minus_inf", " -inf 7", false},
+                    coordinate_case{"huge", " 1e300 7", false},
+                    coordinate_case{"beyond_the_limit", " 15 -2000000", false},
+                    coordinate_case{"ordinary", " 15 7", true},
+                    coordinate_case{"at_the_limit", " 1000000 -1000000", true}),
+    [](const testing::TestParamInfo<coordinate_case>& info) { return std::string(info.param.name); });
+
+}  // namespace
