@@ -19,6 +19,10 @@ std::string quoted(const std::string& line)
     return "\"" + excerpt(line, QUOTED) + "\"";
 }
 
+// sscanf reads "nan", "inf" and "1e300" as numbers. Drawn or resampled, such a point would be
+// placed at NaN or infinity and converted to an int pixel or grid point, which is undefined
+// behaviour; 1e6 (PEN_COORDINATE_LIMIT, pen/trajectory.h) is far beyond any real drawing and far
+// inside what the placement and the pad's int pixels can take.
 bool usable(double coordinate)
 {
     return std::isfinite(coordinate) && std::fabs(coordinate) <= PEN_COORDINATE_LIMIT;

@@ -2,6 +2,7 @@
 // faulty line refused with the file, the line and the drawing, coordinates that are not finite
 // or lie beyond the limit among them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -154,15 +155,21 @@ TEST(UjiReader, CoordinatesAtTheLimitAreRead)
 TEST(UjiReader, AFileThatCannotBeReadIsAnErrorNotAnEmptyFile)
 {
     const scratch_folder scratch;
+    ASSERT_TRUE(write_file(scratch.path("UJIpenchars-w02"), ".SEGMENT CHARACTER 0 ? \"a\"\n"));
+    ASSERT_EQ(symlink("nowhere", scratch.path("dangling").c_str()), 0);
     const struct {
         std::string path;
         const char* message;
-    } cases[] = {{scratch.path("missing"), "cannot open file "},
-                 {scratch.dir, "cannot read file "}};   // a folder opens, but does not read
+        bool missing;
+    } cases[] = {{scratch.path("missing"), "cannot open file ", true},
+                 {scratch.path("dangling"), "cannot open file ", true},
+                 {scratch.path("UJIpenchars-w02/x"), "cannot open file ", false},   // not a folder
+                 {scratch.dir, "cannot read file ", false}};   // a folder opens, but does not read
     for (const auto& c : cases) {
         const parse_result<std::vector<uji_sample>> read = read_uji_file(c.path);
         ASSERT_FALSE(read.ok()) << c.path;
         EXPECT_EQ(read.error->line, 0);
+        EXPECT_EQ(read.error->missing, c.missing) << c.path;
         EXPECT_EQ(read.error->message, c.message + c.path);
     }
     // An empty file is an empty list.
