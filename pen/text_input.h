@@ -35,6 +35,20 @@ struct parse_result {
 // text, so that no caller takes an unreadable file for an empty one.
 parse_result<std::string> read_text_file(const std::string& path);
 
+// What the reader of every text format does: the file at path read whole (read_text_file) and
+// its text handed to parse(text, path), or the read's error.
+template <typename T, typename Parse>
+parse_result<T> parse_file(const std::string& path, Parse parse)
+{
+    parse_result<std::string> text = read_text_file(path);
+    if (!text.ok()) {
+        parse_result<T> refused;
+        refused.error = std::move(text.error);
+        return refused;
+    }
+    return parse(text.value, path);
+}
+
 // A parse_error naming the file and the line (line 0: the file alone), drawing -1.
 parse_error line_error(const std::string& file, int line, std::string message);
 

@@ -108,11 +108,8 @@ int uji_writer_from_name(const std::string& path)
 
 parse_result<std::vector<uji_sample>> read_uji_file(const std::string& path)
 {
-    parse_result<std::vector<uji_sample>> result;
-    parse_result<std::string> text = read_text_file(path);
-    if (!text.ok()) {
-        result.error = text.error;
-        return result;
-    }
-    return parse_uji(text.value, uji_writer_from_name(path), path);
+    return parse_file<std::vector<uji_sample>>(
+        path, [](const std::string& text, const std::string& name) {
+            return parse_uji(text, uji_writer_from_name(name), name);
+        });
 }

@@ -81,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                     coordinate_case{"beyond_the_limit", " 15 -2000000", false},
                     coordinate_case{"ordinary", " 15 7", true},
                     coordinate_case{"at_the_limit", " 1000000 -1000000", true}),
-    [](const testing::TestParamInfo<coordinate_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<coordinate_case>& info) {
+        return std::string(info.param.name);
+    });
 
 }  // namespace
