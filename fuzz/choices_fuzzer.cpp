@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const parse_error& e = *read.error;
         if (e.line < 1 || static_cast<size_t>(e.line) > lines ||
             e.message.find('\n') != std::string::npos ||
-            e.message.rfind("bad choices file fuzz: line " + std::to_string(e.line) + " is \"", 0) != 0)
+            e.message.rfind("bad choices file fuzz: line " + std::to_string(e.line) + " is \"",
+                            0) != 0)
             __builtin_trap();
         return 0;
     }

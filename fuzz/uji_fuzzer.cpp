@@ -27,7 +27,8 @@ static void check_drawings(const std::vector<uji_sample>& samples)
             if (stroke.empty())
                 __builtin_trap();
             for (const pen_point& p : stroke)
-                if (!(std::fabs(p.h) <= PEN_COORDINATE_LIMIT && std::fabs(p.v) <= PEN_COORDINATE_LIMIT))
+                if (!(std::fabs(p.h) <= PEN_COORDINATE_LIMIT &&
+                      std::fabs(p.v) <= PEN_COORDINATE_LIMIT))
                     __builtin_trap();
         }
     }

@@ -43,11 +43,5 @@ parse_result<std::vector<char>> parse_labels(const std::string& text, const std:
 
 parse_result<std::vector<char>> read_labels_file(const std::string& path)
 {
-    parse_result<std::vector<char>> result;
-    parse_result<std::string> text = read_text_file(path);
-    if (!text.ok()) {
-        result.error = text.error;
-        return result;
-    }
-    return parse_labels(text.value, path);
+    return parse_file<std::vector<char>>(path, parse_labels);
 }

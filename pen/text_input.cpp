@@ -2,6 +2,7 @@
 #include "pen/text_input.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 parse_result<std::string> read_text_file(const std::string& path)
@@ -9,7 +10,9 @@ parse_result<std::string> read_text_file(const std::string& path)
     parse_result<std::string> result;
     FILE* in = fopen(path.c_str(), "rb");
     if (in == nullptr) {
+        const bool missing = errno == ENOENT;
         result.error = line_error(path, 0, "cannot open file " + path);
+        result.error->missing = missing;
         return result;
     }
     char buffer[65536];
@@ -28,7 +31,11 @@ parse_result<std::string> read_text_file(const std::string& path)
 
 parse_error line_error(const std::string& file, int line, std::string message)
 {
-    return parse_error{file, line, -1, std::move(message)};
+    parse_error e;
+    e.file = file;
+    e.line = line;
+    e.message = std::move(message);
+    return e;
 }
 
 std::string excerpt(const std::string& line, size_t most)

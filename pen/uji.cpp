@@ -19,6 +19,10 @@ std::string quoted(const std::string& line)
     return "\"" + excerpt(line, QUOTED) + "\"";
 }
 
+// sscanf reads "nan", "inf" and "1e300" as numbers. Drawn or resampled, such a point would be
+// placed at NaN or infinity and converted to an int pixel or grid point, which is undefined
+// behaviour; 1e6 (PEN_COORDINATE_LIMIT, pen/trajectory.h) is far beyond any real drawing and far
+// inside what the placement and the pad's int pixels can take.
 bool usable(double coordinate)
 {
     return std::isfinite(coordinate) && std::fabs(coordinate) <= PEN_COORDINATE_LIMIT;
@@ -104,11 +108,8 @@ int uji_writer_from_name(const std::string& path)
 
 parse_result<std::vector<uji_sample>> read_uji_file(const std::string& path)
 {
-    parse_result<std::vector<uji_sample>> result;
-    parse_result<std::string> text = read_text_file(path);
-    if (!text.ok()) {
-        result.error = text.error;
-        return result;
-    }
-    return parse_uji(text.value, uji_writer_from_name(path), path);
+    return parse_file<std::vector<uji_sample>>(
+        path, [](const std::string& text, const std::string& name) {
+            return parse_uji(text, uji_writer_from_name(name), name);
+        });
 }

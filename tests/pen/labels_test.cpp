@@ -34,9 +34,12 @@ TEST(LabelsReader, AnyOtherLineIsRefusedWithItsNumber)
         int line;
         const char* message;
     } cases[] = {
-        {"a\nab\n", 2, "bad labels file x.labels: line 2 is \"ab\", not one character of 0-9, A-Z, a-z"},
-        {"a\nb\n-\n", 3, "bad labels file x.labels: line 3 is \"-\", not one character of 0-9, A-Z, a-z"},
-        {" a\n", 1, "bad labels file x.labels: line 1 is \" a\", not one character of 0-9, A-Z, a-z"},
+        {"a\nab\n", 2,
+         "bad labels file x.labels: line 2 is \"ab\", not one character of 0-9, A-Z, a-z"},
+        {"a\nb\n-\n", 3,
+         "bad labels file x.labels: line 3 is \"-\", not one character of 0-9, A-Z, a-z"},
+        {" a\n", 1,
+         "bad labels file x.labels: line 1 is \" a\", not one character of 0-9, A-Z, a-z"},
         {"a\n0123456789012345678901234\n", 2,
          "bad labels file x.labels: line 2 is \"01234567890123456789\", not one character of "
          "0-9, A-Z, a-z"},

@@ -49,8 +49,8 @@ TEST(Renderer, HorizontalStrokeIsAPenWideBarCentredAtTheSize)
 
 TEST(Renderer, UjiCharacterFillsTheBoxAndIsCentred)
 {
-    const parse_result<std::vector<uji_sample>> read =
-        read_uji_file(std::string(GLYPHON_SOURCE_DIR) + "/tests/tools/data/UJIpenchars-w01-excerpt");
+    const parse_result<std::vector<uji_sample>> read = read_uji_file(
+        std::string(GLYPHON_SOURCE_DIR) + "/tests/tools/data/UJIpenchars-w01-excerpt");
     ASSERT_TRUE(read.ok()) << read.error->message;
     for (const uji_sample& s : read.value) {
         const ink_box b = ink_of(render_trajectory(s.strokes, 7.0, 80.0));

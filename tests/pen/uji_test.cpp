@@ -2,6 +2,7 @@
 // faulty line refused with the file, the line and the drawing, coordinates that are not finite
 // or lie beyond the limit among them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -78,7 +79,7 @@ struct fault_case {
     std::string text;
     int line;
     int drawing;          // -1: the message names none
-    const char* message;  // the whole line
+    std::string message;  // the whole line
 };
 
 void PrintTo(const fault_case& c, std::ostream* os)
@@ -99,45 +100,37 @@ TEST_P(UjiFaults, AreRefusedNamingTheFileTheLineAndTheDrawing)
     EXPECT_EQ(read.error->message, c.message);
 }
 
+// The message of a point line of the second "a" on line 9, and of a line outside any drawing.
+std::string in_drawing(const std::string& point, const char* reason)
+{
+    return "bad UJI file w01.uji: line 9 (drawing 1 of 'a'): \"" + point + "\" " + reason;
+}
+const char* const NOT_FINITE = "is not two finite coordinates within +-1000000";
+const char* const NOT_TWO = "is not two coordinates";
+const std::string outside = "bad UJI file w01.uji: line ";
+
 INSTANTIATE_TEST_SUITE_P(
     Lines, UjiFaults,
     testing::Values(
-        fault_case{"nan", good_start + " nan 7\n", 9, 1,
-                   "bad UJI file w01.uji: line 9 (drawing 1 of 'a'): \" nan 7\" is not two finite "
-                   "coordinates within +-1000000"},
-        fault_case{"inf", good_start + " 7 inf\n", 9, 1,
-                   "bad UJI file w01.uji: line 9 (drawing 1 of 'a'): \" 7 inf\" is not two finite "
-                   "coordinates within +-1000000"},
+        fault_case{"nan", good_start + " nan 7\n", 9, 1, in_drawing(" nan 7", NOT_FINITE)},
+        fault_case{"inf", good_start + " 7 inf\n", 9, 1, in_drawing(" 7 inf", NOT_FINITE)},
         fault_case{"minus_infinity", good_start + " -infinity 7\n", 9, 1,
-                   "bad UJI file w01.uji: line 9 (drawing 1 of 'a'): \" -infinity 7\" is not two "
-                   "finite coordinates within +-1000000"},
-        fault_case{"1e300", good_start + " 1e300 7\n", 9, 1,
-                   "bad UJI file w01.uji: line 9 (drawing 1 of 'a'): \" 1e300 7\" is not two "
-                   "finite coordinates within +-1000000"},
+                   in_drawing(" -infinity 7", NOT_FINITE)},
+        fault_case{"1e300", good_start + " 1e300 7\n", 9, 1, in_drawing(" 1e300 7", NOT_FINITE)},
         fault_case{"overflowing_to_inf", good_start + " 5 -1e999\n", 9, 1,
-                   "bad UJI file w01.uji: line 9 (drawing 1 of 'a'): \" 5 -1e999\" is not two "
-                   "finite coordinates within +-1000000"},
+                   in_drawing(" 5 -1e999", NOT_FINITE)},
         fault_case{"just_beyond_the_limit", good_start + " 1000000.5 0\n", 9, 1,
-                   "bad UJI file w01.uji: line 9 (drawing 1 of 'a'): \" 1000000.5 0\" is not "
-                   "two finite coordinates within +-1000000"},
-        fault_case{"one_number", good_start + " 17\n", 9, 1,
-                   "bad UJI file w01.uji: line 9 (drawing 1 of 'a'): \" 17\" is not two "
-                   "coordinates"},
-        fault_case{"three_numbers", good_start + " 1 2 3\n", 9, 1,
-                   "bad UJI file w01.uji: line 9 (drawing 1 of 'a'): \" 1 2 3\" is not two "
-                   "coordinates"},
+                   in_drawing(" 1000000.5 0", NOT_FINITE)},
+        fault_case{"one_number", good_start + " 17\n", 9, 1, in_drawing(" 17", NOT_TWO)},
+        fault_case{"three_numbers", good_start + " 1 2 3\n", 9, 1, in_drawing(" 1 2 3", NOT_TWO)},
+        fault_case{"nul_byte_cut_from_the_message", good_start + std::string(" 1\0 2\n", 6), 9, 1,
+                   in_drawing(" 1", NOT_TWO)},
         fault_case{"no_character", good_start + ".SEGMENT CHARACTER 2 ? \"\"\n", 9, -1,
-                   "bad UJI file w01.uji: line 9: no character in \".SEGMENT CHARACTER 2 ? "
-                   "\"\"\""},
+                   outside + "9: no character in \".SEGMENT CHARACTER 2 ? \"\"\""},
         fault_case{"character_outside_the_set", good_start + ".SEGMENT CHARACTER 2 ? \"#\"\n", 9,
-                   -1,
-                   "bad UJI file w01.uji: line 9: character '#' is not one of 0-9, A-Z, a-z"},
+                   -1, outside + "9: character '#' is not one of 0-9, A-Z, a-z"},
         fault_case{"pen_down_first", ".COMMENT x\n.PEN_DOWN\n 1 2\n", 2, -1,
-                   "bad UJI file w01.uji: line 2: .PEN_DOWN before any .SEGMENT"},
-        fault_case{"nul_byte_cut_from_the_message",
-                   good_start + std::string(" 1\0 2\n", 6), 9, 1,
-                   "bad UJI file w01.uji: line 9 (drawing 1 of 'a'): \" 1\" is not two "
-                   "coordinates"}),
+                   outside + "2: .PEN_DOWN before any .SEGMENT"}),
     [](const testing::TestParamInfo<fault_case>& info) { return std::string(info.param.name); });
 
 TEST(UjiReader, CoordinatesAtTheLimitAreRead)
@@ -154,15 +147,21 @@ TEST(UjiReader, CoordinatesAtTheLimitAreRead)
 TEST(UjiReader, AFileThatCannotBeReadIsAnErrorNotAnEmptyFile)
 {
     const scratch_folder scratch;
+    ASSERT_TRUE(write_file(scratch.path("UJIpenchars-w02"), ".SEGMENT CHARACTER 0 ? \"a\"\n"));
+    ASSERT_EQ(symlink("nowhere", scratch.path("dangling").c_str()), 0);
     const struct {
         std::string path;
         const char* message;
-    } cases[] = {{scratch.path("missing"), "cannot open file "},
-                 {scratch.dir, "cannot read file "}};   // a folder opens, but does not read
+        bool missing;
+    } cases[] = {{scratch.path("missing"), "cannot open file ", true},
+                 {scratch.path("dangling"), "cannot open file ", true},
+                 {scratch.path("UJIpenchars-w02/x"), "cannot open file ", false},   // not a folder
+                 {scratch.dir, "cannot read file ", false}};   // a folder opens, but does not read
     for (const auto& c : cases) {
         const parse_result<std::vector<uji_sample>> read = read_uji_file(c.path);
         ASSERT_FALSE(read.ok()) << c.path;
         EXPECT_EQ(read.error->line, 0);
+        EXPECT_EQ(read.error->missing, c.missing) << c.path;
         EXPECT_EQ(read.error->message, c.message + c.path);
     }
     // An empty file is an empty list.

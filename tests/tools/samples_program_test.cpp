@@ -1,6 +1,7 @@
 // glyphon-samples as a program: a record of more points than the recogniser reads is refused
 // when it is asked for, with one line and status 255, and no sample file is written; a record
-// of exactly MAX_POINT points is written and read back by the recogniser's reader.
+// of exactly MAX_POINT points is written and read back by the recogniser's reader. A medians
+// file with a bad line is refused the same way.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -73,5 +74,29 @@ INSTANTIATE_TEST_SUITE_P(
                     count_case{"median_1800", "i uji:1:0\n", "i 803.5\n", true},
                     count_case{"median_overflowing_int", "i uji:1:0\n", "i 1e12\n", false}),
     [](const testing::TestParamInfo<count_case>& info) { return std::string(info.param.name); });
+
+// A medians file is read whole or refused: a line that is not one character and a finite median
+// above 0 ends the program with one line naming it, where it once ended the reading there and
+// left the characters after it to --count or to "no count".
+TEST(SamplesMedians, ALineThatIsNotACharacterAndAMedianIsRefused)
+{
+    const scratch_folder scratch;
+    ASSERT_TRUE(write_file(scratch.path("choices"), "i uji:1:0\n"));
+    for (const char* line : {"i nan", "i inf", "i 0", "i -3", "ii 5", "# 5", "i 5 6", "i 5x"}) {
+        ASSERT_TRUE(write_file(scratch.path("medians"), std::string("j 40\n") + line + "\n"));
+        const std::string command =
+            std::string(GLYPHON_SAMPLES) + " --any-order --count 30 --choices " +
+            scratch.path("choices") + " --uji " + TOOLS_TEST_DATA +
+            "/UJIpenchars-w01-excerpt --medians " + scratch.path("medians") + " -o " +
+            scratch.path("out.pos") + " >" + scratch.path("stdout") + " 2>/dev/null";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 255) << line;
+        EXPECT_EQ(read_file(scratch.path("stdout")),
+                  "bad medians file " + scratch.path("medians") + ": line 2 is \"" + line +
+                      "\", not \"C MEDIAN\"\n");
+        EXPECT_FALSE(std::filesystem::exists(scratch.path("out.pos"))) << line;
+    }
+}
 
 }  // namespace

@@ -62,10 +62,12 @@ TEST(HersheyParser, AMalformedGlyphIsRefusedWithItsLine)
         int line;
         const char* message;
     } cases[] = {
-        {"12345  9MWRFRT RRYQZR[SZRY\n\n  7\n", 3, "bad Hershey font f.jhf: line 3: glyph 1 is too short"},
+        {"12345  9MWRFRT RRYQZR[SZRY\n\n  7\n", 3,
+         "bad Hershey font f.jhf: line 3: glyph 1 is too short"},
         {"    1  5NVRF\nRT\n", 1,   // continued on line 2, still short at the end
          "bad Hershey font f.jhf: line 1: glyph 0 has 5 vertices but 6 characters"},
-        {"    1  0NV\n", 1, "bad Hershey font f.jhf: line 1: glyph 0 has 0 vertices but 2 characters"}};
+        {"    1  0NV\n", 1,
+         "bad Hershey font f.jhf: line 1: glyph 0 has 0 vertices but 2 characters"}};
     for (const auto& c : cases) {
         const parse_result<std::vector<trajectory>> got = parse_hershey(c.text, "f.jhf");
         ASSERT_FALSE(got.ok()) << c.text;

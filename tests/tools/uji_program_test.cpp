@@ -2,7 +2,8 @@
 // or is absurdly large: each program refuses the file with its one line, naming the file, the
 // line and the drawing, and status 255, and writes nothing. (Converted to pixels and grid points
 // such coordinates were undefined behaviour; the stream came out with a blank or garbled image.)
-// The same file with ordinary coordinates makes its image and its sample.
+// The same file with ordinary coordinates makes its image and its sample. And glyphon-stream
+// --show takes its labels through the labels reader.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -81,6 +82,35 @@ INSTANTIATE_TEST_SUITE_P(
                     coordinate_case{"beyond_the_limit", " 15 -2000000", false},
                     coordinate_case{"ordinary", " 15 7", true},
                     coordinate_case{"at_the_limit", " 1000000 -1000000", true}),
-    [](const testing::TestParamInfo<coordinate_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<coordinate_case>& info) {
+        return std::string(info.param.name);
+    });
+
+// glyphon-stream --show reads the stream's labels for the captions with the one labels reader
+// (glyphon-batch's rules): a file it cannot parse is refused with that reader's line.
+TEST(StreamShow, LabelsAreReadByTheLabelsReader)
+{
+    const scratch_folder scratch;
+    ASSERT_TRUE(write_file(scratch.path("two.img"), std::string(2 * 1800, '\0')));
+    const struct {
+        const char* labels;
+        int status;
+        std::string out;
+    } cases[] = {{"a\n\n", 0, ""},
+                 {"a\nbad\n", 255,
+                  "bad labels file " + scratch.path("labels") +
+                      ": line 2 is \"bad\", not one character of 0-9, A-Z, a-z\n"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(write_file(scratch.path("labels"), c.labels));
+        const program_run r = run(std::string(GLYPHON_STREAM) + " --show " +
+                                      scratch.path("two.img") + " --labels " +
+                                      scratch.path("labels") + " --sheet " + scratch.path("s.png"),
+                                  scratch);
+        EXPECT_EQ(r.status, c.status) << c.labels;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(std::filesystem::exists(scratch.path("s.png")), c.status == 0) << c.labels;
+        std::filesystem::remove(scratch.path("s.png"));
+    }
+}
 
 }  // namespace

@@ -57,11 +57,8 @@ parse_result<std::vector<choice_line>> parse_choices(const std::string& text,
 parse_result<std::vector<choice_line>> read_choice_lines(const std::string& path,
                                                          bool count_required)
 {
-    parse_result<std::vector<choice_line>> result;
-    parse_result<std::string> text = read_text_file(path);
-    if (!text.ok()) {
-        result.error = text.error;
-        return result;
-    }
-    return parse_choices(text.value, path, count_required);
+    return parse_file<std::vector<choice_line>>(
+        path, [&](const std::string& text, const std::string& name) {
+            return parse_choices(text, name, count_required);
+        });
 }

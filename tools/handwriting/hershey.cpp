@@ -66,11 +66,5 @@ parse_result<std::vector<trajectory>> parse_hershey(const std::string& text,
 
 parse_result<std::vector<trajectory>> read_hershey_font(const std::string& path)
 {
-    parse_result<std::vector<trajectory>> result;
-    parse_result<std::string> text = read_text_file(path);
-    if (!text.ok()) {
-        result.error = text.error;
-        return result;
-    }
-    return parse_hershey(text.value, path);
+    return parse_file<std::vector<trajectory>>(path, parse_hershey);
 }

@@ -12,9 +12,9 @@
 // Choices file: one line per record, "C SOURCE [COUNT]", '#' starts a comment. Without
 // --any-order the file must list the 62 characters in the order 0-9, A-Z, a-z.
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -89,20 +89,39 @@ const trajectory& find_drawing(const choice& ch)
            ch.source.c_str(), count, MAX_POINT);
 }
 
-std::map<char, double> read_medians(const std::string& path)
+// A medians file ("C MEDIAN" lines, as the pad's medians.txt): per character its median input
+// point count, a finite number above 0. Blank lines are skipped; any other line is refused with
+// its number.
+parse_result<std::map<char, double>> parse_medians(const std::string& text,
+                                                   const std::string& name)
 {
-    std::ifstream in(path);
-    if (!in)
-        fatalf("cannot open file %s\n", path.c_str());
-    std::map<char, double> medians;
-    std::string label;
-    double value;
-    while (in >> label >> value) {
-        if (label.size() != 1 || char_index(label[0]) < 0 || value <= 0)
-            fatalf("bad medians file %s near \"%s\"\n", path.c_str(), label.c_str());
-        medians[label[0]] = value;
+    parse_result<std::map<char, double>> result;
+    std::istringstream in(text);
+    std::string line;
+    int line_number = 0;
+    while (std::getline(in, line)) {
+        ++line_number;
+        std::istringstream fields(line);
+        std::string label, number, extra;
+        if (!(fields >> label))
+            continue;
+        double value = 0;
+        bool read = static_cast<bool>(fields >> number) && !(fields >> extra);
+        if (read) {
+            const char* const end = number.data() + number.size();
+            const std::from_chars_result r = std::from_chars(number.data(), end, value);
+            read = r.ec == std::errc() && r.ptr == end && std::isfinite(value) && value > 0;
+        }
+        if (!read || label.size() != 1 || char_index(label[0]) < 0) {
+            result.error = line_error(name, line_number,
+                                      "bad medians file " + name + ": line " +
+                                          std::to_string(line_number) + " is \"" +
+                                          excerpt(line, 60) + "\", not \"C MEDIAN\"");
+            return result;
+        }
+        result.value[label[0]] = value;
     }
-    return medians;
+    return result;
 }
 
 }  // namespace
@@ -173,7 +192,9 @@ int main(int argc, char** argv)
                            choices[c].label, char_table[c]);
         }
         const std::map<char, double> medians =
-            options.medians.empty() ? std::map<char, double>{} : read_medians(options.medians);
+            options.medians.empty()
+                ? std::map<char, double>{}
+                : parsed_or_exit(parse_file<std::map<char, double>>(options.medians, parse_medians));
         for (const std::string& path : options.uji_files) {
             std::vector<uji_sample> samples = parsed_or_exit(read_uji_file(path));
             if (!samples.empty())

@@ -159,7 +159,9 @@ int main(int argc, char** argv)
                 fatalf("cannot write file %s\n", options.writer_list.c_str());
             for (int w : writers)
                 fprintf(out, "%d\n", w);
-            if (fclose(out) != 0)
+            // A write that failed on the way leaves the stream's error indicator set.
+            const bool written = ferror(out) == 0;
+            if (fclose(out) != 0 || !written)
                 fatalf("cannot write file %s\n", options.writer_list.c_str());
         }
         fprintf(stderr, "%zu images\n", images.size());
