@@ -241,7 +241,7 @@ std::vector<bad_input_case> cases()
              for (int c = 1; c < 62; ++c)
                  missing.insert(c);
              expect_scored(r, {0, 1, 2}, missing,
-                           "glyphon-batch: sample file " + dir + "/samples.pos holds 1 records: characters "
+                           "glyphon-batch: sample file " + dir + "/samples.pos holds 1 record: characters "
                            "from '1' on are never matched\n");
          }},
         {"sample_file_cut_inside_a_record", concat({sample_record(grid_points(0)), cut_record()}),
@@ -349,7 +349,7 @@ std::vector<bad_input_case> cases()
          with_files({"--labels", "@DIR@/short.txt"}),
          [](const batch_result& r, const std::string& dir) {
              EXPECT_EQ(r.status, 0);
-             EXPECT_EQ(r.err, "glyphon-batch: sample file " + dir + "/samples.pos holds 1 records: characters "
+             EXPECT_EQ(r.err, "glyphon-batch: sample file " + dir + "/samples.pos holds 1 record: characters "
                               "from '1' on are never matched\n"
                               "glyphon-batch: labels file " + dir + "/short.txt has 2 lines, the stream 3 images\n");
              EXPECT_EQ(tail_lines(r.out, 2),
@@ -362,7 +362,7 @@ std::vector<bad_input_case> cases()
          with_files({"--labels", "@DIR@/blank.txt"}),
          [](const batch_result& r, const std::string& dir) {
              EXPECT_EQ(r.status, 0);
-             EXPECT_EQ(r.err, "glyphon-batch: sample file " + dir + "/samples.pos holds 1 records: characters "
+             EXPECT_EQ(r.err, "glyphon-batch: sample file " + dir + "/samples.pos holds 1 record: characters "
                               "from '1' on are never matched\n");
              EXPECT_EQ(tail_lines(r.out, 2),
                        "accuracy: 2 images, top1 50.0%, top3 50.0%, folded top1 50.0%, top3 50.0%\n"

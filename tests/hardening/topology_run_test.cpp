@@ -45,7 +45,7 @@ TEST_P(topology_run, ends_on_no_terms)
     const batch_result r = run_batch(args);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, "glyphon-batch: sample file " + dir + "/samples.pos holds 1 records: characters from '1' on "
+    EXPECT_EQ(r.err, "glyphon-batch: sample file " + dir + "/samples.pos holds 1 record: characters from '1' on "
                      "are never matched\n");
     if (c.out != nullptr)
         EXPECT_EQ(r.out, c.out);

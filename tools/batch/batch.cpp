@@ -376,10 +376,17 @@ int main(int argc, char** argv)
     sample_set samples;
     if (!read_sample_set(options.samples.c_str(), samples, error))
         return fatal();
-    if (samples.records() < options.chars && samples.fault.empty())
-        fprintf(stderr, "glyphon-batch: sample file %s holds %d records: characters from '%c' on "
+    // A file the run refuses says so in its one line; one it takes with characters missing at
+    // its end is told about here.
+    const int32_t blocks_asked = options.prototypes == "all" ? 0 : std::stoi(options.prototypes);
+    int32_t blocks_matched = 0;
+    if (!check_samples(samples, options.chars, blocks_asked, &blocks_matched, error))
+        return fatal();
+    if (samples.records() < options.chars)
+        fprintf(stderr, "glyphon-batch: sample file %s holds %d record%s: characters from '%c' on "
                         "are never matched\n",
-                options.samples.c_str(), samples.records(), char_table[samples.records()]);
+                options.samples.c_str(), samples.records(), samples.records() == 1 ? "" : "s",
+                char_table[samples.records()]);
     std::vector<unsigned char> stream;
     if (!read_stream_bytes(options.images, stream, error))
         return fatal();
@@ -414,7 +421,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "seed: %u\n", r.seed_value);
     }
     const int jobs = options.jobs > 0 ? options.jobs : std::min(available_cores(), 256);
-    r.prototype_count = options.prototypes == "all" ? 0 : std::stoi(options.prototypes);
+    r.prototype_count = blocks_asked;
     r.print_run_lines = options.plain;
     r.after_match = report_energies;
     r.after_rank = report_result;
