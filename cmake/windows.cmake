@@ -20,6 +20,9 @@ target_include_directories(glyphon_host_headers SYSTEM INTERFACE ${GLYPHON_STB_D
 # Standard output in binary mode, linked into every program as an object file.
 add_library(glyphon_stdout OBJECT platform/stdout_win32.cpp)
 
+# Where a program finds its shipped files when the working folder lacks them: beside the .exe.
+add_library(glyphon_data_path STATIC platform/data_path.cpp)
+
 # The drawing operations on the main window (GetDC, FillRect, SetPixel, TextOutA).
 add_library(glyphon_win32_draw STATIC platform/draw_win32.cpp)
 target_link_libraries(glyphon_win32_draw PUBLIC gdi32 user32)
@@ -52,7 +55,7 @@ target_include_directories(glyphon PRIVATE ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DI
 add_dependencies(glyphon glyphon_icon)
 set_source_files_properties(app/win32/glyphon.rc PROPERTIES OBJECT_DEPENDS
                             "${CMAKE_BINARY_DIR}/glyphon.ico;${CMAKE_SOURCE_DIR}/app/win32/resource.h")
-target_link_libraries(glyphon glyphon_core glyphon_win32_draw glyphon_exit)
+target_link_libraries(glyphon glyphon_core glyphon_win32_draw glyphon_data_path glyphon_exit)
 set_target_properties(glyphon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # glyphon-batch.exe: the batch program's own build files, with the header-only libraries and

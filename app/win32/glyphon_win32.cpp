@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "app/win32/resource.h"
+#include "platform/data_path.h"
 #include "platform/draw.h"
 #include "platform/window_win32.h"
 #include "recognition/driver.h"
@@ -46,7 +47,8 @@ void demo_command(HWND window)
     platform_dc* dc = platform_acquire(&run_window);
     platform_fill(dc, &client_rect, bg_color);
     platform_release(&run_window, dc);
-    run_recognition(&run_window, "data/numeng.pos", 62, "input/numeng.1", 120, 120, "out", 4);
+    run_recognition(&run_window, data_path("data/numeng.pos").c_str(), 62,
+                    data_path("input/numeng.1").c_str(), 120, 120, "out", 4);
 }
 
 LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
