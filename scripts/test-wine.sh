@@ -109,18 +109,27 @@ same "--energies on the demo files, seed 7" --seed 7 --energies
 same "--energies, labels and confusions on the demo files, seed 11" --seed 11 --energies \
   --labels input/numeng.labels --confusion "$work/confusion.csv"
 same "--plain on the demo files" --seed 3 --plain
-same "--energies on the reference files, seed 7" --samples "$shared/reference/samples.pos" \
-  --images "$shared/reference/uji100.img" --seed 7 --energies
-wine_out=$(cd "$root" && timeout 300 wine "$build/glyphon-batch.exe" --samples "$shared/reference/samples.pos" \
-  --images "$shared/reference/uji100.img" --seed 7 --energies | cmp - "$shared/reference/energies-seed7.txt" && echo same)
-[ "$wine_out" = same ]; result $? "--energies on the reference files: the reference results"
+# These two read the project's shared folder: its reference results and its UJI handwriting.
+where="(the project's shared folder beside the repository as ../shared, or GLYPHON_SHARED=DIR)"
+if [ -f "$shared/reference/energies-seed7.txt" ]; then
+  same "--energies on the reference files, seed 7" --samples "$shared/reference/samples.pos" \
+    --images "$shared/reference/uji100.img" --seed 7 --energies
+  wine_out=$(cd "$root" && timeout 300 wine "$build/glyphon-batch.exe" --samples "$shared/reference/samples.pos" \
+    --images "$shared/reference/uji100.img" --seed 7 --energies | cmp - "$shared/reference/energies-seed7.txt" && echo same)
+  [ "$wine_out" = same ]; result $? "--energies on the reference files: the reference results"
+else
+  result 1 "the reference files: $shared/reference is missing $where"
+fi
 # A UJI stream of other writers, with samples of its own.
-python3 -m zipfile -e "$shared/data/uji-pen-characters/uji-pen-characters-v1.zip" "$work/uji" >/dev/null 2>&1
-if python3 bench/make_uji_stream.py "$work/uji" "$work/stream" 150 >/dev/null 2>&1; then
+zip_file=$shared/data/uji-pen-characters/uji-pen-characters-v1.zip
+if [ ! -f "$zip_file" ]; then
+  result 1 "a UJI stream: $zip_file is missing $where"
+elif python3 -m zipfile -e "$zip_file" "$work/uji" >/dev/null 2>&1 &&
+     python3 bench/make_uji_stream.py "$work/uji" "$work/stream" 150 >/dev/null 2>&1; then
   same "--energies on a UJI stream, seed 5" --samples "$work/stream/samples.pos" \
     --images "$work/stream/stream.img" --labels "$work/stream/labels.txt" --seed 5 --energies
 else
-  result 1 "a UJI stream made from $shared/data"
+  result 1 "a UJI stream made from $zip_file"
 fi
 same "a missing file: the same message and status" --images "$work/no-such-file" --seed 1
 same "a folder for a file: the same message and status" --images input --seed 1
