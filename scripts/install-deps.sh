@@ -18,6 +18,7 @@ packages=(
   help2man                                      # the packages' man pages, from --help
   debootstrap                                   # the Debian package's test in a fresh root
   nsis                                          # the Windows installer (makensis)
+  python3-pefile                                # the Windows programs' resources, read back
 )
 # Installed without their recommendations, which would bring a whole desktop along.
 lean_packages=(

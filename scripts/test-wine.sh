@@ -3,7 +3,8 @@
 # (cmake --preset windows, in build-windows/) and checks them under Wine, in a Wine prefix made
 # afresh under build-windows/ and a private Xvfb: the import tables, the compiled resources, the
 # core's unit tests, glyphon-batch.exe's output against the Linux build's, and the window
-# (tests/wine/window_test.py). Compares with the Linux Release build in build/ (scripts/test.sh
+# (tests/wine/window_test.py), and the zip and the installer that cpack makes
+# (tests/wine/package_test.py). Compares with the Linux Release build in build/ (scripts/test.sh
 # makes it first; LINUX_BUILD=DIR for another). Ends with one line "wine: N passed, M failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -151,5 +152,16 @@ timeout 600 python3 tests/wine/window_test.py "$build" "$linux/glyphon-batch" "$
 status=$?
 count "$build/window.log"
 [ "$status" -eq 0 ] || grep -q '^FAIL ' "$build/window.log"; result $? "window_test.py ran to its end"
+
+echo "== The zip and the installer under Wine"
+rm -f "$build"/glyphon-*-win64.zip "$build"/glyphon-*-win64.exe
+(cd "$build" && cpack -G "ZIP;NSIS" >"$build/cpack.log" 2>&1)
+result $? "cpack makes the zip and the installer"
+# Debian's python3 (pefile is Debian's python3-pefile), whatever python3 comes first on PATH.
+timeout 900 /usr/bin/python3 tests/wine/package_test.py "$build" "$linux/glyphon-batch" "$root" \
+  >"$build/package.log" 2>&1
+status=$?
+count "$build/package.log"
+[ "$status" -eq 0 ] || grep -q '^FAIL ' "$build/package.log"; result $? "package_test.py ran to its end"
 
 finish

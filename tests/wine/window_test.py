@@ -243,7 +243,7 @@ def check_window():
     check("the headings are TextOutA's, pixel for pixel (glyphon-batch.exe --png)", not found,
           f"{len(found)} pixels differ, first {found[:3]}")
     table = glyphs()
-    labels = [label_at(shot, w, 20 + 30 * k, 60 + 30 * p, table) for k in range(17)
+    labels = [label_at(shot, w, 20 + 30 * k, 60 + 30 * p, table) for k in range(min(17, IMAGES))
               for p in range(3)]
     check("every result label is one character as TextOutA draws it", None not in labels,
           f"{labels.count(None)} of {len(labels)} cells are no character")
