@@ -9,6 +9,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/numeng.pos ${CMAKE_SOURCE_DIR}/data/numen
 install(FILES ${CMAKE_SOURCE_DIR}/input/numeng.1 ${CMAKE_SOURCE_DIR}/input/numeng.labels
         DESTINATION input)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs DESTINATION .)   # where the README's links lead
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 install(FILES ${CMAKE_SOURCE_DIR}/NOTICE DESTINATION . RENAME NOTICE.txt)
 
