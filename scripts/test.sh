@@ -145,8 +145,7 @@ if [ -z "$package_line" ]; then
   tail -20 build/cpack.log 2>/dev/null
   report package 0 1
 else
-  read -r _ passed _ failed _ <<<"$package_line"
-  report package "$passed" "$failed"
+  stage_lines+=("$package_line")   # already printed by deb_test.py
 fi
 
 if [ -f scripts/test-wine.sh ]; then
