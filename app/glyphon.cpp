@@ -16,8 +16,10 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <string>
 
 #include "app/window.h"
+#include "platform/data_path.h"
 #include "platform/draw.h"
 #include "platform/window_draw.h"
 #include "recognition/driver.h"
@@ -69,8 +71,8 @@ void demo_command()
     platform_dc* dc = platform_acquire(&drawing_window);
     platform_fill(dc, &client_rect, bg_color);
     platform_release(&drawing_window, dc);
-    if (run_recognition(*recognition, &drawing_window, "data/numeng.pos", 62, "input/numeng.1", 120,
-                        120, "out", 4) != 0) {
+    if (run_recognition(*recognition, &drawing_window, data_path("data/numeng.pos").c_str(), 62,
+                        data_path("input/numeng.1").c_str(), 120, 120, "out", 4) != 0) {
         // The run cannot go on: its one line, and the program ends with -1 (main returns it).
         fputs(recognition->error.c_str(), stdout);
         fflush(stdout);
@@ -310,8 +312,21 @@ void build_main_window()
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // No options: anything on the command line gets the help (and status 2 unless it asked).
+    if (argc > 1) {
+        const bool asked = std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h";
+        printf("Usage: glyphon\n"
+               "The window of Glyphon, which recognises handprinted characters (0-9, A-Z, a-z) by\n"
+               "elastic matching. \"Demo\" recognises the demo stream input/numeng.1 against the\n"
+               "samples of data/numeng.pos, found in the working folder, else beside the program or\n"
+               "under ../share/glyphon from its folder; \"About\" (Alt+/, Alt+?) tells what it is.\n"
+               "Progress lines go to standard output.\n\n"
+               "Options:\n  -h,--help   print this help and exit\n\n"
+               "Exit status: 0; 1 without a display; 2 for a bad option.\n");
+        return asked && fflush(stdout) == 0 ? 0 : 2;
+    }
     // Progress lines show as the run goes, on a terminal or through a pipe.
     setvbuf(stdout, nullptr, _IONBF, 0);
 

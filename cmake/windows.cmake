@@ -20,6 +20,9 @@ target_include_directories(glyphon_host_headers SYSTEM INTERFACE ${GLYPHON_STB_D
 # Standard output in binary mode, linked into every program as an object file.
 add_library(glyphon_stdout OBJECT platform/stdout_win32.cpp)
 
+# Where a program finds its shipped files when the working folder lacks them: beside the .exe.
+add_library(glyphon_data_path STATIC platform/data_path.cpp)
+
 # The drawing operations on the main window (GetDC, FillRect, SetPixel, TextOutA).
 add_library(glyphon_win32_draw STATIC platform/draw_win32.cpp)
 target_link_libraries(glyphon_win32_draw PUBLIC gdi32 user32)
@@ -37,30 +40,62 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/glyphon.ico
   VERBATIM)
 add_custom_target(glyphon_icon DEPENDS ${CMAKE_BINARY_DIR}/glyphon.ico)
 
-# The resources alone, compiled to a .res file that the tests read back.
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/glyphon.res
-  COMMAND ${CMAKE_RC_COMPILER} -O res -I ${CMAKE_SOURCE_DIR}/app/win32 -I ${CMAKE_BINARY_DIR}
-          ${CMAKE_SOURCE_DIR}/app/win32/glyphon.rc ${CMAKE_BINARY_DIR}/glyphon.res
-  DEPENDS ${CMAKE_SOURCE_DIR}/app/win32/glyphon.rc ${CMAKE_SOURCE_DIR}/app/win32/resource.h
-          ${CMAKE_BINARY_DIR}/glyphon.ico
-  VERBATIM)
-add_custom_target(glyphon_res ALL DEPENDS ${CMAKE_BINARY_DIR}/glyphon.res)
+# Every program's manifest (app/win32/manifest.xml.in) and the version its resources state.
+string(REPLACE "." "," GLYPHON_VERSION_COMMAS "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0")
+set(GLYPHON_VERSION4 "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0")
+file(WRITE ${CMAKE_BINARY_DIR}/glyphon_version.h.new
+     "#define GLYPHON_VERSION_COMMAS ${GLYPHON_VERSION_COMMAS}\n"
+     "#define GLYPHON_VERSION_STRING \"${PROJECT_VERSION}\"\n")
+file(COPY_FILE ${CMAKE_BINARY_DIR}/glyphon_version.h.new ${CMAKE_BINARY_DIR}/glyphon_version.h
+     ONLY_IF_DIFFERENT)
+foreach(program glyphon glyphon-batch)
+  set(GLYPHON_EXE ${program}.exe)
+  string(REPLACE "-" "." GLYPHON_EXE_NAME ${program})
+  if(program STREQUAL "glyphon")
+    set(GLYPHON_DESCRIPTION "Glyphon")
+  else()
+    set(GLYPHON_DESCRIPTION "Glyphon batch recogniser")
+  endif()
+  configure_file(app/win32/manifest.xml.in ${CMAKE_BINARY_DIR}/${program}.manifest @ONLY)
+endforeach()
+set(GLYPHON_RC_DEPENDS ${CMAKE_BINARY_DIR}/glyphon.ico ${CMAKE_SOURCE_DIR}/app/win32/version.rc
+    ${CMAKE_BINARY_DIR}/glyphon_version.h ${CMAKE_SOURCE_DIR}/app/win32/manifest.xml.in)
+
+# The resources alone, compiled to .res files that the tests read back.
+foreach(program glyphon glyphon-batch)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${program}.res
+    COMMAND ${CMAKE_RC_COMPILER} -O res -I ${CMAKE_SOURCE_DIR}/app/win32 -I ${CMAKE_BINARY_DIR}
+            ${CMAKE_SOURCE_DIR}/app/win32/${program}.rc ${CMAKE_BINARY_DIR}/${program}.res
+    DEPENDS ${CMAKE_SOURCE_DIR}/app/win32/${program}.rc ${CMAKE_SOURCE_DIR}/app/win32/resource.h
+            ${GLYPHON_RC_DEPENDS}
+    VERBATIM)
+endforeach()
+add_custom_target(glyphon_res ALL DEPENDS ${CMAKE_BINARY_DIR}/glyphon.res
+                                          ${CMAKE_BINARY_DIR}/glyphon-batch.res)
 
 add_executable(glyphon WIN32 app/win32/glyphon_win32.cpp app/win32/glyphon.rc
                              $<TARGET_OBJECTS:glyphon_stdout>)
 target_include_directories(glyphon PRIVATE ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/app/win32)
 add_dependencies(glyphon glyphon_icon)
 set_source_files_properties(app/win32/glyphon.rc PROPERTIES OBJECT_DEPENDS
-                            "${CMAKE_BINARY_DIR}/glyphon.ico;${CMAKE_SOURCE_DIR}/app/win32/resource.h")
-target_link_libraries(glyphon glyphon_core glyphon_win32_draw)
+                            "${GLYPHON_RC_DEPENDS};${CMAKE_SOURCE_DIR}/app/win32/resource.h")
+target_link_libraries(glyphon glyphon_core glyphon_win32_draw glyphon_data_path)
 set_target_properties(glyphon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-# glyphon-batch.exe: the batch program's own build files, with the header-only libraries and
-# standard output in binary mode.
+# glyphon-batch.exe: the batch program's own build files, with the header-only libraries,
+# standard output in binary mode and resources of its own. The Windows packages hold every
+# program in their top folder, with the data beside them (platform/data_path.h looks there).
+set(CMAKE_INSTALL_BINDIR .)
 include(GNUInstallDirs)
 add_subdirectory(tools/batch)
 target_link_libraries(glyphon-batch glyphon_host_headers)
-target_sources(glyphon-batch PRIVATE $<TARGET_OBJECTS:glyphon_stdout>)
+target_sources(glyphon-batch PRIVATE $<TARGET_OBJECTS:glyphon_stdout>
+                                     ${CMAKE_SOURCE_DIR}/app/win32/glyphon-batch.rc)
+target_include_directories(glyphon-batch PRIVATE ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/app/win32)
+add_dependencies(glyphon-batch glyphon_icon)
+set_source_files_properties(app/win32/glyphon-batch.rc PROPERTIES OBJECT_DEPENDS
+                            "${GLYPHON_RC_DEPENDS}")
+include(cmake/windows-package.cmake)
 if(BUILD_TESTING)
   add_subdirectory(tests/wine)
 endif()

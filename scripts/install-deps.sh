@@ -15,6 +15,10 @@ packages=(
   valgrind                                      # leak checks
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64  # the Windows programs (cross-compiled)
   libstb-dev                                    # PNG pictures of the Windows batch program
+  help2man                                      # the packages' man pages, from --help
+  debootstrap                                   # the Debian package's test in a fresh root
+  nsis                                          # the Windows installer (makensis)
+  python3-pefile                                # the Windows programs' resources, read back
 )
 # Installed without their recommendations, which would bring a whole desktop along.
 lean_packages=(

@@ -8,6 +8,8 @@
 #                                       UJI drawing and two fonts), from scripts/numeng-all.choices;
 #                                       data/numeng-all.params, its decision parameters (--select)
 #   input/numeng.1, input/numeng.labels the demo stream, real characters of UJI writers 10 and 11
+#                                       (scripts/numeng.demo, both writers: at most 17 images,
+#                                       the columns of the window's strip)
 #
 #   scripts/make-data.sh            rebuild both from the committed choices (seconds)
 #   scripts/make-data.sh --select   first measure every candidate again and choose anew
@@ -15,12 +17,24 @@
 #                                   about 5 minutes on 6 cores, then 2 minutes of choosing),
 #                                   then rebuild them
 # Environment: GLYPHON_DATA (default ../shared/data), GLYPHON_BUILD (default build), JOBS (10).
+# Needs what scripts/install-deps.sh installs (it is run when a build tool is missing) and the
+# UJI Pen Characters zip in GLYPHON_DATA.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 data=${GLYPHON_DATA:-$repo/../shared/data}
 build=${GLYPHON_BUILD:-$repo/build}
 jobs=${JOBS:-10}
 cd "$repo"
+
+zip_file=$data/uji-pen-characters/uji-pen-characters-v1.zip
+if [ ! -f "$zip_file" ]; then
+  echo "make-data.sh: $zip_file is missing: the UJI Pen Characters zip (in ../shared/data beside" \
+       "the repository, or give its parent folder as GLYPHON_DATA=...)" >&2
+  exit 1
+fi
+if ! command -v cmake >/dev/null || ! command -v python3 >/dev/null || ! command -v c++ >/dev/null; then
+  bash scripts/install-deps.sh
+fi
 
 if [ ! -x "$build/glyphon-samples" ] || [ ! -x "$build/glyphon-stream" ] || [ ! -x "$build/glyphon-batch" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -29,7 +43,8 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-unzip -q "$data/uji-pen-characters/uji-pen-characters-v1.zip" -d "$work/uji"
+# Python's own zip module, so that no unzip program is needed.
+python3 -m zipfile -e "$zip_file" "$work/uji"
 uji=("$work"/uji/UJIpenchars-w*)
 
 if [ "${1:-}" = "--select" ]; then

@@ -3,7 +3,8 @@
 # (cmake --preset windows, in build-windows/) and checks them under Wine, in a Wine prefix made
 # afresh under build-windows/ and a private Xvfb: the import tables, the compiled resources, the
 # core's unit tests, glyphon-batch.exe's output against the Linux build's, and the window
-# (tests/wine/window_test.py). Compares with the Linux Release build in build/ (scripts/test.sh
+# (tests/wine/window_test.py), and the zip and the installer that cpack makes
+# (tests/wine/package_test.py). Compares with the Linux Release build in build/ (scripts/test.sh
 # makes it first; LINUX_BUILD=DIR for another). Ends with one line "wine: N passed, M failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -109,18 +110,27 @@ same "--energies on the demo files, seed 7" --seed 7 --energies
 same "--energies, labels and confusions on the demo files, seed 11" --seed 11 --energies \
   --labels input/numeng.labels --confusion "$work/confusion.csv"
 same "--plain on the demo files" --seed 3 --plain
-same "--energies on the reference files, seed 7" --samples "$shared/reference/samples.pos" \
-  --images "$shared/reference/uji100.img" --seed 7 --energies
-wine_out=$(cd "$root" && timeout 300 wine "$build/glyphon-batch.exe" --samples "$shared/reference/samples.pos" \
-  --images "$shared/reference/uji100.img" --seed 7 --energies | cmp - "$shared/reference/energies-seed7.txt" && echo same)
-[ "$wine_out" = same ]; result $? "--energies on the reference files: the reference results"
+# These two read the project's shared folder: its reference results and its UJI handwriting.
+where="(the project's shared folder beside the repository as ../shared, or GLYPHON_SHARED=DIR)"
+if [ -f "$shared/reference/energies-seed7.txt" ]; then
+  same "--energies on the reference files, seed 7" --samples "$shared/reference/samples.pos" \
+    --images "$shared/reference/uji100.img" --seed 7 --energies
+  wine_out=$(cd "$root" && timeout 300 wine "$build/glyphon-batch.exe" --samples "$shared/reference/samples.pos" \
+    --images "$shared/reference/uji100.img" --seed 7 --energies | cmp - "$shared/reference/energies-seed7.txt" && echo same)
+  [ "$wine_out" = same ]; result $? "--energies on the reference files: the reference results"
+else
+  result 1 "the reference files: $shared/reference is missing $where"
+fi
 # A UJI stream of other writers, with samples of its own.
-python3 -m zipfile -e "$shared/data/uji-pen-characters/uji-pen-characters-v1.zip" "$work/uji" >/dev/null 2>&1
-if python3 bench/make_uji_stream.py "$work/uji" "$work/stream" 150 >/dev/null 2>&1; then
+zip_file=$shared/data/uji-pen-characters/uji-pen-characters-v1.zip
+if [ ! -f "$zip_file" ]; then
+  result 1 "a UJI stream: $zip_file is missing $where"
+elif python3 -m zipfile -e "$zip_file" "$work/uji" >/dev/null 2>&1 &&
+     python3 bench/make_uji_stream.py "$work/uji" "$work/stream" 150 >/dev/null 2>&1; then
   same "--energies on a UJI stream, seed 5" --samples "$work/stream/samples.pos" \
     --images "$work/stream/stream.img" --labels "$work/stream/labels.txt" --seed 5 --energies
 else
-  result 1 "a UJI stream made from $shared/data"
+  result 1 "a UJI stream made from $zip_file"
 fi
 same "a missing file: the same message and status" --images "$work/no-such-file" --seed 1
 same "a folder for a file: the same message and status" --images input --seed 1
@@ -142,5 +152,16 @@ timeout 600 python3 tests/wine/window_test.py "$build" "$linux/glyphon-batch" "$
 status=$?
 count "$build/window.log"
 [ "$status" -eq 0 ] || grep -q '^FAIL ' "$build/window.log"; result $? "window_test.py ran to its end"
+
+echo "== The zip and the installer under Wine"
+rm -f "$build"/glyphon-*-win64.zip "$build"/glyphon-*-win64.exe
+(cd "$build" && cpack -G "ZIP;NSIS" >"$build/cpack.log" 2>&1)
+result $? "cpack makes the zip and the installer"
+# Debian's python3 (pefile is Debian's python3-pefile), whatever python3 comes first on PATH.
+timeout 900 /usr/bin/python3 tests/wine/package_test.py "$build" "$linux/glyphon-batch" "$root" \
+  >"$build/package.log" 2>&1
+status=$?
+count "$build/package.log"
+[ "$status" -eq 0 ] || grep -q '^FAIL ' "$build/package.log"; result $? "package_test.py ran to its end"
 
 finish

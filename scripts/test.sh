@@ -7,11 +7,31 @@
 #               clang's UBSan (float-cast-overflow in both)
 #   valgrind    leak checks over whole runs of glyphon-batch
 #   fuzzing     the libFuzzer targets, bounded (scripts/fuzz.sh; FUZZ_SECONDS to change it)
+#   package     the Debian package (cpack -G DEB) installed into a fresh Debian 12 root made by
+#               debootstrap (tests/install/deb_test.py; the root is cached in
+#               /var/cache/glyphon-tests, so only a machine's first run fetches it)
 #   wine        the Windows build under Wine, when scripts/test-wine.sh is there
 # Every stage runs, whatever the others gave; each prints one line "STAGE: N passed, M failed",
 # and the closing line adds up those counts. Exit status 1 when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+
+# What the run needs besides the repository: Debian 12 as root (or sudo) with Debian's mirror,
+# for install-deps.sh and the package stage; and the project's shared folder beside the
+# repository (GLYPHON_SHARED=DIR for another place), whose reference results and UJI handwriting
+# two checks of the wine stage read.
+shared=${GLYPHON_SHARED:-../shared}
+echo "needs: Debian 12 as root or with sudo, Debian's package mirror, and $shared (reference/, data/)"
+for need in reference/samples.pos reference/uji100.img reference/energies-seed7.txt \
+            data/uji-pen-characters/uji-pen-characters-v1.zip; do
+  if [ ! -f "$shared/$need" ]; then
+    echo "missing: $shared/$need: the wine stage's checks on the reference files and on a UJI" \
+         "stream will fail. Put the project's shared folder beside the repository as ../shared," \
+         "or give its place as GLYPHON_SHARED=DIR."
+  fi
+done
+export GLYPHON_SHARED=$shared
+
 bash scripts/install-deps.sh || { echo "install-deps.sh failed"; exit 1; }
 jobs=$(nproc)
 
@@ -128,6 +148,22 @@ fuzz_status=${PIPESTATUS[0]}
 passed=$(grep -c 'executions .*no crash$' "$fuzz_log")
 rm -f "$fuzz_log"
 report fuzzing "$passed" "$((fuzz_status != 0 ? 1 : 0))"
+
+echo "== Debian package in a fresh Debian 12 root"
+# deb_test.py prints one line per check and "package: N passed, M failed" last.
+rm -f build/glyphon_*.deb
+package_log=$(mktemp)
+if [ -x build/glyphon-batch ] && (cd build && cpack -G DEB >cpack.log 2>&1) && [ -f build/glyphon_*.deb ]; then
+  timeout 2400 python3 tests/install/deb_test.py build/glyphon_*.deb build/glyphon-batch . | tee "$package_log"
+fi
+package_line=$(grep -E '^package: [0-9]+ passed, [0-9]+ failed$' "$package_log" | tail -1)
+rm -f "$package_log"
+if [ -z "$package_line" ]; then
+  tail -20 build/cpack.log 2>/dev/null
+  report package 0 1
+else
+  stage_lines+=("$package_line")   # already printed by deb_test.py
+fi
 
 if [ -f scripts/test-wine.sh ]; then
   echo "== Windows build under Wine"

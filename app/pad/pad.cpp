@@ -31,6 +31,7 @@
 
 #include "app/pad/pad.h"
 #include "app/window.h"
+#include "platform/data_path.h"
 #include "recognition/state.h"
 
 namespace {
@@ -51,7 +52,7 @@ constexpr size_t MAX_STROKES = 100;
 
 // ---- Options ---------------------------------------------------------------------------------
 struct pad_options {
-    std::string samples = "data/numeng-multi.pos";  // the shipped samples, four a character
+    std::string samples = data_path("data/numeng-multi.pos");  // the shipped samples, four a character
     std::string folder;     // where the writer's files live
     double pause = 1.0;     // seconds after pen up that end a character; 0: never
     uint32_t seed = 1;      // every reading seeds the generator with it

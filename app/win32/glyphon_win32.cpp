@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/win32/resource.h"
+#include "platform/data_path.h"
 #include "platform/draw.h"
 #include "platform/window_win32.h"
 #include "recognition/driver.h"
@@ -52,8 +53,8 @@ void demo_command(HWND window)
     platform_dc* dc = platform_acquire(&run_window);
     platform_fill(dc, &client_rect, bg_color);
     platform_release(&run_window, dc);
-    if (run_recognition(*recognition, &run_window, "data/numeng.pos", 62, "input/numeng.1", 120, 120,
-                        "out", 4) == 0)
+    if (run_recognition(*recognition, &run_window, data_path("data/numeng.pos").c_str(), 62,
+                        data_path("input/numeng.1").c_str(), 120, 120, "out", 4) == 0)
         return;
     // The run cannot go on: its one line on standard output (seen where it is redirected) and in
     // a message box (a program started from Explorer has no standard output), then the message

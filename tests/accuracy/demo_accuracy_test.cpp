@@ -1,14 +1,14 @@
 // The shipped samples (data/numeng.pos) on the demo stream (input/numeng.1 with its labels):
-// the recognition reaches the accuracy the README states for them. This catches a change that
+// the recognition reaches the accuracy docs/accuracy.md states for them. This catches a change that
 // breaks recognition while every stage stays consistent with the others.
 //
-// The bound: the README's row "| shipped | the demo stream ..." gives four figures (top-1,
-// top-3, folded top-1, folded top-3). The mean of each over five fixed seeds (the README's seed
-// 7 and seeds 1 to 4) must not fall more than TOLERANCE_IMAGES images below it. Why a tolerance:
-// on 26 images one image is 3.8 points, and one seed's figures move by up to 3 images from seed
-// to seed; the mean of five seeds stays within about one image of any one seed's figures. Two
-// images (7.7 points) pass that spread and still fail a broken recognizer by far (chance is
-// 1 in 62 for top-1).
+// The bound: the table row "| shipped | the demo stream ..." of docs/accuracy.md gives four
+// figures (top-1, top-3, folded top-1, folded top-3). The mean of each over five fixed seeds (the
+// table's seed 7 and seeds 1 to 4) must not fall more than TOLERANCE_IMAGES images below it.
+// Why a tolerance: one seed's figures move by up to 3 images from seed to seed (on the 16 images
+// of the demo stream one image is 6.2 points); the mean of five seeds stays within about one
+// image of any one seed's figures. Two images pass that spread and still fail a broken
+// recognizer by far (chance is 1 in 62 for top-1).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -29,12 +29,12 @@ const std::string root = GLYPHON_SOURCE_DIR;
 using figures = std::array<double, 4>;   // top-1, top-3, folded top-1, folded top-3, in %
 const char* const FIGURE_NAMES[4] = {"top-1", "top-3", "folded top-1", "folded top-3"};
 
-// The four percentages of the README's table row for the shipped samples on the demo stream.
-bool readme_figures(figures* out)
+// The four percentages of the table row for the shipped samples on the demo stream.
+bool stated_figures(figures* out)
 {
     const std::regex row(R"(\| *shipped *\| *the demo stream[^|]*\|)"
                          R"( *([0-9.]+) *% *\| *([0-9.]+) *% *\| *([0-9.]+) *% *\| *([0-9.]+) *% *\|)");
-    for (const std::string& line : split_lines(read_file(root + "/README.md"))) {
+    for (const std::string& line : split_lines(read_file(root + "/docs/accuracy.md"))) {
         std::smatch m;
         if (std::regex_search(line, m, row)) {
             for (int k = 0; k < 4; ++k)
@@ -62,20 +62,21 @@ bool run_figures(int seed, int* images, figures* out)
 TEST(DemoAccuracy, ShippedSamplesReachTheReadmeFigures)
 {
     figures stated{};
-    ASSERT_TRUE(readme_figures(&stated)) << "README.md has no row \"| shipped | the demo stream ...\"";
+    ASSERT_TRUE(stated_figures(&stated)) << "docs/accuracy.md has no row \"| shipped | the demo stream ...\"";
+    const size_t labelled = split_lines(read_file(root + "/input/numeng.labels")).size();
     figures mean{};
     int images = 0;
     for (int seed : SEEDS) {
         figures got{};
         ASSERT_TRUE(run_figures(seed, &images, &got)) << "no accuracy line, seed " << seed;
-        ASSERT_EQ(images, 26) << "the demo stream's labelled images";
+        ASSERT_EQ(static_cast<size_t>(images), labelled) << "the demo stream's labelled images";
         for (int k = 0; k < 4; ++k)
             mean[k] += got[k] / std::size(SEEDS);
     }
     const double tolerance = 100.0 * TOLERANCE_IMAGES / images;
     for (int k = 0; k < 4; ++k)
         EXPECT_GE(mean[k], stated[k] - tolerance)
-            << FIGURE_NAMES[k] << ": mean " << mean[k] << " % over the seeds, the README states "
+            << FIGURE_NAMES[k] << ": mean " << mean[k] << " % over the seeds, docs/accuracy.md states "
             << stated[k] << " %";
 }
 

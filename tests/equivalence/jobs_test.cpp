@@ -32,9 +32,10 @@ sample_set sample_set_of_bytes(const bytes& content)
     return set;
 }
 
-// Real handwriting: the demo stream's 26 images with a blank one after the fifth and a nearly
-// full one after the twentieth (both skipped), and half of an image at the end (thinned and
-// drawn, never matched), with its labels.
+// Real handwriting: 26 images of the demo stream (it is read again from its start where it is
+// shorter) with a blank one after the fifth and a nearly full one after the twentieth (both
+// skipped), and half of an image at the end (thinned and drawn, never matched), with its labels.
+constexpr size_t DEMO_IMAGES = 26;
 struct demo_files {
     scratch_folder dir;
     std::string samples = source_dir + "/data/numeng.pos";
@@ -44,15 +45,18 @@ struct demo_files {
     demo_files()
     {
         write_file(blocks, read_file(samples) + read_file(samples));
-        const bytes demo = read_file(source_dir + "/input/numeng.1");
+        bytes demo;
+        while (demo.size() < DEMO_IMAGES * BATCH_IMAGE_BYTES)
+            demo += read_file(source_dir + "/input/numeng.1");
+        demo.resize(DEMO_IMAGES * BATCH_IMAGE_BYTES);
         const bytes blank(BATCH_IMAGE_BYTES, '\0'), full(BATCH_IMAGE_BYTES, '\xff');
         const size_t at5 = 5 * BATCH_IMAGE_BYTES, at20 = 20 * BATCH_IMAGE_BYTES;
         write_file(images, concat({demo.substr(0, at5), blank, demo.substr(at5, at20 - at5), full,
                                    demo.substr(at20), demo.substr(0, BATCH_IMAGE_BYTES / 2)}));
         const std::vector<std::string> truth = split_lines(read_file(source_dir + "/input/numeng.labels"));
         std::string lines;
-        for (size_t k = 0; k < truth.size(); ++k)
-            lines += (k == 5 || k == 20 ? "\n" : "") + truth[k] + "\n";
+        for (size_t k = 0; k < DEMO_IMAGES; ++k)
+            lines += (k == 5 || k == 20 ? "\n" : "") + truth[k % truth.size()] + "\n";
         write_file(labels, lines);
     }
 };

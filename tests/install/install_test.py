@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """`cmake --install` of a build without the window program, into a DESTDIR: a configure and build
 of its own (Debug, no tests), then every program in bin, the demo's data files in share/glyphon,
-and the installed glyphon-batch recognising the demo stream from there with its default paths."""
+the licences in share/doc/glyphon, and the installed glyphon-batch recognising the demo stream
+with its default paths, from share/glyphon and from /."""
 import filecmp
 import os
 import shutil
@@ -63,6 +64,13 @@ def main():
                   f'it recognises the {images} demo images from the default paths ({len(tops)})')
             check(f'accuracy: {images} images' in result.stdout,
                   'it scores them against the installed labels')
+            elsewhere = run([batch, '--seed', '7', '--labels', os.path.join(run_dir, 'input/numeng.labels')],
+                            'the installed glyphon-batch runs from /', cwd='/')
+            check(elsewhere.stdout == result.stdout,
+                  'from / it finds the same files under share/glyphon beside its bin')
+        for name in ('LICENSE', 'NOTICE', 'copyright'):
+            check(os.path.isfile(os.path.join(root, 'share/doc/glyphon', name)),
+                  f'share/doc/glyphon/{name} is installed')
         for program in PROGRAMS:
             path = os.path.join(root, 'bin', program)
             if os.access(path, os.X_OK):

@@ -26,7 +26,8 @@ HEADINGS = [(10, 7), (50, 233), (550, 233), (10, 385)]
 HEADING_BOX = (320, 17)          # larger than either platform's heading cells
 LABEL_BOX = (16, 17)             # larger than either platform's one-character cells
 WS_THICKFRAME, WS_MINIMIZEBOX, WS_MAXIMIZEBOX = 0x40000, 0x20000, 0x10000
-IMAGES = 26                      # images of input/numeng.1 that the demo processes
+# Images of input/numeng.1 that the demo processes (every whole one; none is blank).
+IMAGES = os.path.getsize(os.path.join(SOURCE, "input/numeng.1")) // 1800
 
 failures = 0
 
@@ -242,7 +243,7 @@ def check_window():
     check("the headings are TextOutA's, pixel for pixel (glyphon-batch.exe --png)", not found,
           f"{len(found)} pixels differ, first {found[:3]}")
     table = glyphs()
-    labels = [label_at(shot, w, 20 + 30 * k, 60 + 30 * p, table) for k in range(17)
+    labels = [label_at(shot, w, 20 + 30 * k, 60 + 30 * p, table) for k in range(min(17, IMAGES))
               for p in range(3)]
     check("every result label is one character as TextOutA draws it", None not in labels,
           f"{labels.count(None)} of {len(labels)} cells are no character")
@@ -254,8 +255,9 @@ def check_window():
           set(erased) == {window_colour}, f"{len(set(erased))} colours")
 
     # A second run, started by another program's command 132: the window is cleared again, and
-    # the input strip goes on in the column after the first run's last (26 images in 17 columns:
-    # column 9). Its column c thus shows what column (c + 8) mod 17 of one run shows.
+    # the input strip goes on in the column after the first run's last (image k of a run is drawn
+    # in column (run * IMAGES + k) mod 17). Its column c thus shows what column
+    # (c - IMAGES) mod 17 of one run shows.
     probe("command", "132")
     check("command 132 runs Demo again",
           wait_for(lambda: program.stdout().count(b"matched : ") == 2 * IMAGES, 120))
@@ -267,7 +269,7 @@ def check_window():
     check("the second run draws the same outside the input strip and the texts", not found,
           f"{len(found)} pixels differ, first {found[:3]}")
     moved = [c for c in range(17)
-             if any(again[v * w + 10 + 30 * c + x] != linux[v * w + 10 + 30 * ((c + 8) % 17) + x]
+             if any(again[v * w + 10 + 30 * c + x] != linux[v * w + 10 + 30 * ((c - IMAGES) % 17) + x]
                     for v in range(25, 55) for x in range(30))]
     check("the second run's input strip starts in the column after the first run's", not moved,
           f"columns {moved} differ")

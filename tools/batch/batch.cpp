@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data_path.h"
 #include "platform/offscreen.h"
 #include "recognition/characters.h"
 #include "recognition/driver.h"
@@ -31,8 +32,8 @@
 namespace {
 
 struct batch_options {
-    std::string samples = "data/numeng.pos";
-    std::string images = "input/numeng.1";
+    std::string samples = data_path("data/numeng.pos");  // beside the program when not here
+    std::string images = data_path("input/numeng.1");
     int chars = MAX_CHAR;
     int cell = 4;
     long long seed = -1;           // -1: from the clock
