@@ -46,9 +46,10 @@ def main():
     samples = open(SAMPLES, 'rb').read()
     base = ['--seed', '7', '--labels', LABELS]
     with tempfile.TemporaryDirectory() as folder:
+        count = len(images) // 1800
         want = run(['--samples', SAMPLES, '--images', IMAGES, '--jobs', '1'] + base)
-        check(want.returncode == 0 and b'accuracy: 26 images' in want.stdout,
-              'the demo files as plain files: 26 images scored')
+        check(want.returncode == 0 and f'accuracy: {count} images'.encode() in want.stdout,
+              f'the demo files as plain files: {count} images scored')
 
         # The stream and the samples from a pipe, a FIFO and standard input: the same output,
         # on threads (the default --jobs) and on one.
@@ -109,15 +110,15 @@ def main():
             at += 4 + 8 * count
             records += 1
         got = run(['--samples', write('ten.pos', samples[:at]), '--images', IMAGES, '--seed', '7'])
-        check(got.returncode == 0 and b'holds 10 records' in got.stderr and got.stdout.count(b'top ') == 26,
+        check(got.returncode == 0 and b'holds 10 records' in got.stderr and got.stdout.count(b'top ') == count,
               f'ten records: run on, told on standard error ({got.stderr[-120:]!r})')
 
         # Labels of another count than the stream's images: named on standard error.
         labels = open(LABELS, 'rb').read().splitlines(keepends=True)
         got = run(['--samples', SAMPLES, '--images', IMAGES, '--seed', '7',
                    '--labels', write('few.labels', b''.join(labels[:5]))])
-        check(got.returncode == 0 and b'has 5 lines, the stream 26 images' in got.stderr,
-              f'five labels for 26 images: told ({got.stderr[-120:]!r})')
+        check(got.returncode == 0 and f'has 5 lines, the stream {count} images'.encode() in got.stderr,
+              f'five labels for {count} images: told ({got.stderr[-120:]!r})')
     if failures:
         print(f'{len(failures)} failed')
         sys.exit(1)
