@@ -106,8 +106,8 @@ def main():
         # A sample file of fewer than 62 records: the run goes on; standard error says how many.
         at, records = 0, 0
         while records < 10:
-            count = int.from_bytes(samples[at:at + 4], 'little')
-            at += 4 + 8 * count
+            points = int.from_bytes(samples[at:at + 4], 'little')
+            at += 4 + 8 * points
             records += 1
         got = run(['--samples', write('ten.pos', samples[:at]), '--images', IMAGES, '--seed', '7'])
         check(got.returncode == 0 and b'holds 10 records' in got.stderr and got.stdout.count(b'top ') == count,
