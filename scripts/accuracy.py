@@ -514,7 +514,9 @@ def report(args, work, seeds, chosen, keys_of, writers):
                                 ("own: own + training drawings, vote, equal weights",
                                  lambda c: own_vote(c, k, 1)),
                                 ("own: own + training drawings, vote, own weight chosen",
-                                 lambda c: own_vote(c, k, chosen[held]["own"]))):
+                                 lambda c: own_vote(c, k, chosen[held]["own"])),
+                                ("own: the same + size rule (median of all drawings)",
+                                 lambda c: sized(own_vote(c, k, chosen[held]["own"]), c, None))):
                             rows.setdefault(name, {}).setdefault(seed, lib.Score()).add(case.label, decision(case))
     say("| samples, then decision | " + " | ".join("seed %d top-1 / top-3 / folded" % s for s in seeds)
         + " | ms per image, one core |")
