@@ -465,7 +465,7 @@ def select_run(task):
     return out
 
 
-def nested_choices(args, work):
+def nested_choices(args, work, groups=GROUPS):
     """{group: {training writer w: the lines of 4 blocks chosen as cross-validate.sh chooses
     them, on the group's training writers less w's third of them}}: the training writers in 3
     parts (an inner leave-writers-out), glyphon-select, --jobs at once."""
@@ -476,7 +476,7 @@ def nested_choices(args, work):
               os.path.join(work, "all.labels"), "--writer-list", os.path.join(work, "all.writers"),
               "--fonts", "futural,rowmans", "--skip-own-writer", "--passes", "10"]
     jobs = {}
-    for held, train in GROUPS:
+    for held, train in groups:
         train_writers = sorted(lib.parse_set(train))
         for part in range(3):
             out_writers = train_writers[part::3]
@@ -491,7 +491,7 @@ def nested_choices(args, work):
         list(pool.imap_unordered(select_run, [(sel + ["--start", first, "--prototypes", "4",
                                                       "--allocate", "fixed"], fixed)
                                               for sel, first, fixed in jobs.values()]))
-    out = {h: {} for h, _ in GROUPS}
+    out = {h: {} for h, _ in groups}
     for (held, part), (_, _, fixed) in jobs.items():
         for w in part:
             out[held][w] = read_lines(fixed)
@@ -606,7 +606,8 @@ def params(args):
     select = load_select(args.work)
     writers = Writers(args.uji)
     lines = read_lines(args.choices)
-    c = choose(select, lines, set(), writers)
+    nested = nested_choices(args, args.work, [("", "1-11")])[""] if args.nested else None
+    c = choose(select, lines, set(), writers, nested)
     size = c["size"]
     text = ["# Decision parameters of the file of many drawings beside this one, chosen on UJI",
             "# writers 1-11 by scripts/accuracy.py params (see docs/accuracy-notes.md).",
@@ -643,6 +644,10 @@ def main():
     p.add_argument("--uji", required=True)
     p.add_argument("--choices", required=True)
     p.add_argument("-o", "--output", required=True)
+    p.add_argument("--build", default="build")
+    p.add_argument("--jobs", type=int, default=6)
+    p.add_argument("--nested", action="store_true",
+                   help="choose N with first stages chosen without the writers read")
     args = ap.parse_args()
     if args.command == "all-choices":
         write_lines(args.output, all_choices(read_lines(args.first), read_lines(args.candidates),
