@@ -38,7 +38,7 @@ GROUPS = [("1,2", "3-11"), ("3,4", "1,2,5-11"), ("5,6", "1-4,7-11"), ("7,8", "1-
 VOTES = [4, 6, 8, 10, 12, 16, 20, 24, 32]
 SHORTLISTS = [4, 6, 8, 10, 12, 16]
 MARGINS = [0.0, 0.5, 1.0, 2.0]
-OWN_WEIGHTS = [1, 2, 3, 4, 6, 8]
+OWN_WEIGHTS = [1, 2, 3, 4, 6, 8, 12, 16, 24]
 MEASURES = ("height", "side")
 
 
@@ -198,10 +198,11 @@ def decide(ranked_chars, k):
     return lib.vote(ranked_chars, k) if k > 1 else lib.first_distinct(ranked_chars)
 
 
-def shortlist_ranked(columns, ids, chars, blocks, n):
-    """Two stages: the first 4 blocks ranked, then every candidate of their n best characters
-    ranked together."""
-    first = [i for i in ids if blocks[i] < 4]
+def shortlist_ranked(columns, ids, chars, blocks, n, first=None):
+    """Two stages: the first 4 blocks (or the candidates first) ranked, then every candidate of
+    their n best characters ranked together."""
+    if first is None:
+        first = [i for i in ids if blocks[i] < 4]
     best = lib.first_distinct([chars[i] for i in lib.rank(columns, first)], n)
     second = [i for i in ids if chars[i] in best]
     return [chars[i] for i in lib.rank(columns, second)]
@@ -214,6 +215,7 @@ class Case:
         self.label, self.key = label, key
         self.columns, self.ids, self.chars, self.blocks = columns, ids, chars, blocks
         self.own = own or set()
+        self.first = None   # the shortlist's first stage, when not the first 4 blocks
         self.cache = {}
 
     def ranked(self, what):
@@ -224,7 +226,7 @@ class Case:
                 ids = [i for i in self.ids if i in self.own]
             elif isinstance(what, tuple):
                 self.cache[what] = shortlist_ranked(self.columns, self.ids, self.chars,
-                                                    self.blocks, what[1])
+                                                    self.blocks, what[1], self.first)
                 return self.cache[what]
             else:
                 ids = [i for i in self.ids if self.blocks[i] < what]
@@ -278,7 +280,7 @@ def lib_measures():
 
 # ---------------------------------------------------------------- choosing on training writers
 
-def training_cases(select, fold_lines, writers_held, own_teach=None):
+def training_cases(select, fold_lines, writers_held, own_teach=None, nested=None):
     """Cases of the training writers' images from the candidates' energies of WORK: the
     candidates of the fold's file, less the image's own writer's drawings; with own_teach, that
     writer's drawing own_teach of every character first as its own block, only images of the
@@ -312,7 +314,10 @@ def training_cases(select, fold_lines, writers_held, own_teach=None):
                 chars[m], blocks[m] = c, 0
             ids = own_ids + ids
             own = set(own_ids)
-        cases.append(lib_case(key, columns[s], ids, chars, blocks, own))
+        case = lib_case(key, columns[s], ids, chars, blocks, own)
+        if nested and w in nested:
+            case.first = [where[tuple(l.split()[:2])] for l in nested[w]]
+        cases.append(case)
     return cases
 
 
@@ -320,9 +325,11 @@ def lib_case(key, columns, ids, chars, blocks, own):
     return Case(key[1], key, columns, ids, chars, blocks, own)
 
 
-def choose(select, fold_lines, held, writers):
-    """k, N, the size rule and the own weight chosen on the fold's training writers."""
-    cases = training_cases(select, fold_lines, held)
+def choose(select, fold_lines, held, writers, nested=None):
+    """k, N, the size rule and the own weight chosen on the fold's training writers; nested:
+    {training writer: the 4 blocks chosen without him}, the first stage of the shortlist on his
+    images."""
+    cases = training_cases(select, fold_lines, held, nested=nested)
     by_k = {k: score(cases, lambda c, k=k: decide(chars_of("all", c), k)).top1() for k in VOTES}
     k = max(VOTES, key=lambda v: (by_k[v], -v))
     full = by_k[k]
@@ -426,10 +433,14 @@ def measure(args):
             for path, seconds in pool.imap_unordered(run_timed, tasks):
                 print("  %s: %.0f s" % (os.path.basename(path), seconds), file=sys.stderr, flush=True)
 
+    nested = {h: None for h, _ in GROUPS}
+    if args.nested:
+        nested = nested_choices(args, work)
     writers = Writers(args.uji)
     print("choosing on the training writers", file=sys.stderr, flush=True)
     with Pool(args.jobs) as pool:
-        chosen = pool.starmap(choose_worker, [(work, args.uji, fold_lines[h], h) for h, _ in GROUPS])
+        chosen = pool.starmap(choose_worker, [(work, args.uji, fold_lines[h], h, nested[h])
+                                              for h, _ in GROUPS])
     chosen = dict(zip([h for h, _ in GROUPS], chosen))
     report(args, work, seeds, chosen, keys_of, writers)
 
@@ -437,11 +448,54 @@ def measure(args):
 _select_cache = {}
 
 
-def choose_worker(work, uji, lines, held):
+def choose_worker(work, uji, lines, held, nested):
     if "select" not in _select_cache:
         _select_cache["select"] = load_select(work)
         _select_cache["writers"] = Writers(uji)
-    return choose(_select_cache["select"], lines, lib.parse_set(held), _select_cache["writers"])
+    return choose(_select_cache["select"], lines, lib.parse_set(held), _select_cache["writers"],
+                  nested)
+
+
+def select_run(task):
+    command, out = task
+    if not os.path.exists(out):
+        with open(out + ".log", "w") as log:
+            subprocess.run(command + ["-o", out + ".tmp"], check=True, stdout=log, stderr=log)
+        os.replace(out + ".tmp", out)
+    return out
+
+
+def nested_choices(args, work, groups=GROUPS):
+    """{group: {training writer w: the lines of 4 blocks chosen as cross-validate.sh chooses
+    them, on the group's training writers less w's third of them}}: the training writers in 3
+    parts (an inner leave-writers-out), glyphon-select, --jobs at once."""
+    energies = sorted(os.path.join(work, f) for f in os.listdir(work)
+                      if f.startswith("cand-f2.24-") and f.endswith(".energies"))
+    common = [os.path.join(args.build, "glyphon-select"), "--candidates",
+              os.path.join(work, "candidates-f2.24.txt"), "--energies", *energies, "--labels",
+              os.path.join(work, "all.labels"), "--writer-list", os.path.join(work, "all.writers"),
+              "--fonts", "futural,rowmans", "--skip-own-writer", "--passes", "10"]
+    jobs = {}
+    for held, train in groups:
+        train_writers = sorted(lib.parse_set(train))
+        for part in range(3):
+            out_writers = train_writers[part::3]
+            rest = ",".join(str(v) for v in train_writers if v not in out_writers)
+            base = os.path.join(work, "nested-%s-%s" % (held.replace(",", "_"),
+                                                        "_".join(map(str, out_writers))))
+            sel = common + ["--candidate-writers", rest, "--choose-writers", rest, "--weights", "1,2,1,2"]
+            jobs[(held, tuple(out_writers))] = (sel, base + "-first.choices", base + "-fixed4.choices")
+    print("nested first stages: %d choices" % (2 * len(jobs)), file=sys.stderr, flush=True)
+    with Pool(args.jobs) as pool:
+        list(pool.imap_unordered(select_run, [(sel, first) for sel, first, _ in jobs.values()]))
+        list(pool.imap_unordered(select_run, [(sel + ["--start", first, "--prototypes", "4",
+                                                      "--allocate", "fixed"], fixed)
+                                              for sel, first, fixed in jobs.values()]))
+    out = {h: {} for h, _ in groups}
+    for (held, part), (_, _, fixed) in jobs.items():
+        for w in part:
+            out[held][w] = read_lines(fixed)
+    return out
 
 
 def report(args, work, seeds, chosen, keys_of, writers):
@@ -514,7 +568,9 @@ def report(args, work, seeds, chosen, keys_of, writers):
                                 ("own: own + training drawings, vote, equal weights",
                                  lambda c: own_vote(c, k, 1)),
                                 ("own: own + training drawings, vote, own weight chosen",
-                                 lambda c: own_vote(c, k, chosen[held]["own"]))):
+                                 lambda c: own_vote(c, k, chosen[held]["own"])),
+                                ("own: the same + size rule (median of all drawings)",
+                                 lambda c: sized(own_vote(c, k, chosen[held]["own"]), c, None))):
                             rows.setdefault(name, {}).setdefault(seed, lib.Score()).add(case.label, decision(case))
     say("| samples, then decision | " + " | ".join("seed %d top-1 / top-3 / folded" % s for s in seeds)
         + " | ms per image, one core |")
@@ -550,7 +606,8 @@ def params(args):
     select = load_select(args.work)
     writers = Writers(args.uji)
     lines = read_lines(args.choices)
-    c = choose(select, lines, set(), writers)
+    nested = nested_choices(args, args.work, [("", "1-11")])[""] if args.nested else None
+    c = choose(select, lines, set(), writers, nested)
     size = c["size"]
     text = ["# Decision parameters of the file of many drawings beside this one, chosen on UJI",
             "# writers 1-11 by scripts/accuracy.py params (see docs/accuracy-notes.md).",
@@ -580,11 +637,17 @@ def main():
     m.add_argument("--build", default="build")
     m.add_argument("--seeds", default="7,8")
     m.add_argument("--jobs", type=int, default=6)
+    m.add_argument("--nested", action="store_true",
+                   help="choose N with first stages chosen without each training writer")
     p = sub.add_parser("params")
     p.add_argument("--work", required=True)
     p.add_argument("--uji", required=True)
     p.add_argument("--choices", required=True)
     p.add_argument("-o", "--output", required=True)
+    p.add_argument("--build", default="build")
+    p.add_argument("--jobs", type=int, default=6)
+    p.add_argument("--nested", action="store_true",
+                   help="choose N with first stages chosen without the writers read")
     args = ap.parse_args()
     if args.command == "all-choices":
         write_lines(args.output, all_choices(read_lines(args.first), read_lines(args.candidates),

@@ -14,7 +14,8 @@
 #   scripts/make-data.sh            rebuild both from the committed choices (seconds)
 #   scripts/make-data.sh --select   first measure every candidate again and choose anew
 #                                   (glyphon-batch over 1364 images per 62 candidates, 24 times;
-#                                   about 5 minutes on 6 cores, then 2 minutes of choosing),
+#                                   about 5 minutes on 6 cores, then 2 minutes of choosing and
+#                                   4 of the decision parameters),
 #                                   then rebuild them
 # Environment: GLYPHON_DATA (default ../shared/data), GLYPHON_BUILD (default build), JOBS (10).
 # Needs what scripts/install-deps.sh installs (it is run when a build tool is missing) and the
@@ -75,8 +76,8 @@ if [ "${1:-}" = "--select" ]; then
   # vote, shortlist and size rule chosen on all eleven writers.
   python3 scripts/accuracy.py all-choices --first scripts/numeng-multi.choices \
     --candidates "$work/select/candidates-f2.24.txt" --writers 1-11 -o scripts/numeng-all.choices
-  python3 scripts/accuracy.py params --work "$work/select" --uji "$work/uji" \
-    --choices scripts/numeng-all.choices -o data/numeng-all.params
+  python3 scripts/accuracy.py params --nested --build "$build" --jobs "$jobs" --work "$work/select" \
+    --uji "$work/uji" --choices scripts/numeng-all.choices -o data/numeng-all.params
 fi
 
 "$build/glyphon-samples" --choices scripts/numeng.choices --uji "${uji[@]}" -o data/numeng.pos
