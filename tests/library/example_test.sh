@@ -2,9 +2,9 @@
 # The library as a user gets it: `cmake --install` of this build into a scratch prefix, the
 # example under examples/ configured with find_package(glyphon) against it and built, a second
 # build of it through pkg-config, and both run on the shipped samples and the demo stream.
-#   example_test.sh SOURCE_DIR BUILD_DIR CXX
+#   example_test.sh SOURCE_DIR BUILD_DIR CXX [FLAGS]   (FLAGS: what the build compiled with)
 set -uo pipefail
-source=$1 build=$2 cxx=$3
+source=$1 build=$2 cxx=$3 flags=${4:-}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL $*"; exit 1; }
@@ -15,11 +15,12 @@ for f in include/glyphon/glyphon.h lib/libglyphon.a lib/cmake/glyphon/glyphon-co
   [ -f "$scratch/prefix/$f" ] || fail "installed $f"
 done
 cmake -S "$source/examples" -B "$scratch/example" -DCMAKE_CXX_COMPILER="$cxx" \
+      -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
       -DCMAKE_PREFIX_PATH="$scratch/prefix" >"$scratch/configure.log" 2>&1 ||
   { cat "$scratch/configure.log"; fail "configure the example with find_package(glyphon)"; }
 cmake --build "$scratch/example" >"$scratch/build.log" 2>&1 || { cat "$scratch/build.log"; fail "build the example"; }
 PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig" \
-  "$cxx" -std=c++20 "$source/examples/read_strokes.cpp" -o "$scratch/read_strokes_pc" \
+  "$cxx" -std=c++20 $flags "$source/examples/read_strokes.cpp" -o "$scratch/read_strokes_pc" \
   $(PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig" pkg-config --cflags --libs glyphon) ||
   fail "build the example through pkg-config"
 
