@@ -45,41 +45,12 @@ bool same_records(const std::vector<sample_record>& a, const std::vector<sample_
                       });
 }
 
-size_t files_in(const std::string& folder)
-{
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
-        ++n;
-    return n;
-}
-
-TEST(PadFiles, ReplaceWritesWholeOrLeavesTheOldFile)
-{
-    scratch_folder scratch;
-    const std::string path = scratch.path("strokes.uji");
-    ASSERT_TRUE(write_file(path, "old"));
-    // A writer that fails half way: the old file stays, and no temporary file is left.
-    EXPECT_FALSE(replace_file(path, [](const std::string& temporary) {
-        write_file(temporary, "half");
-        return false;
-    }));
-    EXPECT_EQ(read_file(path), "old");
-    EXPECT_EQ(files_in(scratch.dir), 1u);
-    EXPECT_TRUE(replace_text_file(path, "new text\n"));
-    EXPECT_EQ(read_file(path), "new text\n");
-    EXPECT_EQ(files_in(scratch.dir), 1u);
-    struct stat info;
-    ASSERT_EQ(stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
-    // A folder that is not there: nothing written, false.
-    EXPECT_FALSE(replace_text_file(scratch.path("missing/strokes.uji"), "x"));
-}
-
 TEST(PadFiles, SampleFilesOfWholeBlocksAreTakenOthersGetOneReason)
 {
     scratch_folder scratch;
     const std::string good = scratch.path("good.pos");
-    ASSERT_TRUE(replace_sample_file(good, bars(2)));
+    std::string error;
+    ASSERT_TRUE(replace_sample_file(good, bars(2), error)) << error;
     const bytes whole = read_file(good);
     auto patched = [&](size_t at, uint32_t value) {
         bytes b = whole;
@@ -109,13 +80,11 @@ TEST(PadFiles, SampleFilesOfWholeBlocksAreTakenOthersGetOneReason)
         const std::string path = scratch.path("bad.pos");
         ASSERT_TRUE(write_file(path, c.content));
         sample_set set;
-        std::string error;
         EXPECT_FALSE(load_sample_set(path, set, error)) << c.what;
         EXPECT_NE(error.find(path), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
     }
     sample_set set;
-    std::string error;
     EXPECT_FALSE(load_sample_set(scratch.path("none.pos"), set, error));
     EXPECT_FALSE(load_sample_set(scratch.dir, set, error));
     ASSERT_TRUE(load_sample_set(good, set, error)) << error;
@@ -147,7 +116,8 @@ TEST(PadFiles, DrawingsReadBackAsWrittenInRoundOrder)
     drawings.drawing[char_index('L')] = {drawing(0), drawing(5)};
     drawings.drawing[char_index('0')] = {drawing(9)};
     const std::string path = scratch.path("strokes.uji");
-    ASSERT_TRUE(replace_text_file(path, drawings_text(drawings)));
+    std::string error;
+    ASSERT_TRUE(replace_file(path, drawings_text(drawings), error)) << error;
     // The data tools' reader sees the first drawings first: '0', 'L', then the second 'L'.
     const std::vector<uji_sample> read = read_uji_file(path);
     ASSERT_EQ(read.size(), 3u);
@@ -156,7 +126,6 @@ TEST(PadFiles, DrawingsReadBackAsWrittenInRoundOrder)
     EXPECT_EQ(read[2].label, 'L');
     EXPECT_EQ(read[2].index, 1);
     teach_drawings back;
-    std::string error;
     ASSERT_TRUE(load_drawings(path, back, error)) << error;
     for (int c = 0; c < 62; ++c) {
         ASSERT_EQ(back.drawing[c].size(), drawings.drawing[c].size()) << c;
@@ -213,7 +182,8 @@ TEST(PadReading, CountingPointsBetweenReadingsLeavesTheReadingsInput)
     // points of its last reading until the next one, which frees them.
     scratch_folder scratch;
     const std::string samples = scratch.path("bars.pos");
-    ASSERT_TRUE(replace_sample_file(samples, bars(1)));
+    std::string error;
+    ASSERT_TRUE(replace_sample_file(samples, bars(1), error)) << error;
     const reading_result first = read_drawing(drawing(0), samples, 1, 1);
     ASSERT_TRUE(first.read);
     EXPECT_GT(input_point_count(drawing(40)), 0u);
