@@ -193,8 +193,12 @@ pad_news pad_model::begin(const std::string& set, int rounds)
         news.problems.push_back("Teaching is off: " + refusal_);
         return news;
     }
-    set_ = set;
-    rounds_left_ = rounds - 1;
+    if (parse_set(set).empty()) {
+        news.problems.push_back("\"" + set + "\" is not a set of characters of 0-9, A-Z, a-z.");
+        return news;
+    }
+    set_ = parse_set(set);
+    rounds_left_ = std::max(rounds, 1) - 1;
     teaching_ = true;
     news.clear_result = true;
     start_round(news, "Teaching: your drawings are saved in " + path(STROKES_NAME) +

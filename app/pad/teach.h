@@ -66,8 +66,8 @@ public:
     bool pause_ends_character() const { return !teaching_; }
 
     // ---- Teach ----
-    // Starts rounds of the characters of set (char_table order); it goes on at the first
-    // character with the fewest drawings.
+    // Starts rounds of the characters of set (as parse_set reads it; asked in char_table
+    // order); it goes on at the first character with the fewest drawings.
     pad_news begin(const std::string& set, int rounds);
     pad_news previous();   // PageUp
     pad_news next();       // PageDown: skips the character (after the last: the round ends)
