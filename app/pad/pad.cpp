@@ -120,8 +120,14 @@ void centre_dialogs(void*)
     if (dialog == centred)
         return;
     centred = dialog;
-    dialog->position(window->x() + (window->w() - dialog->w()) / 2,
-                     window->y() + (window->h() - dialog->h()) / 2);
+    // Where the window is on the screen now: FLTK learns of the place the window manager gave
+    // it only from an event that may not have come yet.
+    int left = window->x(), top = window->y();
+    Window child;
+    XTranslateCoordinates(fl_display, fl_xid(window), RootWindow(fl_display, fl_screen), 0, 0,
+                          &left, &top, &child);
+    dialog->position(left + (window->w() - dialog->w()) / 2,
+                     top + (window->h() - dialog->h()) / 2);
 }
 
 // The sample file a reading uses.
@@ -143,17 +149,28 @@ int32_t active_blocks()
 
 // ---- Menus -----------------------------------------------------------------------------------
 
-Fl_Menu_Item* menu_item(const char* path)
+void previous_command(Fl_Widget*, void*);
+void next_command(Fl_Widget*, void*);
+void stop_command(Fl_Widget*, void*);
+void samples_command(Fl_Widget*, void*);
+void pause_command(Fl_Widget*, void*);
+
+// The menu's item of a command (and its argument).
+Fl_Menu_Item* menu_item(Fl_Callback* command, long argument = 0)
 {
-    return const_cast<Fl_Menu_Item*>(menu_bar->find_item(path));
+    // Every item, submenus and their ends included, in one array.
+    for (int k = 0; k < menu_bar->size(); ++k) {
+        const Fl_Menu_Item& item = menu_bar->menu()[k];
+        if (item.label() != nullptr && item.callback() == command && item.argument() == argument)
+            return const_cast<Fl_Menu_Item*>(&item);
+    }
+    return nullptr;
 }
 
 // Ticks the Samples menu's item of the set.
 void tick_samples_item(set_choice which)
 {
-    const char* paths[] = {"&Samples/Shipped samples", "&Samples/My samples",
-                           "&Samples/Mine and shipped"};
-    if (Fl_Menu_Item* item = menu_item(paths[which]))
+    if (Fl_Menu_Item* item = menu_item(samples_command, which))
         item->setonly();
 }
 
@@ -161,10 +178,8 @@ void tick_samples_item(set_choice which)
 constexpr double PAUSES[] = {0, 0.5, 1, 2, 3};
 void tick_pause_item()
 {
-    const char* paths[] = {"&Pause/&Never (Enter or Read)", "&Pause/0.&5 seconds",
-                           "&Pause/&1 second", "&Pause/&2 seconds", "&Pause/&3 seconds"};
     for (size_t k = 0; k < std::size(PAUSES); ++k)
-        if (Fl_Menu_Item* item = menu_item(paths[k])) {
+        if (Fl_Menu_Item* item = menu_item(pause_command, static_cast<long>(k))) {
             if (PAUSES[k] == pause_seconds)
                 item->setonly();
             else
@@ -175,9 +190,8 @@ void tick_pause_item()
 // Previous, Next and Stop act in Teach only, and look it.
 void enable_teach_items()
 {
-    for (const char* path : {"&Teach/&Previous character   (PageUp)",
-                             "&Teach/&Next character   (PageDown)", "&Teach/&Stop teaching"})
-        if (Fl_Menu_Item* item = menu_item(path)) {
+    for (Fl_Callback* command : {previous_command, next_command, stop_command})
+        if (Fl_Menu_Item* item = menu_item(command)) {
             if (model.teaching())
                 item->activate();
             else
@@ -894,8 +908,9 @@ int main(int argc, char** argv)
     tick_samples_item(choice);
     show_prompt();
     show_result();
-    printf("ready area %d %d %d image %d %d folder %s\n", AREA_LEFT, AREA_TOP, AREA_SIDE,
-           IMAGE_LEFT, IMAGE_TOP, options.folder.c_str());
+    printf("ready area %d %d %d image %d %d pause %g samples %s folder %s\n", AREA_LEFT,
+           AREA_TOP, AREA_SIDE, IMAGE_LEFT, IMAGE_TOP, pause_seconds, CHOICE_NAMES[choice],
+           options.folder.c_str());
     if (!first_set.empty())
         begin_teaching(first_set, options.rounds);
     Fl::run();
