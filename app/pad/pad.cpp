@@ -113,7 +113,8 @@ void centre_dialogs(void*)
 {
     static Fl_Window* centred = nullptr;   // the dialog open at the last turn, already moved
     Fl_Window* dialog = Fl::modal();
-    if (dialog == nullptr || dialog == window || !dialog->shown()) {
+    // Menus are modal too, but borderless: they stay where they drop down.
+    if (dialog == nullptr || dialog == window || !dialog->shown() || !dialog->border()) {
         centred = nullptr;
         return;
     }
@@ -214,8 +215,10 @@ void save_settings()
 
 void show_info()
 {
-    const std::string names[] = {shipped_name.empty() ? "none" : shipped_name, "yours",
-                                 "yours and " + shipped_name};
+    // The shipped file by its name; Open and the status line give its whole path.
+    const std::string file = std::filesystem::path(shipped_name).filename().string();
+    const std::string names[] = {shipped_name.empty() ? "none" : file, "yours",
+                                 "yours and " + file};
     char line[400];
     snprintf(line, sizeof line, "Samples: %.300s, %d block%s", names[choice].c_str(),
              active_blocks(), active_blocks() == 1 ? "" : "s");
