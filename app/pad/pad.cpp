@@ -25,8 +25,11 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -91,6 +94,22 @@ std::string prompt_text, status_text, info_text, legend_text;
 std::string place_text[3], rank_text[3];
 
 void finish_character();
+
+// A line on standard output, where scripts and the tests follow the pad. A write that fails
+// (a full disk, a closed pipe) is told once on standard error; the pad goes on.
+void print_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void print_line(const char* format, ...)
+{
+    static bool told = false;
+    va_list list;
+    va_start(list, format);
+    const bool written = vprintf(format, list) >= 0 && fflush(stdout) == 0;
+    va_end(list);
+    if (!written && !told) {
+        told = true;
+        fprintf(stderr, "glyphon-pad: cannot write to standard output: %s\n", strerror(errno));
+    }
+}
 
 // One clear line for the user: in a message box, and on standard error.
 void tell(const std::string& line)
@@ -282,7 +301,7 @@ void show_prompt()
 void show_news(const pad_news& news)
 {
     for (const std::string& line : news.printed)
-        printf("%s\n", line.c_str());
+        print_line("%s\n", line.c_str());
     if (news.clear_result && last.read)
         clear_result();
     if (news.teaching_ended && news.samples_changed) {
@@ -493,9 +512,10 @@ void read_strokes()
     if (!last.read) {
         set_status("Too little or too much ink to read.");
     } else {
-        printf("read %c %d %c %d %c %d block %d points %zu strokes %zu ms %.1f\n", last.best[0],
-               last.rank_sum[0], last.best[1], last.rank_sum[1], last.best[2], last.rank_sum[2],
-               last.best_block, last.input.size(), model.ink().size(), last.milliseconds);
+        print_line("read %c %d %c %d %c %d block %d points %zu strokes %zu ms %.1f\n",
+                   last.best[0], last.rank_sum[0], last.best[1], last.rank_sum[1], last.best[2],
+                   last.rank_sum[2], last.best_block, last.input.size(), model.ink().size(),
+                   last.milliseconds);
         set_status(std::string("Read as ") + last.best[0] + ", then " + last.best[1] + " and " +
                    last.best[2] + ". Write the next character.");
     }
@@ -911,9 +931,9 @@ int main(int argc, char** argv)
     tick_samples_item(choice);
     show_prompt();
     show_result();
-    printf("ready area %d %d %d image %d %d pause %g samples %s folder %s\n", AREA_LEFT,
-           AREA_TOP, AREA_SIDE, IMAGE_LEFT, IMAGE_TOP, pause_seconds, CHOICE_NAMES[choice],
-           options.folder.c_str());
+    print_line("ready area %d %d %d image %d %d pause %g samples %s folder %s\n", AREA_LEFT,
+               AREA_TOP, AREA_SIDE, IMAGE_LEFT, IMAGE_TOP, pause_seconds, CHOICE_NAMES[choice],
+               options.folder.c_str());
     if (!first_set.empty())
         begin_teaching(first_set, options.rounds);
     Fl::run();
