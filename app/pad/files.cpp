@@ -70,12 +70,21 @@ bool write_all(int fd, const std::string& bytes)
     return true;
 }
 
-// The mode a new file gets: 0666 less the process's umask, as open() would give it.
-mode_t new_file_mode()
+// Creates a temporary file beside target, once, with O_EXCL: a name nobody else holds. The
+// mode is 0666 less the umask, as open() gives a new file. -1 with errno when it cannot.
+int create_temporary(const std::string& target, std::string& temporary)
 {
-    const mode_t mask = umask(022);
-    umask(mask);
-    return 0666 & ~mask;
+    const size_t slash = target.rfind('/');
+    const std::string stem = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + "." +
+                             std::to_string(getpid()) + ".";
+    static unsigned serial = 0;   // names of this process; another process has another pid
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = stem + std::to_string(serial++);
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -137,15 +146,23 @@ bool replace_file(const std::string& path, const std::string& bytes, std::string
         error = "cannot write " + path + ": it is not a plain file";
         return false;
     }
+    // A file there that cannot be read is not written over.
+    if (existed) {
+        const int probe = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        if (probe < 0) {
+            error = reason("read", path) + ", so it is not written over";
+            return false;
+        }
+        close(probe);
+    }
     const std::string folder = folder_of(target);
-    std::string temporary = folder + "/." + target.substr(target.rfind('/') + 1) + ".XXXXXX";
-    // mkostemp creates it with O_EXCL: a name nobody else holds, opened once.
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    std::string temporary;
+    const int fd = create_temporary(target, temporary);
     if (fd < 0) {
         error = reason("write", path);
         return false;
     }
-    bool whole = fchmod(fd, existed ? old.st_mode & 07777 : new_file_mode()) == 0;
+    bool whole = !existed || fchmod(fd, old.st_mode & 07777) == 0;
     // A process that may not give the file away leaves it the writer's, mode kept.
     if (whole && existed && (old.st_uid != geteuid() || old.st_gid != getegid()))
         (void)!fchown(fd, old.st_uid, old.st_gid);

@@ -646,8 +646,9 @@ void save_command(Fl_Widget*, void*)
         return;
     // A file there that cannot be read is not written over.
     std::string bytes, error;
-    if (read_whole_file(chooser.filename(), bytes, error) == file_read::unreadable ||
-        !replace_sample_file(chooser.filename(), model.mine(), error))
+    if (read_whole_file(chooser.filename(), bytes, error) == file_read::unreadable)
+        tell(error + "; it is not written over.");
+    else if (!replace_sample_file(chooser.filename(), model.mine(), error))
         tell(error + ".");
     else
         set_status(std::string("Saved ") + chooser.filename() + ".");
@@ -655,6 +656,9 @@ void save_command(Fl_Widget*, void*)
 
 void quit_command(Fl_Widget*, void*)
 {
+    // Closing in the middle of a round stops it: what was drawn becomes samples, as with Stop.
+    if (model.teaching())
+        stop_command(nullptr, nullptr);
     close_about_box();
     window->hide();
 }

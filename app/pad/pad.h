@@ -37,8 +37,9 @@ file_read read_whole_file(const std::string& path, std::string& bytes, std::stri
 // (O_EXCL) in the file's folder, written and flushed to the disk through its own descriptor,
 // renamed over the file, then the folder flushed. A symbolic link is followed: the file it points
 // to is replaced and the link stays. The old file's mode (and owner, where allowed) is kept; a
-// new file gets 0666 less the umask. False with a one-line reason (for example "No space left on
-// device") in error; then path is as it was and no temporary file is left.
+// new file gets 0666 less the umask; a file there that this process cannot read is not written
+// over. False with a one-line reason (for example "No space left on device") in error; then
+// path is as it was and no temporary file is left.
 bool replace_file(const std::string& path, const std::string& bytes, std::string& error);
 
 // The lock of the writer's folder: an flock on FOLDER/LOCK_NAME, held until the object goes

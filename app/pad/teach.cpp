@@ -19,12 +19,12 @@ std::string one_char(char c)
 
 // ---- The writer's folder ------------------------------------------------------------------
 
-bool pad_model::refuse_writes(const std::string& why)
+// The first reason stands: it is the one the user must deal with first.
+void pad_model::refuse_writes(const std::string& why)
 {
     if (writable_ || refusal_.empty())
         refusal_ = why;
     writable_ = false;
-    return false;
 }
 
 pad_news pad_model::open_folder(const std::string& folder, pad_settings& settings)
@@ -42,17 +42,19 @@ pad_news pad_model::open_folder(const std::string& folder, pad_settings& setting
     }
     // Every file the pad would write over must read first: one it cannot read is left alone,
     // and so is the whole folder.
+    bool told = false;   // of the trajectory file
     for (const char* name : {STROKES_NAME, SAMPLES_NAME, MEDIANS_NAME, MIXED_NAME, SETTINGS_NAME}) {
         std::string bytes;
         if (read_whole_file(path(name), bytes, error) != file_read::unreadable)
             continue;
+        told = told || std::string(name) == STROKES_NAME;
         news.problems.push_back(error + "; it is left as it is, and the pad writes nothing in " +
                                 folder + ".");
         refuse_writes(path(name) + " could not be read, so it is not written over: move it "
                                    "away and start the pad again.");
     }
     if (!load_drawings(path(STROKES_NAME), drawings_, error)) {
-        if (error.find("cannot read") == std::string::npos)   // not told of above
+        if (!told)
             news.problems.push_back(error + "; it is left as it is, and teaching is off.");
         refuse_writes(path(STROKES_NAME) + " could not be read, so it is not written over: "
                                            "move it away and start the pad again to teach.");

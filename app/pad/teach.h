@@ -88,7 +88,7 @@ public:
     const sample_set& mine() const { return mine_; }
 
 private:
-    bool refuse_writes(const std::string& why);
+    void refuse_writes(const std::string& why);
     void show_current(pad_news& news, const std::string& before);
     void go_to(size_t position, pad_news& news, const std::string& before);
     void keep(pad_news& news);

@@ -129,8 +129,9 @@ TEST(PadFiles, OnlyANameWithNothingBehindItIsMissing)
         std::string bytes, error;
         EXPECT_EQ(read_whole_file(scratch.path(c.name), bytes, error), c.want) << c.name;
         EXPECT_NE(error.find(c.said), std::string::npos) << c.name << ": " << error;
-        if (c.want == file_read::unreadable)
+        if (c.want == file_read::unreadable) {
             EXPECT_NE(error.find(scratch.path(c.name)), std::string::npos) << error;
+        }
     }
     std::string bytes, error;
     EXPECT_EQ(read_whole_file(scratch.path("whole"), bytes, error), file_read::whole);
@@ -141,8 +142,10 @@ TEST(PadFiles, OnlyANameWithNothingBehindItIsMissing)
     ASSERT_TRUE(write_file(locked, ".SEGMENT CHARACTER 0 ? \"L\"\n.PEN_DOWN\n 1 2\n.PEN_UP\n"));
     ASSERT_EQ(chown(locked.c_str(), 0, 0), geteuid() == 0 ? 0 : -1);
     ASSERT_EQ(chmod(locked.c_str(), 0600), 0);
-    if (geteuid() != 0)
+    if (geteuid() != 0) {
         ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    }
+    ASSERT_EQ(chmod(scratch.dir.c_str(), 0777), 0);   // the folder is not what stops the reader
     EXPECT_EQ(as_unprivileged([&]() -> std::string {
                   std::string got, why;
                   if (read_whole_file(locked, got, why) != file_read::unreadable)
@@ -152,9 +155,13 @@ TEST(PadFiles, OnlyANameWithNothingBehindItIsMissing)
                   teach_drawings drawings;
                   if (load_drawings(locked, drawings, why))
                       return "load_drawings";
+                  if (replace_file(locked, "nothing", why) ||
+                      why.find("not written over") == std::string::npos)
+                      return "replace_file";
                   return "";
               }),
               "");
+    EXPECT_EQ(read_file(locked), ".SEGMENT CHARACTER 0 ? \"L\"\n.PEN_DOWN\n 1 2\n.PEN_UP\n");
     teach_drawings drawings;
     EXPECT_FALSE(load_drawings(scratch.path("dangling"), drawings, error));
     EXPECT_NE(error.find("dangling"), std::string::npos) << error;

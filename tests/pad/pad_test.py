@@ -462,6 +462,10 @@ def check_rounds(fixture, folder):
                 kept = pad_uji(os.path.join(folder, 'strokes.uji'))
                 check(kept == [('L', strokes)], 'closed in the middle of a round, the trajectory '
                       'file keeps the finished character')
+                check(len(pad.lines('stopped')) == 1 and
+                      len(sample_records(os.path.join(folder, 'samples.pos'))) == 62,
+                      'and closing stops the round: the L drawn so far is made a block of '
+                      f'samples ({pad.lines("stopped")})')
                 pad = Pad('rounds-2', teach, folder)
     check(pad.wait_lines('round', 2) and pad.lines('round')[1][-2] == '2' and
           pad.lines('kept')[0][1:4] == ['O', 'round', '1'],
