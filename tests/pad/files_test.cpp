@@ -136,6 +136,9 @@ TEST(PadFiles, OnlyANameWithNothingBehindItIsMissing)
     std::string bytes, error;
     EXPECT_EQ(read_whole_file(scratch.path("whole"), bytes, error), file_read::whole);
     EXPECT_EQ(bytes, "drawings");
+    teach_drawings drawings;
+    EXPECT_FALSE(load_drawings(scratch.path("dangling"), drawings, error));
+    EXPECT_NE(error.find("dangling"), std::string::npos) << error;
     // A file its reader may not open: unreadable, and load_drawings says so rather than
     // reading it as no drawings.
     const std::string locked = scratch.path("locked.uji");
@@ -146,7 +149,7 @@ TEST(PadFiles, OnlyANameWithNothingBehindItIsMissing)
         ASSERT_EQ(chmod(locked.c_str(), 0), 0);
     }
     ASSERT_EQ(chmod(scratch.dir.c_str(), 0777), 0);   // the folder is not what stops the reader
-    EXPECT_EQ(as_unprivileged([&]() -> std::string {
+    const std::string as_nobody = as_unprivileged([&]() -> std::string {
                   std::string got, why;
                   if (read_whole_file(locked, got, why) != file_read::unreadable)
                       return "read_whole_file";
@@ -159,12 +162,11 @@ TEST(PadFiles, OnlyANameWithNothingBehindItIsMissing)
                       why.find("not written over") == std::string::npos)
                       return "replace_file";
                   return "";
-              }),
-              "");
+              });
+    if (as_nobody == NO_NOBODY)
+        GTEST_SKIP() << "root, but cannot run as nobody to try a file it may not read";
+    EXPECT_EQ(as_nobody, "");
     EXPECT_EQ(read_file(locked), ".SEGMENT CHARACTER 0 ? \"L\"\n.PEN_DOWN\n 1 2\n.PEN_UP\n");
-    teach_drawings drawings;
-    EXPECT_FALSE(load_drawings(scratch.path("dangling"), drawings, error));
-    EXPECT_NE(error.find("dangling"), std::string::npos) << error;
 }
 
 TEST(PadFiles, AFullDiskLeavesTheOldFileWhole)

@@ -17,10 +17,14 @@
 // The user and group "nobody" on Debian.
 constexpr uid_t NOBODY = 65534;
 
+// What as_unprivileged answers when this process is root but cannot become nobody (a container
+// without the capability): the test is skipped.
+constexpr const char* NO_NOBODY = "cannot become nobody";
+
 // Runs check as a user whom a file of mode 0600 owned by someone else does not let in: as
 // nobody in a child process when this one is root (the child's exit status carries the
 // answer), or here when this process is not root anyway. The string names a failed step,
-// empty when every step passed.
+// empty when every step passed, NO_NOBODY when there is no way to run it unprivileged.
 inline std::string as_unprivileged(const std::function<std::string()>& check)
 {
     if (geteuid() != 0)
@@ -42,7 +46,7 @@ inline std::string as_unprivileged(const std::function<std::string()>& check)
     case 0:
         return "";
     case 2:
-        return "cannot become nobody";
+        return NO_NOBODY;
     default:
         return "a check as nobody failed (run the test as nobody to see which)";
     }

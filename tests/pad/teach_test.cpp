@@ -259,7 +259,10 @@ TEST(PadTeach, ATrajectoryFileItCannotReadIsNeverWrittenOver)
     const std::string kept = ".SEGMENT CHARACTER 0 ? \"L\"\n.PEN_DOWN\n 1 2\n 3 4\n.PEN_UP\n";
     ASSERT_TRUE(write_file(strokes, kept));
     ASSERT_EQ(chmod(strokes.c_str(), geteuid() == 0 ? 0600 : 0), 0);
-    EXPECT_EQ(as_unprivileged([&]() { return check_left_alone(scratch.dir, ""); }), "");
+    const std::string as_nobody = as_unprivileged([&]() { return check_left_alone(scratch.dir, ""); });
+    if (as_nobody == NO_NOBODY)
+        GTEST_SKIP() << "root, but cannot run as nobody to try a file it may not read";
+    EXPECT_EQ(as_nobody, "");
     EXPECT_EQ(read_file(strokes), kept);
 }
 
