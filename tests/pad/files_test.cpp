@@ -166,6 +166,7 @@ TEST(PadFiles, OnlyANameWithNothingBehindItIsMissing)
     if (as_nobody == NO_NOBODY)
         GTEST_SKIP() << "root, but cannot run as nobody to try a file it may not read";
     EXPECT_EQ(as_nobody, "");
+    ASSERT_EQ(chmod(locked.c_str(), 0600), 0);   // readable again, to see it unchanged
     EXPECT_EQ(read_file(locked), ".SEGMENT CHARACTER 0 ? \"L\"\n.PEN_DOWN\n 1 2\n.PEN_UP\n");
 }
 

@@ -263,6 +263,7 @@ TEST(PadTeach, ATrajectoryFileItCannotReadIsNeverWrittenOver)
     if (as_nobody == NO_NOBODY)
         GTEST_SKIP() << "root, but cannot run as nobody to try a file it may not read";
     EXPECT_EQ(as_nobody, "");
+    ASSERT_EQ(chmod(strokes.c_str(), 0600), 0);   // readable again, to see it unchanged
     EXPECT_EQ(read_file(strokes), kept);
 }
 
