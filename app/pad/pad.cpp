@@ -1,26 +1,30 @@
 // glyphon-pad: the window. A square writing area takes one character stroke by stroke (mouse,
 // pen tablet or touch screen: FLTK sees them all as a pointer that goes down, moves and comes
-// up) and draws the ink as it comes. Pen up and a short pause, or Enter or the button, ends the
-// character (in Teach only Enter or Keep does). Reading shows the three best characters with
-// their scores, the image read, its
-// thinned input points and the best sample bent onto them. Teaching asks for each character of
-// a set in turn, round after round, keeps every finished drawing in the trajectory file at once
-// and writes the personal sample file at the end of each round.
+// up) and draws the ink as it comes. Pen up and a short pause (the Pause menu), or Enter or the
+// button, ends the character; in Teach only Enter or Keep does. Reading shows the three best
+// characters with their scores, the image read, its thinned input points and the best sample
+// bent onto them, with a legend. Teaching asks for each character of a set in turn, round after
+// round, keeps every finished drawing in the trajectory file at once and writes the personal
+// sample file at the end of each round (or when it is stopped).
+//
+// What the pad knows and decides lives in its model (teach.h: the ink, the Teach round, the
+// writer's folder and its files); this file shows it and forwards the pointer and the commands.
 //
 // Start here: main() reads the options, builds and shows the window (build_window), loads the
-// shipped samples and the drawings of earlier sessions (a file it cannot use is told of in a
-// message box) and runs the event loop until the window closes.
+// shipped samples, opens the writer's folder (its lock, the drawings and settings of earlier
+// sessions; a file it cannot use is told of in a message box) and runs the event loop until the
+// window closes.
 
 // CLI11 before FLTK: X11's headers define Success and the like as macros.
 #include <CLI/CLI.hpp>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
-#include <FL/Fl_Window.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Native_File_Chooser.H>
+#include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
@@ -40,9 +44,6 @@
 
 namespace {
 
-// The pad's knowledge is in its model (teach.h: the ink, the Teach round, the writer's folder);
-// this file shows it and forwards the pointer and the commands to it.
-//
 // ---- Layout (client-area pixels) -------------------------------------------------------------
 constexpr int WINDOW_WIDTH = 800;
 constexpr int WINDOW_HEIGHT = 560;

@@ -1,14 +1,17 @@
 // glyphon-pad: a writing pad that reads one handwritten character at a time and learns the
 // writer's own samples.
 //
-// The flow: the window (pad.cpp) collects the strokes of one character in pad pixels. Reading it
-// (reading.cpp) draws the strokes into a 120 x 120 one-bit image as glyphon-stream draws pen
-// trajectories, thins it and matches every sample of the current sample set through the
-// recognition core, block by block. Teaching (drawings.cpp) keeps every finished drawing as a pen
+// The flow: the window (pad.cpp) forwards the pointer and the commands to the pad's model
+// (teach.h, teach.cpp), which holds the strokes of one character in pad pixels and the Teach
+// round. Reading it (reading.cpp) draws the strokes into a 120 x 120 one-bit image as
+// glyphon-stream draws pen trajectories, thins it and matches every sample of the current sample
+// set through the recognition core, block by block. Teaching keeps every finished drawing as a pen
 // trajectory in a UJI Pen Characters file, rewritten whole after each character, and turns the
-// drawings into a personal sample file as glyphon-samples does, one block per round.
+// drawings into a personal sample file as glyphon-samples does, one block per round
+// (drawings.cpp). Every file of the writer's folder is read whole or found missing and replaced
+// whole or not at all, under the folder's lock (files.cpp).
 //
-// Everything the pad remembers is in the records below; there is one of each (pad_state).
+// This header: the files, the settings, the sample sets, the reading and the drawings.
 #pragma once
 
 #include <cstdint>
