@@ -128,25 +128,29 @@ void set_status(const std::string& text)
 
 // A dialog (message, question, file chooser) shows over the middle of the pad's window rather
 // than where the pointer is: FLTK shows it and makes it modal, and the next turn of the event
-// loop moves it there.
+// loop moves it there. It moves again when the window does: at the start a message may come
+// before the window manager has placed the window.
 void centre_dialogs(void*)
 {
-    static Fl_Window* centred = nullptr;   // the dialog open at the last turn, already moved
+    static Fl_Window* centred = nullptr;   // the dialog moved last
+    static int centred_on[2] = {};         // where the window was then (screen pixels)
     Fl_Window* dialog = Fl::modal();
     // Menus are modal too, but borderless: they stay where they drop down.
     if (dialog == nullptr || dialog == window || !dialog->shown() || !dialog->border()) {
         centred = nullptr;
         return;
     }
-    if (dialog == centred)
-        return;
-    centred = dialog;
     // Where the window is on the screen now: FLTK learns of the place the window manager gave
     // it only from an event that may not have come yet.
-    int left = window->x(), top = window->y();
+    int left = 0, top = 0;
     Window child;
     XTranslateCoordinates(fl_display, fl_xid(window), RootWindow(fl_display, fl_screen), 0, 0,
                           &left, &top, &child);
+    if (dialog == centred && left == centred_on[0] && top == centred_on[1])
+        return;
+    centred = dialog;
+    centred_on[0] = left;
+    centred_on[1] = top;
     dialog->position(left + (window->w() - dialog->w()) / 2,
                      top + (window->h() - dialog->h()) / 2);
 }
