@@ -1,9 +1,5 @@
 // The pad's files: sample sets read and written, the writer's drawings kept as a UJI Pen
 // Characters trajectory file, and the personal sample set made from them.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,46 +12,10 @@
 #include "recognition/sample_file.h"
 #include "recognition/state.h"
 
-bool replace_file(const std::string& path,
-                  const std::function<bool(const std::string& temporary)>& write)
-{
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary = folder + "/." + name + ".XXXXXX";
-    const int made = mkstemp(temporary.data());
-    if (made < 0)
-        return false;
-    close(made);
-    bool whole = write(temporary);
-    // Flushed to the disk before it takes the name, so that the name never points at a file
-    // cut short. mkstemp makes it readable by its owner only; these are ordinary files.
-    const int fd = whole ? open(temporary.c_str(), O_RDONLY) : -1;
-    whole = fd >= 0 && fsync(fd) == 0 && fchmod(fd, 0644) == 0;
-    if (fd >= 0)
-        close(fd);
-    if (!whole || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
 
-bool replace_text_file(const std::string& path, const std::string& text)
+bool replace_sample_file(const std::string& path, const record_set& set, std::string& error)
 {
-    return replace_file(path, [&](const std::string& temporary) {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        return static_cast<bool>(out);
-    });
-}
-
-bool replace_sample_file(const std::string& path, const record_set& set)
-{
-    return replace_file(path, [&](const std::string& temporary) {
-        return write_sample_file(temporary, set.records);
-    });
+    return replace_file(path, sample_file_bytes(set.records), error);
 }
 
 // ---- Sample sets ------------------------------------------------------------------------------
@@ -89,12 +49,16 @@ bool load_sample_set(const std::string& path, record_set& set, std::string& erro
 bool load_drawings(const std::string& path, teach_drawings& drawings, std::string& error)
 {
     drawings = teach_drawings{};
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string text;
+    switch (read_whole_file(path, text, error)) {
+    case file_read::missing:
         return true;
-    std::ostringstream text;
-    text << in.rdbuf();
-    parse_result<std::vector<uji_sample>> parsed = parse_uji(text.str(), 0, path);
+    case file_read::unreadable:
+        return false;
+    case file_read::whole:
+        break;
+    }
+    parse_result<std::vector<uji_sample>> parsed = parse_uji(text, 0, path);
     if (!parsed.ok()) {
         error = parsed.error->message;
         return false;

@@ -1,14 +1,19 @@
 // glyphon-pad: the window. A square writing area takes one character stroke by stroke (mouse,
 // pen tablet or touch screen: FLTK sees them all as a pointer that goes down, moves and comes
-// up) and draws the ink as it comes. Pen up and a short pause, or Enter or the button, ends the
-// character. Reading shows the three best characters with their rank sums, the image read, its
-// thinned input points and the best sample bent onto them. Teaching asks for each character of
-// a set in turn, round after round, keeps every finished drawing in the trajectory file at once
-// and writes the personal sample file at the end of each round.
+// up) and draws the ink as it comes. Pen up and a short pause (the Pause menu), or Enter or the
+// button, ends the character; in Teach only Enter or Keep does. Reading shows the three best
+// characters with their scores, the image read, its thinned input points and the best sample
+// bent onto them, with a legend. Teaching asks for each character of a set in turn, round after
+// round, keeps every finished drawing in the trajectory file at once and writes the personal
+// sample file at the end of each round (or when it is stopped).
+//
+// What the pad knows and decides lives in its model (teach.h: the ink, the Teach round, the
+// writer's folder and its files); this file shows it and forwards the pointer and the commands.
 //
 // Start here: main() reads the options, builds and shows the window (build_window), loads the
-// shipped samples and the drawings of earlier sessions (a file it cannot use is told of in a
-// message box) and runs the event loop until the window closes.
+// shipped samples, opens the writer's folder (its lock, the drawings and settings of earlier
+// sessions; a file it cannot use is told of in a message box) and runs the event loop until the
+// window closes.
 
 // CLI11 before FLTK: X11's headers define Success and the like as macros.
 #include <CLI/CLI.hpp>
@@ -19,19 +24,23 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Native_File_Chooser.H>
+#include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "app/pad/pad.h"
+#include "app/pad/teach.h"
 #include "app/window.h"
-#include "platform/data_path.h"
 #include "recognition/state.h"
 
 namespace {
@@ -46,15 +55,13 @@ constexpr int IMAGE_LEFT = RIGHT, IMAGE_TOP = AREA_TOP + 140;               // i
 constexpr int MATCH_LEFT = RIGHT + IMAGE_SIDE + 10, MATCH_TOP = IMAGE_TOP;   // matching, 2:1
 constexpr int MATCH_SCALE = 2;
 constexpr double INK_WIDTH = 4;   // pixels of the ink on the writing area
-// Strokes of one character. A sample has at least one point per stroke and at most MAX_POINT
-// points; no character needs more than a few dozen strokes.
-constexpr size_t MAX_STROKES = 100;
+constexpr int LEGEND_TOP = MATCH_TOP + IMAGE_SIDE * MATCH_SCALE + 8;     // what the colours are
 
 // ---- Options ---------------------------------------------------------------------------------
 struct pad_options {
-    std::string samples = data_path("data/numeng-multi.pos");  // the shipped samples, four a character
+    std::string samples = "data/numeng-multi.pos";  // the shipped samples, four a character
     std::string folder;     // where the writer's files live
-    double pause = 1.0;     // seconds after pen up that end a character; 0: never
+    double pause = -1;      // --pause: seconds after pen up that end a character; -1: the setting
     uint32_t seed = 1;      // every reading seeds the generator with it
     std::string teach;      // start teaching this set at once
     int rounds = 1;         // rounds of that teaching
@@ -63,38 +70,15 @@ pad_options options;
 
 // ---- What the pad holds ----------------------------------------------------------------------
 enum set_choice { SHIPPED_SAMPLES, MY_SAMPLES, MINE_AND_SHIPPED };
+const char* const CHOICE_NAMES[] = {"shipped", "mine", "mine-and-shipped"};   // in the settings
 
-trajectory strokes;            // the character being written, pad pixels
-bool pen_down = false;         // a stroke is being drawn
-bool finished = false;         // strokes is a finished character: the next pen down starts anew
-bool shown_drawing = false;    // strokes shows a drawing already taught, not new ink
-
+pad_model model;               // the ink, the Teach round, the writer's folder
+pad_settings settings;         // the pause and the sample choice, kept in the folder
+double pause_seconds = 1.0;    // seconds after pen up that end a character outside Teach; 0: never
 record_set shipped;            // the shipped sample file (empty when it cannot be read)
 std::string shipped_name;      // its path
-record_set mine;               // made from the drawings
 set_choice choice = SHIPPED_SAMPLES;
 reading_result last;           // the last reading
-
-teach_drawings drawings;       // every finished drawing of the writer
-bool drawings_readable = true; // false: the trajectory file could not be read; never overwritten
-bool teaching = false;
-std::string teach_set;         // characters of the rounds, in char_table order
-size_t teach_at = 0;           // position in teach_set
-size_t teach_round = 0;        // drawing index being taught
-int rounds_left = 0;           // rounds still to come after this one
-
-std::string strokes_path()
-{
-    return options.folder + "/strokes.uji";
-}
-std::string samples_path()
-{
-    return options.folder + "/samples.pos";
-}
-std::string medians_path()
-{
-    return options.folder + "/medians.txt";
-}
 
 // ---- Widgets ---------------------------------------------------------------------------------
 Fl_Double_Window* window = nullptr;
@@ -102,15 +86,32 @@ Fl_Menu_Bar* menu_bar = nullptr;
 Fl_Box* prompt_box = nullptr;      // what to write
 Fl_Box* status_box = nullptr;      // what just happened
 Fl_Box* place_box[3] = {};         // the three best characters
-Fl_Box* rank_box[3] = {};          // their rank sums
+Fl_Box* rank_box[3] = {};          // their scores
+Fl_Box* legend_box[2] = {};        // what red and blue are
 Fl_Box* info_box = nullptr;        // the sample set and the time of the last reading
 Fl_Button* done_button = nullptr;
 Fl_Button* previous_button = nullptr;
 Fl_Button* next_button = nullptr;
-std::string prompt_text, status_text, info_text;
+std::string prompt_text, status_text, info_text, legend_text;
 std::string place_text[3], rank_text[3];
 
 void finish_character();
+
+// A line on standard output, where scripts and the tests follow the pad. A write that fails
+// (a full disk, a closed pipe) is told once on standard error; the pad goes on.
+void print_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void print_line(const char* format, ...)
+{
+    static bool told = false;
+    va_list list;
+    va_start(list, format);
+    const bool written = vprintf(format, list) >= 0 && fflush(stdout) == 0;
+    va_end(list);
+    if (!written && !told) {
+        told = true;
+        fprintf(stderr, "glyphon-pad: cannot write to standard output: %s\n", strerror(errno));
+    }
+}
 
 // One clear line for the user: in a message box, and on standard error.
 void tell(const std::string& line)
@@ -126,57 +127,127 @@ void set_status(const std::string& text)
     status_box->redraw();
 }
 
-std::string mixed_path()
+// A dialog (message, question, file chooser) shows over the middle of the pad's window rather
+// than where the pointer is: FLTK shows it and makes it modal, and the next turn of the event
+// loop moves it there. It moves again when the window does: at the start a message may come
+// before the window manager has placed the window.
+void centre_dialogs(void*)
 {
-    return options.folder + "/mine-and-shipped.pos";
+    static Fl_Window* centred = nullptr;   // the dialog moved last
+    static int centred_on[2] = {};         // where the window was then (screen pixels)
+    Fl_Window* dialog = Fl::modal();
+    // Menus are modal too, but borderless: they stay where they drop down.
+    if (dialog == nullptr || dialog == window || !dialog->shown() || !dialog->border()) {
+        centred = nullptr;
+        return;
+    }
+    // Where the window is on the screen now: FLTK learns of the place the window manager gave
+    // it only from an event that may not have come yet.
+    int left = 0, top = 0;
+    Window child;
+    XTranslateCoordinates(fl_display, fl_xid(window), RootWindow(fl_display, fl_screen), 0, 0,
+                          &left, &top, &child);
+    if (dialog == centred && left == centred_on[0] && top == centred_on[1])
+        return;
+    centred = dialog;
+    centred_on[0] = left;
+    centred_on[1] = top;
+    dialog->position(left + (window->w() - dialog->w()) / 2,
+                     top + (window->h() - dialog->h()) / 2);
 }
 
-// The writer's blocks and then the shipped ones.
-record_set mine_and_shipped()
-{
-    record_set both = mine;
-    both.records.insert(both.records.end(), shipped.records.begin(), shipped.records.end());
-    return both;
-}
-
-// The samples a reading uses: the pad's loaded copies, whatever happens to the files.
+// The samples a reading uses: the pad's loaded copies (the writer's blocks first when mixed),
+// whatever happens to the files meanwhile.
 record_set active_set()
 {
-    return choice == MY_SAMPLES ? mine : choice == MINE_AND_SHIPPED ? mine_and_shipped() : shipped;
+    if (choice == SHIPPED_SAMPLES)
+        return shipped;
+    record_set set = model.mine();
+    if (choice == MINE_AND_SHIPPED)
+        set.records.insert(set.records.end(), shipped.records.begin(), shipped.records.end());
+    return set;
 }
 
 // Its blocks, as many as a reading may match.
 int32_t active_blocks()
 {
-    const int blocks = choice == MY_SAMPLES         ? mine.blocks()
-                       : choice == MINE_AND_SHIPPED ? mine.blocks() + shipped.blocks()
+    const int blocks = choice == MY_SAMPLES         ? model.mine().blocks()
+                       : choice == MINE_AND_SHIPPED ? model.mine().blocks() + shipped.blocks()
                                                     : shipped.blocks();
     return std::min(blocks, MAX_BLOCK);
 }
 
-// The writer's blocks and then the shipped ones, in one file for the reading.
-bool write_mixed_file()
+// ---- Menus -----------------------------------------------------------------------------------
+
+void previous_command(Fl_Widget*, void*);
+void next_command(Fl_Widget*, void*);
+void stop_command(Fl_Widget*, void*);
+void samples_command(Fl_Widget*, void*);
+void pause_command(Fl_Widget*, void*);
+
+// The menu's item of a command (and its argument).
+Fl_Menu_Item* menu_item(Fl_Callback* command, long argument = 0)
 {
-    if (replace_sample_file(mixed_path(), mine_and_shipped()))
-        return true;
-    tell("Cannot write " + mixed_path() + ".");
-    return false;
+    // Every item, submenus and their ends included, in one array.
+    for (int k = 0; k < menu_bar->size(); ++k) {
+        const Fl_Menu_Item& item = menu_bar->menu()[k];
+        if (item.label() != nullptr && item.callback() == command && item.argument() == argument)
+            return const_cast<Fl_Menu_Item*>(&item);
+    }
+    return nullptr;
 }
 
 // Ticks the Samples menu's item of the set.
 void tick_samples_item(set_choice which)
 {
-    const char* paths[] = {"&Samples/Shipped samples", "&Samples/My samples",
-                           "&Samples/Mine and shipped"};
-    const Fl_Menu_Item* item = menu_bar->find_item(paths[which]);
-    if (item != nullptr)
-        const_cast<Fl_Menu_Item*>(item)->setonly();
+    if (Fl_Menu_Item* item = menu_item(samples_command, which))
+        item->setonly();
 }
+
+// The Pause menu's item of the pause, if it has one.
+constexpr double PAUSES[] = {0, 0.5, 1, 2, 3};
+void tick_pause_item()
+{
+    for (size_t k = 0; k < std::size(PAUSES); ++k)
+        if (Fl_Menu_Item* item = menu_item(pause_command, static_cast<long>(k))) {
+            if (PAUSES[k] == pause_seconds)
+                item->setonly();
+            else
+                item->clear();
+        }
+}
+
+// Previous, Next and Stop act in Teach only, and look it.
+void enable_teach_items()
+{
+    for (Fl_Callback* command : {previous_command, next_command, stop_command})
+        if (Fl_Menu_Item* item = menu_item(command)) {
+            if (model.teaching())
+                item->activate();
+            else
+                item->deactivate();
+        }
+}
+
+void save_settings()
+{
+    settings.pause = pause_seconds;
+    settings.samples = CHOICE_NAMES[choice];
+    const pad_news news = model.save_settings(settings);
+    for (const std::string& problem : news.problems)
+        tell(problem);
+    if (!news.status.empty())
+        set_status(news.status);
+}
+
+// ---- What the window shows -------------------------------------------------------------------
 
 void show_info()
 {
-    const std::string names[] = {shipped_name.empty() ? "none" : shipped_name, "mine",
-                                 "mine and " + shipped_name};
+    // The shipped file by its name; Open and the status line give its whole path.
+    const std::string file = std::filesystem::path(shipped_name).filename().string();
+    const std::string names[] = {shipped_name.empty() ? "none" : file, "yours",
+                                 "yours and " + file};
     char line[400];
     snprintf(line, sizeof line, "Samples: %.300s, %d block%s", names[choice].c_str(),
              active_blocks(), active_blocks() == 1 ? "" : "s");
@@ -190,23 +261,91 @@ void show_info()
     info_box->redraw();
 }
 
+void image_views_redraw();
+
 void show_result()
 {
     for (int k = 0; k < 3; ++k) {
         place_text[k] = last.read ? std::string(1, last.best[k]) : "";
-        rank_text[k] = last.read ? "rank sum " + std::to_string(last.rank_sum[k]) : "";
+        rank_text[k] = last.read ? "score " + std::to_string(last.rank_sum[k]) : "";
         place_box[k]->label(place_text[k].c_str());
         rank_box[k]->label(rank_text[k].c_str());
     }
+    legend_text = last.read ? std::string("blue: the sample of ") + last.best[0] + " bent onto them"
+                            : "blue: the best sample bent onto them";
+    legend_box[1]->label(legend_text.c_str());
     window->redraw();
+    show_info();
+}
+
+void clear_result()
+{
+    last = reading_result{};
+    show_result();
+    image_views_redraw();
+}
+
+void show_prompt()
+{
+    if (!model.teaching()) {
+        prompt_text = "Write a character.";
+        previous_button->deactivate();
+        next_button->deactivate();
+        done_button->label("Read");
+    } else {
+        char line[120];
+        snprintf(line, sizeof line, "Write  %c     (%zu of %zu, round %zu)", model.asked(),
+                 model.position() + 1, model.set_size(), model.round() + 1);
+        prompt_text = line;
+        previous_button->activate();
+        next_button->activate();
+        done_button->label("Keep");
+    }
+    prompt_box->label(prompt_text.c_str());
+    enable_teach_items();
+    window->redraw();
+}
+
+// Shows what a command of the model did: its lines on standard output, its problems in message
+// boxes, its status line, and the samples it made.
+void show_news(const pad_news& news)
+{
+    for (const std::string& line : news.printed)
+        print_line("%s\n", line.c_str());
+    if (news.clear_result && last.read)
+        clear_result();
+    if (news.teaching_ended && news.samples_changed) {
+        // After a whole round the pad reads with the writer's samples; after a round stopped
+        // part way, with them and the shipped ones, which know the characters not yet taught.
+        set_choice wanted = news.whole_round ? MY_SAMPLES : MINE_AND_SHIPPED;
+        if (wanted == MINE_AND_SHIPPED) {
+            model.set_shipped(shipped);
+            const pad_news mixed = model.write_mixed();
+            for (const std::string& problem : mixed.problems)
+                tell(problem);
+            if (!mixed.samples_changed)
+                wanted = MY_SAMPLES;
+        }
+        choice = wanted;
+        tick_samples_item(choice);
+        save_settings();
+    } else if (news.samples_changed && choice == MINE_AND_SHIPPED) {
+        for (const std::string& problem : model.write_mixed().problems)
+            tell(problem);
+    }
+    if (!news.status.empty())
+        set_status(news.status);
+    for (const std::string& problem : news.problems)
+        tell(problem);
+    show_prompt();
     show_info();
 }
 
 // ---- The writing area ------------------------------------------------------------------------
 
-void draw_ink(int left, int top)
+// The strokes in the current colour.
+void draw_ink(const trajectory& strokes, int left, int top)
 {
-    fl_color(FL_BLACK);
     fl_line_style(FL_SOLID | FL_CAP_ROUND | FL_JOIN_ROUND, static_cast<int>(INK_WIDTH));
     for (const pen_stroke& s : strokes) {
         if (s.size() == 1) {
@@ -235,6 +374,9 @@ void pause_over(void*)
     finish_character();
 }
 
+// The grey of a kept drawing shown in Teach: new ink is black.
+const Fl_Color KEPT_INK = fl_rgb_color(150, 150, 150);
+
 class writing_area : public Fl_Widget {
 public:
     writing_area() : Fl_Widget(AREA_LEFT, AREA_TOP, AREA_SIDE, AREA_SIDE) {}
@@ -243,52 +385,44 @@ public:
     {
         fl_draw_box(FL_DOWN_BOX, x(), y(), w(), h(), FL_WHITE);
         fl_push_clip(x() + 2, y() + 2, w() - 4, h() - 4);
-        // A faint base line and middle line help to write at a steady size.
+        // A faint base line helps to write at a steady size.
         fl_color(fl_rgb_color(225, 225, 235));
         fl_line(x() + 10, y() + h() * 3 / 4, x() + w() - 10, y() + h() * 3 / 4);
-        fl_color(shown_drawing ? FL_DARK3 : FL_BLACK);
-        draw_ink(x(), y());
+        fl_color(model.showing_kept() ? KEPT_INK : FL_BLACK);
+        draw_ink(model.ink(), x(), y());
         fl_pop_clip();
     }
 
     int handle(int event) override
     {
         switch (event) {
-        case FL_PUSH:
+        case FL_PUSH: {
             if (Fl::event_button() != FL_LEFT_MOUSE)
                 return 0;
             Fl::remove_timeout(pause_over);
-            if (finished) {
-                strokes.clear();
-                finished = false;
-                shown_drawing = false;
-            }
-            if (strokes.size() >= MAX_STROKES) {
-                set_status("That is " + std::to_string(MAX_STROKES) +
-                           " strokes, the most of one character: end it or clear it.");
-                return 1;
-            }
-            strokes.push_back({pointer_in(this)});
-            pen_down = true;
+            const bool was_kept = model.showing_kept();
+            const pad_news news = model.pen_down(pointer_in(this));
+            if (!news.status.empty())
+                set_status(news.status);
+            else if (was_kept)
+                set_status(std::string("Writing a new ") + model.asked() +
+                           ": Enter keeps it in place of the grey one.");
             redraw();
             return 1;
+        }
         case FL_DRAG:
             // The points came one by one through pen_motion; FLTK reports only the last of
             // a burst of motions here.
-            if (!pen_down)
+            if (!model.pen_is_down())
                 return 0;
             redraw();
             return 1;
         case FL_RELEASE:
-            if (!pen_down)
+            if (!model.pen_is_down())
                 return 0;
-            // Where the pen came up ends the stroke, should no motion have reported it.
-            if (const pen_point p = pointer_in(this);
-                p.h != strokes.back().back().h || p.v != strokes.back().back().v)
-                strokes.back().push_back(p);
-            pen_down = false;
-            if (options.pause > 0)
-                Fl::add_timeout(options.pause, pause_over);
+            model.pen_up(pointer_in(this));
+            if (pause_seconds > 0 && model.pause_ends_character())
+                Fl::add_timeout(pause_seconds, pause_over);
             return 1;
         default:
             return Fl_Widget::handle(event);
@@ -304,19 +438,18 @@ writing_area* area = nullptr;
 int pen_motion(void* event, void*)
 {
     const XEvent* x = static_cast<const XEvent*>(event);
-    if (x->type != MotionNotify || !pen_down || window == nullptr || !window->shown() ||
-        x->xmotion.window != fl_xid(window))
+    if (x->type != MotionNotify || !model.pen_is_down() || window == nullptr ||
+        !window->shown() || x->xmotion.window != fl_xid(window))
         return 0;
-    const pen_point p{
-        static_cast<double>(std::clamp(x->xmotion.x - area->x(), 0, AREA_SIDE - 1)),
-        static_cast<double>(std::clamp(x->xmotion.y - area->y(), 0, AREA_SIDE - 1))};
-    pen_stroke& stroke = strokes.back();
-    if (p.h != stroke.back().h || p.v != stroke.back().v)
-        stroke.push_back(p);
+    model.pen_move({static_cast<double>(std::clamp(x->xmotion.x - area->x(), 0, AREA_SIDE - 1)),
+                    static_cast<double>(std::clamp(x->xmotion.y - area->y(), 0, AREA_SIDE - 1))});
     return 0;
 }
 
 // ---- The image read and the matching ---------------------------------------------------------
+
+const Fl_Color INPUT_RED = fl_rgb_color(220, 30, 30);
+const Fl_Color SAMPLE_BLUE = fl_rgb_color(30, 70, 230);
 
 class image_view : public Fl_Widget {
 public:
@@ -355,11 +488,11 @@ public:
                     fl_rectf(x() + c * MATCH_SCALE, y() + r * MATCH_SCALE, MATCH_SCALE,
                              MATCH_SCALE);
         fl_push_clip(x(), y(), w(), h());
-        fl_color(fl_rgb_color(30, 70, 230));
+        fl_color(SAMPLE_BLUE);
         for (const pen_point& p : last.bent)
             fl_rectf(x() + static_cast<int>(p.h * MATCH_SCALE) - 1,
                      y() + static_cast<int>(p.v * MATCH_SCALE) - 1, 3, 3);
-        fl_color(fl_rgb_color(220, 30, 30));
+        fl_color(INPUT_RED);
         for (const pen_point& p : last.input)
             fl_rectf(x() + static_cast<int>(p.h * MATCH_SCALE) - 2,
                      y() + static_cast<int>(p.v * MATCH_SCALE) - 2, 5, 5);
@@ -370,7 +503,55 @@ public:
 image_view* image_panel = nullptr;
 match_view* match_panel = nullptr;
 
+void image_views_redraw()
+{
+    image_panel->redraw();
+    match_panel->redraw();
+}
+
 // ---- Reading ---------------------------------------------------------------------------------
+
+// A reading runs on a thread of its own (its candidates over every core), so that the window
+// stays live: the ink of the next character can be written meanwhile. What it read comes back
+// to the window's thread through Fl::awake; a reading asked for while one runs starts when that
+// one is over, on the ink of that moment.
+struct reading_request {
+    trajectory ink;
+    record_set samples;
+    int32_t blocks;
+};
+std::thread reading_thread;
+bool reading_running = false;
+bool reading_again = false;           // asked for while one ran
+reading_result thread_result;         // written by the thread, read after it is joined
+
+void reading_done(void*);
+
+void start_reading()
+{
+    reading_request request{model.ink(), active_set(), active_blocks()};
+    reading_running = true;
+    set_status("Reading...");
+    reading_thread = std::thread([request = std::move(request)] {
+        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        thread_result = read_drawing(request.ink, request.samples, request.blocks, options.seed, cores);
+        Fl::awake(reading_done, nullptr);
+    });
+}
+
+void show_reading();
+
+void reading_done(void*)
+{
+    reading_thread.join();
+    reading_running = false;
+    last = std::move(thread_result);
+    show_reading();
+    if (reading_again) {
+        reading_again = false;
+        start_reading();
+    }
+}
 
 void read_strokes()
 {
@@ -379,243 +560,62 @@ void read_strokes()
                                              : "No samples of yours yet: teach some first.");
         return;
     }
-    last = read_drawing(strokes, active_set(), active_blocks(), options.seed,
-                        static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    if (reading_running) {
+        reading_again = true;
+        return;
+    }
+    start_reading();
+}
+
+// What the last reading found, on the window.
+void show_reading()
+{
     if (!last.read) {
         set_status("Too little or too much ink to read.");
     } else {
-        printf("read %c %d %c %d %c %d block %d points %zu strokes %zu ms %.1f\n", last.best[0],
-               last.rank_sum[0], last.best[1], last.rank_sum[1], last.best[2], last.rank_sum[2],
-               last.best_block, last.input.size(), strokes.size(), last.milliseconds);
+        print_line("read %c %d %c %d %c %d block %d points %zu strokes %zu ms %.1f\n",
+                   last.best[0], last.rank_sum[0], last.best[1], last.rank_sum[1], last.best[2],
+                   last.rank_sum[2], last.best_block, last.input.size(), last.strokes,
+                   last.milliseconds);
         set_status(std::string("Read as ") + last.best[0] + ", then " + last.best[1] + " and " +
                    last.best[2] + ". Write the next character.");
     }
     show_result();
-    image_panel->redraw();
-    match_panel->redraw();
-}
-
-// ---- Teaching --------------------------------------------------------------------------------
-
-void show_prompt()
-{
-    if (!teaching) {
-        prompt_text = "Write a character.";
-        previous_button->deactivate();
-        next_button->deactivate();
-        done_button->label("Read");
-    } else {
-        char line[120];
-        snprintf(line, sizeof line, "Write  %c     (%zu of %zu, round %zu)", teach_set[teach_at],
-                 teach_at + 1, teach_set.size(), teach_round + 1);
-        prompt_text = line;
-        previous_button->activate();
-        next_button->activate();
-        done_button->label("Keep");
-    }
-    prompt_box->label(prompt_text.c_str());
-    window->redraw();
-}
-
-// Shows the drawing of the current character in this round, if it has one already.
-void show_current_drawing()
-{
-    Fl::remove_timeout(pause_over);
-    strokes.clear();
-    pen_down = false;
-    finished = false;
-    shown_drawing = false;
-    const auto& mine_of = drawings.drawing[char_index(teach_set[teach_at])];
-    if (teach_round < mine_of.size()) {
-        strokes = mine_of[teach_round];
-        finished = true;
-        shown_drawing = true;
-    }
-    area->redraw();
-    show_prompt();
-}
-
-// The round goes on where it stopped: at the first character of the set with fewest drawings.
-void start_round()
-{
-    size_t fewest = SIZE_MAX;
-    for (char ch : teach_set)
-        fewest = std::min(fewest, drawings.drawing[char_index(ch)].size());
-    teach_round = fewest;
-    teach_at = 0;
-    while (drawings.drawing[char_index(teach_set[teach_at])].size() != fewest)
-        ++teach_at;
-    show_current_drawing();
-}
-
-void stop_teaching()
-{
-    teaching = false;
-    strokes.clear();
-    finished = false;
-    shown_drawing = false;
-    area->redraw();
-    show_prompt();
-}
-
-// Makes the personal sample file and its medians from every drawing; false after telling the
-// user. Reading with "My samples" reads that file.
-bool write_personal_files()
-{
-    const record_set made = personal_samples(drawings, shipped);
-    if (!replace_sample_file(samples_path(), made) ||
-        !replace_text_file(medians_path(), medians_text(drawings))) {
-        tell("Cannot write " + samples_path() + " or " + medians_path() +
-             "; your drawings are kept in " + strokes_path() + ".");
-        return false;
-    }
-    mine = made;
-    if (choice == MINE_AND_SHIPPED)
-        write_mixed_file();
-    show_info();
-    return true;
-}
-
-void round_over()
-{
-    const size_t round = teach_round;
-    const bool written = write_personal_files();
-    if (written) {
-        printf("round %zu written: %s %d blocks\n", round + 1, samples_path().c_str(),
-               mine.blocks());
-        set_status("Round " + std::to_string(round + 1) + " kept: " + samples_path() + " has " +
-                   std::to_string(mine.blocks()) + " block(s).");
-    }
-    if (rounds_left > 0) {
-        --rounds_left;
-        start_round();
-        return;
-    }
-    stop_teaching();
-    if (written) {
-        choice = MY_SAMPLES;
-        tick_samples_item(MY_SAMPLES);
-        show_info();
-    }
-}
-
-void go_to(size_t position)
-{
-    if (position >= teach_set.size()) {
-        round_over();
-        return;
-    }
-    teach_at = position;
-    show_current_drawing();
-}
-
-// Keeps the strokes as the current character's drawing of this round and saves every drawing.
-void keep_drawing()
-{
-    const char ch = teach_set[teach_at];
-    if (input_point_count(strokes) == 0) {
-        set_status(std::string("Too little ink to read: write ") + ch + " again.");
-        return;
-    }
-    auto& mine_of = drawings.drawing[char_index(ch)];
-    if (teach_round < mine_of.size())
-        mine_of[teach_round] = strokes;
-    else
-        mine_of.push_back(strokes);
-    if (!replace_text_file(strokes_path(), drawings_text(drawings))) {
-        tell("Cannot write " + strokes_path() + ": the drawing stays on the pad, and Enter "
-             "tries again.");
-        return;
-    }
-    printf("kept %c round %zu strokes %zu\n", ch, teach_round + 1, strokes.size());
-    set_status(std::string("Kept ") + ch + ".");
-    go_to(teach_at + 1);
-}
-
-// "ABC" from "A-C", "0-9a-z" and the like; "all" is every character. Empty when a piece is
-// not a character or a range in 0-9, A-Z, a-z.
-std::string parse_set(const std::string& text)
-{
-    if (text == "all")
-        return char_table;
-    bool in_set[62] = {};
-    for (size_t k = 0; k < text.size(); ++k) {
-        const int from = char_index(text[k]);
-        if (from < 0)
-            return "";
-        int to = from;
-        if (k + 2 < text.size() && text[k + 1] == '-') {
-            to = char_index(text[k + 2]);
-            if (to < from)
-                return "";
-            k += 2;
-        }
-        for (int c = from; c <= to; ++c)
-            in_set[c] = true;
-    }
-    std::string set;
-    for (int c = 0; c < 62; ++c)
-        if (in_set[c])
-            set += char_table[c];
-    return set;
-}
-
-void begin_teaching(const std::string& set, int rounds)
-{
-    if (!drawings_readable) {
-        tell(strokes_path() + " could not be read, so it is not written over: move it away "
-                              "and start the pad again to teach.");
-        return;
-    }
-    teach_set = set;
-    rounds_left = rounds - 1;
-    teaching = true;
-    last = reading_result{};
-    show_result();
-    image_panel->redraw();
-    match_panel->redraw();
-    set_status("Teaching: your drawings are saved in " + strokes_path() + " as you go.");
-    start_round();
+    image_views_redraw();
 }
 
 // ---- Commands --------------------------------------------------------------------------------
 
+void begin_teaching(const std::string& set, int rounds)
+{
+    Fl::remove_timeout(pause_over);
+    model.set_shipped(shipped);
+    show_news(model.begin(set, rounds));
+    area->redraw();
+}
+
 void finish_character()
 {
     Fl::remove_timeout(pause_over);
-    if (pen_down)
-        return;
-    if (teaching) {
-        if (shown_drawing)
-            go_to(teach_at + 1);
-        else if (!strokes.empty())
-            keep_drawing();
-        return;
-    }
-    if (strokes.empty() || finished)
-        return;
-    finished = true;
-    read_strokes();
+    model.set_shipped(shipped);
+    const pad_news news = model.finish();
+    show_news(news);
+    area->redraw();
+    if (news.read_now)
+        read_strokes();
 }
 
 void undo_command(Fl_Widget*, void*)
 {
     Fl::remove_timeout(pause_over);
-    if (pen_down || strokes.empty() || shown_drawing)
-        return;
-    strokes.pop_back();
-    finished = false;
+    show_news(model.undo());
     area->redraw();
 }
 
 void clear_command(Fl_Widget*, void*)
 {
     Fl::remove_timeout(pause_over);
-    if (pen_down)
-        return;
-    strokes.clear();
-    finished = false;
-    shown_drawing = false;
+    show_news(model.clear());
     area->redraw();
 }
 
@@ -626,14 +626,42 @@ void done_command(Fl_Widget*, void*)
 
 void previous_command(Fl_Widget*, void*)
 {
-    if (teaching && teach_at > 0)
-        go_to(teach_at - 1);
+    Fl::remove_timeout(pause_over);
+    show_news(model.previous());
+    area->redraw();
 }
 
 void next_command(Fl_Widget*, void*)
 {
-    if (teaching)
-        go_to(teach_at + 1);
+    Fl::remove_timeout(pause_over);
+    model.set_shipped(shipped);
+    show_news(model.next());
+    area->redraw();
+}
+
+void stop_command(Fl_Widget*, void*)
+{
+    Fl::remove_timeout(pause_over);
+    model.set_shipped(shipped);
+    show_news(model.stop());
+    area->redraw();
+}
+
+// PageUp and PageDown: the menu shows them by these names, which FLTK's own shortcut labels
+// would not ("Prior", "Next"), so the keys come here.
+int page_keys(int event)
+{
+    if (event != FL_SHORTCUT || Fl::modal() != nullptr)
+        return 0;
+    if (Fl::event_key() == FL_Page_Up) {
+        previous_command(nullptr, nullptr);
+        return 1;
+    }
+    if (Fl::event_key() == FL_Page_Down) {
+        next_command(nullptr, nullptr);
+        return 1;
+    }
+    return 0;
 }
 
 void open_command(Fl_Widget*, void*)
@@ -657,6 +685,7 @@ void open_command(Fl_Widget*, void*)
     }
     shipped = set;
     shipped_name = chooser.filename();
+    model.set_shipped(shipped);
     choice = SHIPPED_SAMPLES;
     tick_samples_item(SHIPPED_SAMPLES);
     set_status("Reading with " + shipped_name + ".");
@@ -665,7 +694,7 @@ void open_command(Fl_Widget*, void*)
 
 void save_command(Fl_Widget*, void*)
 {
-    if (mine.blocks() == 0) {
+    if (model.mine().blocks() == 0) {
         tell("No samples of yours yet: teach some first.");
         return;
     }
@@ -676,14 +705,21 @@ void save_command(Fl_Widget*, void*)
     chooser.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM);
     if (chooser.show() != 0 || chooser.filename() == nullptr)
         return;
-    if (!replace_sample_file(chooser.filename(), mine))
-        tell(std::string("Cannot write ") + chooser.filename() + ".");
+    // A file there that cannot be read is not written over.
+    std::string bytes, error;
+    if (read_whole_file(chooser.filename(), bytes, error) == file_read::unreadable)
+        tell(error + "; it is not written over.");
+    else if (!replace_sample_file(chooser.filename(), model.mine(), error))
+        tell(error + ".");
     else
         set_status(std::string("Saved ") + chooser.filename() + ".");
 }
 
 void quit_command(Fl_Widget*, void*)
 {
+    // Closing in the middle of a round stops it: what was drawn becomes samples, as with Stop.
+    if (model.teaching())
+        stop_command(nullptr, nullptr);
     close_about_box();
     window->hide();
 }
@@ -714,26 +750,38 @@ void teach_set_command(Fl_Widget*, void*)
     begin_teaching(set, rounds);
 }
 
-void stop_command(Fl_Widget*, void*)
-{
-    if (teaching)
-        stop_teaching();
-}
-
 void samples_command(Fl_Widget*, void* which)
 {
     const set_choice wanted = static_cast<set_choice>(reinterpret_cast<long>(which));
-    if (wanted != SHIPPED_SAMPLES && mine.blocks() == 0) {
-        tick_samples_item(SHIPPED_SAMPLES);
+    if (wanted != SHIPPED_SAMPLES && model.mine().blocks() == 0) {
+        tick_samples_item(choice);
         tell("No samples of yours yet: teach some first.");
         return;
     }
-    if (wanted == MINE_AND_SHIPPED && !write_mixed_file()) {
-        tick_samples_item(choice);
-        return;
+    if (wanted == MINE_AND_SHIPPED) {
+        model.set_shipped(shipped);
+        const pad_news news = model.write_mixed();
+        for (const std::string& problem : news.problems)
+            tell(problem);
+        if (!news.samples_changed) {
+            tick_samples_item(choice);
+            return;
+        }
     }
     choice = wanted;
+    save_settings();
     show_info();
+}
+
+void pause_command(Fl_Widget*, void* which)
+{
+    pause_seconds = PAUSES[reinterpret_cast<long>(which)];
+    tick_pause_item();
+    save_settings();
+    char line[120];
+    snprintf(line, sizeof line, "A pause of %g s after the pen comes up ends a character (in "
+             "Teach, only Enter or Keep does).", pause_seconds);
+    set_status(pause_seconds == 0 ? "Only Enter or Read ends a character now." : line);
 }
 
 void about_command(Fl_Widget*, void*)
@@ -741,32 +789,41 @@ void about_command(Fl_Widget*, void*)
     show_about_box();
 }
 
+// The spaces after a label keep it clear of its shortcut, which FLTK sets close to the longest
+// label of the menu.
 Fl_Menu_Item menu_items[] = {
     {"&File", 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0},
-    {"&Open sample file...", FL_CTRL + 'o', open_command, nullptr, 0, 0, 0, 0, 0},
-    {"&Save my samples as...", FL_CTRL + 's', save_command, nullptr, FL_MENU_DIVIDER, 0, 0, 0, 0},
+    {"&Open sample file...     ", FL_CTRL + 'o', open_command, nullptr, 0, 0, 0, 0, 0},
+    {"&Save my samples as...     ", FL_CTRL + 's', save_command, nullptr, FL_MENU_DIVIDER, 0, 0, 0, 0},
     {"&Quit", FL_CTRL + 'q', quit_command, nullptr, 0, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
     {"&Edit", 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0},
-    {"&Undo stroke", FL_CTRL + 'z', undo_command, nullptr, 0, 0, 0, 0, 0},
+    {"&Undo stroke     ", FL_CTRL + 'z', undo_command, nullptr, 0, 0, 0, 0, 0},
     {"&Clear", FL_Delete, clear_command, nullptr, 0, 0, 0, 0, 0},
     {"&Done", FL_Enter, done_command, nullptr, 0, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
     {"&Teach", 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0},
-    {"Teach &all characters", FL_CTRL + 't', teach_all_command, nullptr, 0, 0, 0, 0, 0},
-    {"Teach &characters...", FL_CTRL + FL_SHIFT + 't', teach_set_command, nullptr, FL_MENU_DIVIDER,
-     0, 0, 0, 0},
-    {"&Previous character", FL_Page_Up, previous_command, nullptr, 0, 0, 0, 0, 0},
-    {"&Next character", FL_Page_Down, next_command, nullptr, FL_MENU_DIVIDER, 0, 0, 0, 0},
-    {"&Stop teaching", 0, stop_command, nullptr, 0, 0, 0, 0, 0},
+    {"Teach &all characters     ", FL_CTRL + 't', teach_all_command, nullptr, 0, 0, 0, 0, 0},
+    {"Teach &characters...     ", FL_CTRL + FL_SHIFT + 't', teach_set_command, nullptr,
+     FL_MENU_DIVIDER, 0, 0, 0, 0},
+    {"&Previous character   (PageUp)", 0, previous_command, nullptr, FL_MENU_INACTIVE, 0, 0, 0, 0},
+    {"&Next character   (PageDown)", 0, next_command, nullptr, FL_MENU_DIVIDER | FL_MENU_INACTIVE, 0, 0, 0, 0},
+    {"&Stop teaching", 0, stop_command, nullptr, FL_MENU_INACTIVE, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
     {"&Samples", 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0},
-    {"Shipped samples", FL_CTRL + '1', samples_command, reinterpret_cast<void*>(SHIPPED_SAMPLES), FL_MENU_RADIO | FL_MENU_VALUE, 0, 0, 0, 0},
-    {"My samples", FL_CTRL + '2', samples_command, reinterpret_cast<void*>(MY_SAMPLES), FL_MENU_RADIO, 0, 0, 0, 0},
-    {"Mine and shipped", FL_CTRL + '3', samples_command, reinterpret_cast<void*>(MINE_AND_SHIPPED), FL_MENU_RADIO, 0, 0, 0, 0},
+    {"Shipped samples     ", FL_CTRL + '1', samples_command, reinterpret_cast<void*>(SHIPPED_SAMPLES), FL_MENU_RADIO | FL_MENU_VALUE, 0, 0, 0, 0},
+    {"My samples     ", FL_CTRL + '2', samples_command, reinterpret_cast<void*>(MY_SAMPLES), FL_MENU_RADIO, 0, 0, 0, 0},
+    {"Mine and shipped     ", FL_CTRL + '3', samples_command, reinterpret_cast<void*>(MINE_AND_SHIPPED), FL_MENU_RADIO, 0, 0, 0, 0},
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
+    {"&Pause", 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0},
+    {"&Never (Enter or Read)", 0, pause_command, reinterpret_cast<void*>(0L), FL_MENU_RADIO, 0, 0, 0, 0},
+    {"0.&5 seconds", 0, pause_command, reinterpret_cast<void*>(1L), FL_MENU_RADIO, 0, 0, 0, 0},
+    {"&1 second", 0, pause_command, reinterpret_cast<void*>(2L), FL_MENU_RADIO, 0, 0, 0, 0},
+    {"&2 seconds", 0, pause_command, reinterpret_cast<void*>(3L), FL_MENU_RADIO, 0, 0, 0, 0},
+    {"&3 seconds", 0, pause_command, reinterpret_cast<void*>(4L), FL_MENU_RADIO, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
     {"&Help", 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0},
-    {"&About", FL_ALT + '/', about_command, nullptr, 0, 0, 0, 0, 0},
+    {"&About     ", FL_ALT + '/', about_command, nullptr, 0, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
 };
@@ -785,6 +842,24 @@ Fl_Box* label_box(int x, int y, int w, int h, int size, Fl_Align align)
     box->labelsize(size);
     box->align(align | FL_ALIGN_INSIDE);
     return box;
+}
+
+// The window keeps its size: its frame offers no maximise button (Motif window manager hints,
+// which openbox, xfwm, KWin and Mutter read), as the fixed size range alone does not say so to
+// every window manager.
+void no_maximise_button()
+{
+    struct {
+        unsigned long flags, functions, decorations;
+        long input_mode;
+        unsigned long status;
+    } hints = {1 | 2,            // functions and decorations given
+               4 | 8 | 32,       // move, minimise, close
+               2 | 8 | 16 | 32,  // border, title, window menu, minimise button
+               0, 0};
+    const Atom atom = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(fl_display, fl_xid(window), atom, atom, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&hints), 5);
 }
 
 void build_window()
@@ -812,8 +887,8 @@ void build_window()
     prompt_box = label_box(AREA_LEFT, buttons_top + 35, AREA_SIDE, 34, 18, FL_ALIGN_LEFT);
     status_box = label_box(AREA_LEFT, WINDOW_HEIGHT - 30, WINDOW_WIDTH - 20, 24, 13, FL_ALIGN_LEFT);
 
-    auto* heading = label_box(RIGHT, AREA_TOP, 360, 20, 13, FL_ALIGN_LEFT);
-    heading->label("Best three (rank sums: smaller is better)");
+    auto* heading = label_box(RIGHT, AREA_TOP, 370, 20, 13, FL_ALIGN_LEFT);
+    heading->label("Best three, closest first (the lower the score, the closer)");
     for (int k = 0; k < 3; ++k) {
         place_box[k] = label_box(RIGHT + 120 * k, AREA_TOP + 22, 110, 70, k == 0 ? 56 : 40,
                                  FL_ALIGN_CENTER);
@@ -825,11 +900,19 @@ void build_window()
     auto* image_heading = label_box(IMAGE_LEFT, IMAGE_TOP - 22, IMAGE_SIDE, 20, 12, FL_ALIGN_LEFT);
     image_heading->label("Image read");
     auto* match_heading = label_box(MATCH_LEFT, MATCH_TOP - 22, 240, 20, 12, FL_ALIGN_LEFT);
-    match_heading->label("Input points and the best sample bent");
+    match_heading->label("How the best sample fits");
     image_panel = new image_view();
     match_panel = new match_view();
-    info_box = label_box(RIGHT, MATCH_TOP + IMAGE_SIDE * MATCH_SCALE + 10, 360, 40, 12,
-                         FL_ALIGN_LEFT);
+    // The legend of the matching view: a square of each colour and what it is.
+    const Fl_Color colours[] = {INPUT_RED, SAMPLE_BLUE};
+    for (int k = 0; k < 2; ++k) {
+        auto* square = new Fl_Box(MATCH_LEFT, LEGEND_TOP + 18 * k + 5, 8, 8);
+        square->box(FL_FLAT_BOX);
+        square->color(colours[k]);
+        legend_box[k] = label_box(MATCH_LEFT + 12, LEGEND_TOP + 18 * k, 230, 18, 12, FL_ALIGN_LEFT);
+    }
+    legend_box[0]->label("red: your points");
+    info_box = label_box(RIGHT, LEGEND_TOP + 40, 370, 40, 12, FL_ALIGN_LEFT);
     window->end();
     window->callback(window_callback);
     window->size_range(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_WIDTH, WINDOW_HEIGHT);
@@ -854,9 +937,10 @@ int main(int argc, char** argv)
     app.add_option("--folder", options.folder,
                    "folder of your drawings (strokes.uji) and samples (samples.pos, medians.txt); "
                    "default $XDG_DATA_HOME/glyphon-pad");
-    app.add_option("--pause", options.pause, "seconds after pen up that end a character (0: "
-                                             "only Enter or the button)")
-        ->capture_default_str()->check(CLI::Range(0.0, 10.0));
+    app.add_option("--pause", options.pause, "seconds after pen up that end a character outside "
+                                             "Teach (0: only Enter or the button); default: the "
+                                             "Pause menu's setting, at first 1")
+        ->check(CLI::Range(0.0, MAX_PAUSE));
     app.add_option("--seed", options.seed, "seed of every reading")->capture_default_str();
     app.add_option("--teach", options.teach, "start teaching these characters (\"all\", \"0-9\")");
     app.add_option("--rounds", options.rounds, "rounds of --teach")->capture_default_str()
@@ -877,34 +961,49 @@ int main(int argc, char** argv)
     }
     fl_open_display(display);
     fl_message_title_default("Glyphon Pad: message");
+    fl_message_hotspot(0);
+    Fl::add_check(centre_dialogs);
     // FLTK's own file chooser, the same on every desktop, GTK or not.
     Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
     set_about_text("Glyphon Pad\nVersion  1.0", "Reads your handwriting and\nlearns your own samples.");
     build_window();
     window->show();
+    no_maximise_button();
     Fl::add_system_handler(pen_motion, nullptr);
+    Fl::add_handler(page_keys);
 
     if (options.folder.empty())
         options.folder = default_folder();
-    std::error_code made;
-    std::filesystem::create_directories(options.folder, made);
     std::string error;
     if (load_sample_set(options.samples, shipped, error))
         shipped_name = options.samples;
     else
         tell(error + "; open a sample file to read.");
-    if (!load_drawings(strokes_path(), drawings, error)) {
-        drawings_readable = false;
-        tell(error + "; it is left as it is, and teaching is off.");
-    }
-    if (std::filesystem::exists(samples_path()) && !load_sample_set(samples_path(), mine, error))
-        tell(error + "; teach a round to make it again.");
+    model.set_shipped(shipped);
+    const pad_news opened = model.open_folder(options.folder, settings);
+    for (const std::string& problem : opened.problems)
+        tell(problem);
+    if (!opened.status.empty())
+        set_status(opened.status);
+    // The settings of the last session, unless the command line says otherwise.
+    pause_seconds = options.pause >= 0 ? options.pause : settings.pause;
+    tick_pause_item();
+    if (settings.samples == CHOICE_NAMES[MY_SAMPLES] && model.mine().blocks() > 0)
+        choice = MY_SAMPLES;
+    else if (settings.samples == CHOICE_NAMES[MINE_AND_SHIPPED] && model.mine().blocks() > 0 &&
+             model.write_mixed().samples_changed)
+        choice = MINE_AND_SHIPPED;
+    tick_samples_item(choice);
     show_prompt();
     show_result();
-    printf("ready area %d %d %d image %d %d folder %s\n", AREA_LEFT, AREA_TOP, AREA_SIDE,
-           IMAGE_LEFT, IMAGE_TOP, options.folder.c_str());
+    print_line("ready area %d %d %d image %d %d pause %g samples %s folder %s\n", AREA_LEFT,
+               AREA_TOP, AREA_SIDE, IMAGE_LEFT, IMAGE_TOP, pause_seconds, CHOICE_NAMES[choice],
+               options.folder.c_str());
     if (!first_set.empty())
         begin_teaching(first_set, options.rounds);
+    Fl::lock();   // readings come back from their thread through Fl::awake
     Fl::run();
+    if (reading_thread.joinable())
+        reading_thread.join();
     return 0;
 }

@@ -1,14 +1,17 @@
 // glyphon-pad: a writing pad that reads one handwritten character at a time and learns the
 // writer's own samples.
 //
-// The flow: the window (pad.cpp) collects the strokes of one character in pad pixels. Reading it
-// (reading.cpp) draws the strokes into a 120 x 120 one-bit image as glyphon-stream draws pen
-// trajectories, thins it and matches every sample of the current sample set through the
-// recognition core, block by block. Teaching (drawings.cpp) keeps every finished drawing as a pen
+// The flow: the window (pad.cpp) forwards the pointer and the commands to the pad's model
+// (teach.h, teach.cpp), which holds the strokes of one character in pad pixels and the Teach
+// round. Reading it (reading.cpp) draws the strokes into a 120 x 120 one-bit image as
+// glyphon-stream draws pen trajectories, thins it and matches every sample of the current sample
+// set through the recognition core, block by block. Teaching keeps every finished drawing as a pen
 // trajectory in a UJI Pen Characters file, rewritten whole after each character, and turns the
-// drawings into a personal sample file as glyphon-samples does, one block per round.
+// drawings into a personal sample file as glyphon-samples does, one block per round
+// (drawings.cpp). Every file of the writer's folder is read whole or found missing and replaced
+// whole or not at all, under the folder's lock (files.cpp).
 //
-// Everything the pad remembers is in the records below; there is one of each (pad_state).
+// This header: the files, the settings, the sample sets, the reading and the drawings.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +30,55 @@
 struct pad_file_error {};
 extern bool pad_catch_fatal;
 
-// Writes a file whole or not at all: write() fills a temporary file in the same folder, which
-// is flushed to the disk and then renamed over path. False (path untouched) when any step fails.
-bool replace_file(const std::string& path,
-                  const std::function<bool(const std::string& temporary)>& write);
-bool replace_text_file(const std::string& path, const std::string& text);
+// How reading a whole file went. missing: nothing at all has that name (not even a symbolic
+// link), which the pad takes as "no drawings yet"; unreadable: something is there that cannot be
+// read (no permission, a dangling symbolic link, a folder, an input error), which the pad never
+// writes over.
+enum class file_read { whole, missing, unreadable };
+// Reads the file at path into bytes; for unreadable, a one-line reason naming path in error.
+file_read read_whole_file(const std::string& path, std::string& bytes, std::string& error);
+
+// Replaces the file at path with bytes, whole or not at all: a temporary file created once
+// (O_EXCL) in the file's folder, written and flushed to the disk through its own descriptor,
+// renamed over the file, then the folder flushed. A symbolic link is followed: the file it points
+// to is replaced and the link stays. The old file's mode (and owner, where allowed) is kept; a
+// new file gets 0666 less the umask; a file there that this process cannot read is not written
+// over. False with a one-line reason (for example "No space left on device") in error; then
+// path is as it was and no temporary file is left.
+bool replace_file(const std::string& path, const std::string& bytes, std::string& error);
+
+// The lock of the writer's folder: an flock on FOLDER/LOCK_NAME, held until the object goes
+// (or the process ends). Only the pad that holds it writes in the folder.
+constexpr const char* LOCK_NAME = "lock";
+class folder_lock {
+public:
+    folder_lock() = default;
+    ~folder_lock();
+    folder_lock(const folder_lock&) = delete;
+    folder_lock& operator=(const folder_lock&) = delete;
+    // False with one line in error when another process holds it ("another glyphon-pad
+    // (process N) is using FOLDER") or the lock file cannot be made.
+    bool take(const std::string& folder, std::string& error);
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;   // the open lock file, -1: not held
+};
+
+// ---- Settings ---------------------------------------------------------------------------------
+
+// What the window remembers between starts, in the writer's folder (SETTINGS_NAME), a
+// "key value" line each.
+constexpr const char* SETTINGS_NAME = "settings.txt";
+constexpr double MAX_PAUSE = 10;     // seconds
+struct pad_settings {
+    double pause = 1.0;              // seconds after pen up that end a character; 0: never
+    std::string samples = "shipped"; // shipped, mine or mine-and-shipped
+};
+std::string settings_text(const pad_settings& settings);
+// Takes the values of the text into settings; false (settings untouched) with the line at fault
+// in error.
+bool parse_settings(const std::string& text, pad_settings& settings, std::string& error);
 
 // ---- Sample sets ------------------------------------------------------------------------------
 
@@ -46,8 +93,8 @@ struct record_set {
 // recogniser would match. False with a one-line reason in error when the file is missing,
 // unreadable or holds no whole block.
 bool load_sample_set(const std::string& path, record_set& set, std::string& error);
-// Writes the set as a sample file, whole or not at all.
-bool replace_sample_file(const std::string& path, const record_set& set);
+// Writes the set as a sample file (pen/sample_writer.h) through replace_file, whole or not at all.
+bool replace_sample_file(const std::string& path, const record_set& set, std::string& error);
 
 // ---- Reading ---------------------------------------------------------------------------------
 
@@ -60,6 +107,7 @@ struct reading_result {
     std::vector<uint8_t> image;          // the 120 x 120 image read (IMAGE_BYTES)
     std::vector<pen_point> input;        // the thinned input points, image (column, row)
     std::vector<pen_point> bent;         // the best sample's trained positions, image (column, row)
+    size_t strokes = 0;                  // strokes of the drawing read
     double milliseconds = 0;             // wall time of the reading, the bent sample included
 };
 
@@ -83,8 +131,9 @@ struct teach_drawings {
     std::vector<trajectory> drawing[62];
 };
 
-// Reads a trajectory file as the pad writes it (and as glyphon-stream reads it). False with a
-// one-line reason when it cannot be read; a missing file reads as no drawings.
+// Reads a trajectory file as the pad writes it (and as glyphon-stream reads it). A missing file
+// (nothing at that name) reads as no drawings; false with a one-line reason when something is
+// there that cannot be read or parsed.
 bool load_drawings(const std::string& path, teach_drawings& drawings, std::string& error);
 // The UJI Pen Characters text of the drawings: all first drawings in char_table order, then all
 // second drawings, and so on, so that uji:W:K names drawing k of each character.

@@ -79,6 +79,7 @@ reading_result read_drawing(const trajectory& strokes, const record_set& set, in
 {
     const auto start = std::chrono::steady_clock::now();
     reading_result result;
+    result.strokes = strokes.size();
     recogniser& r = reader();
     const sample_set samples = core_samples(set);
     result.image = render_trajectory(strokes, STREAM_PEN, STREAM_SIZE);

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "app/pad/pad.h"
 #include "recognition/state.h"
+#include "pad_support.h"
 #include "scratch.h"
 
 namespace {
@@ -45,41 +47,216 @@ bool same_records(const std::vector<sample_record>& a, const std::vector<sample_
                       });
 }
 
-size_t files_in(const std::string& folder)
+// The names in a folder.
+std::set<std::string> names_in(const std::string& folder)
 {
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
-        ++n;
-    return n;
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
-TEST(PadFiles, ReplaceWritesWholeOrLeavesTheOldFile)
+mode_t mode_of(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST(PadFiles, ReplaceIsWholeKeepsTheModeAndFollowsLinks)
 {
     scratch_folder scratch;
     const std::string path = scratch.path("strokes.uji");
-    ASSERT_TRUE(write_file(path, "old"));
-    // A writer that fails half way: the old file stays, and no temporary file is left.
-    EXPECT_FALSE(replace_file(path, [](const std::string& temporary) {
-        write_file(temporary, "half");
-        return false;
-    }));
-    EXPECT_EQ(read_file(path), "old");
-    EXPECT_EQ(files_in(scratch.dir), 1u);
-    EXPECT_TRUE(replace_text_file(path, "new text\n"));
-    EXPECT_EQ(read_file(path), "new text\n");
-    EXPECT_EQ(files_in(scratch.dir), 1u);
+    std::string error;
+    // A new file: the mode that open() gives under the umask.
+    const mode_t mask = umask(027);
+    ASSERT_TRUE(replace_file(path, "new\n", error)) << error;
+    umask(mask);
+    EXPECT_EQ(read_file(path), "new\n");
+    EXPECT_EQ(mode_of(path), 0640u);
+    EXPECT_EQ(names_in(scratch.dir), std::set<std::string>{"strokes.uji"});
+    // An old file keeps its mode, whatever it is.
+    for (const mode_t mode : {0600u, 0644u, 0664u, 0400u}) {
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        ASSERT_TRUE(replace_file(path, "mode " + std::to_string(mode), error)) << error;
+        EXPECT_EQ(mode_of(path), mode);
+        EXPECT_EQ(read_file(path), "mode " + std::to_string(mode));
+    }
+    // Through a chain of links, absolute and relative, into another folder: the file at the end
+    // is replaced and the links stay links.
+    const std::string elsewhere = scratch.path("elsewhere");
+    ASSERT_TRUE(std::filesystem::create_directory(elsewhere));
+    const std::string target = elsewhere + "/mine.uji";
+    ASSERT_TRUE(write_file(target, "old"));
+    ASSERT_EQ(chmod(target.c_str(), 0660), 0);
+    ASSERT_EQ(symlink("elsewhere/mine.uji", scratch.path("middle").c_str()), 0);
+    const std::string link = scratch.path("linked.uji");
+    ASSERT_EQ(symlink(scratch.path("middle").c_str(), link.c_str()), 0);
+    ASSERT_TRUE(replace_file(link, "through the links", error)) << error;
     struct stat info;
-    ASSERT_EQ(stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
-    // A folder that is not there: nothing written, false.
-    EXPECT_FALSE(replace_text_file(scratch.path("missing/strokes.uji"), "x"));
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(lstat(scratch.path("middle").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(read_file(target), "through the links");
+    EXPECT_EQ(mode_of(target), 0660u);
+    EXPECT_EQ(names_in(elsewhere), std::set<std::string>{"mine.uji"});
+    // A folder that is not there: nothing written, one line naming the file.
+    EXPECT_FALSE(replace_file(scratch.path("missing/strokes.uji"), "x", error));
+    EXPECT_NE(error.find("missing/strokes.uji"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+TEST(PadFiles, OnlyANameWithNothingBehindItIsMissing)
+{
+    scratch_folder scratch;
+    ASSERT_EQ(chmod(scratch.dir.c_str(), 0755), 0);
+    ASSERT_TRUE(write_file(scratch.path("whole"), "drawings"));
+    ASSERT_EQ(symlink(scratch.path("gone").c_str(), scratch.path("dangling").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(scratch.path("folder")));
+    const struct {
+        const char* name;
+        file_read want;
+        const char* said;   // in the reason
+    } cases[] = {
+        {"whole", file_read::whole, ""},
+        {"none", file_read::missing, ""},
+        {"dangling", file_read::unreadable, "symbolic link"},
+        {"folder", file_read::unreadable, "not a plain file"},
+        {"folder/none", file_read::missing, ""},
+        {"whole/none", file_read::unreadable, "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes, error;
+        EXPECT_EQ(read_whole_file(scratch.path(c.name), bytes, error), c.want) << c.name;
+        EXPECT_NE(error.find(c.said), std::string::npos) << c.name << ": " << error;
+        if (c.want == file_read::unreadable) {
+            EXPECT_NE(error.find(scratch.path(c.name)), std::string::npos) << error;
+        }
+    }
+    std::string bytes, error;
+    EXPECT_EQ(read_whole_file(scratch.path("whole"), bytes, error), file_read::whole);
+    EXPECT_EQ(bytes, "drawings");
+    teach_drawings drawings;
+    EXPECT_FALSE(load_drawings(scratch.path("dangling"), drawings, error));
+    EXPECT_NE(error.find("dangling"), std::string::npos) << error;
+    // A file its reader may not open: unreadable, and load_drawings says so rather than
+    // reading it as no drawings.
+    const std::string locked = scratch.path("locked.uji");
+    ASSERT_TRUE(write_file(locked, ".SEGMENT CHARACTER 0 ? \"L\"\n.PEN_DOWN\n 1 2\n.PEN_UP\n"));
+    ASSERT_EQ(chown(locked.c_str(), 0, 0), geteuid() == 0 ? 0 : -1);
+    ASSERT_EQ(chmod(locked.c_str(), 0600), 0);
+    if (geteuid() != 0) {
+        ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    }
+    ASSERT_EQ(chmod(scratch.dir.c_str(), 0777), 0);   // the folder is not what stops the reader
+    const std::string as_nobody = as_unprivileged([&]() -> std::string {
+                  std::string got, why;
+                  if (read_whole_file(locked, got, why) != file_read::unreadable)
+                      return "read_whole_file";
+                  if (why.find("Permission denied") == std::string::npos)
+                      return "the reason";
+                  teach_drawings drawings;
+                  if (load_drawings(locked, drawings, why))
+                      return "load_drawings";
+                  if (replace_file(locked, "nothing", why) ||
+                      why.find("not written over") == std::string::npos)
+                      return "replace_file";
+                  return "";
+              });
+    if (as_nobody == NO_NOBODY)
+        GTEST_SKIP() << "root, but cannot run as nobody to try a file it may not read";
+    EXPECT_EQ(as_nobody, "");
+    ASSERT_EQ(chmod(locked.c_str(), 0600), 0);   // readable again, to see it unchanged
+    EXPECT_EQ(read_file(locked), ".SEGMENT CHARACTER 0 ? \"L\"\n.PEN_DOWN\n 1 2\n.PEN_UP\n");
+}
+
+TEST(PadFiles, AFullDiskLeavesTheOldFileWhole)
+{
+    scratch_folder scratch;
+    const std::string folder = scratch.path("disk");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    small_disk disk(folder, 64);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why;
+    const std::string path = folder + "/strokes.uji";
+    std::string error;
+    ASSERT_TRUE(replace_file(path, "the old drawings\n", error)) << error;
+    ASSERT_TRUE(disk.fill("filler"));
+    EXPECT_FALSE(replace_file(path, std::string(20000, 'd'), error));
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_EQ(read_file(path), "the old drawings\n");
+    EXPECT_EQ(names_in(folder), (std::set<std::string>{"filler", "strokes.uji"}));
+}
+
+TEST(PadFiles, OneLockPerFolder)
+{
+    scratch_folder scratch;
+    std::string error;
+    {
+        folder_lock first;
+        ASSERT_TRUE(first.take(scratch.dir, error)) << error;
+        // A second pad, in this process or another, is told who has it.
+        folder_lock second;
+        EXPECT_FALSE(second.take(scratch.dir, error));
+        EXPECT_EQ(error, "another glyphon-pad (process " + std::to_string(getpid()) +
+                             ") is using " + scratch.dir);
+        EXPECT_FALSE(second.held());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            folder_lock other;
+            std::string why;
+            _exit(other.take(scratch.dir, why) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process took it";
+    }
+    // Gone with its holder.
+    folder_lock again;
+    EXPECT_TRUE(again.take(scratch.dir, error)) << error;
+    // No folder to lock: one line.
+    folder_lock none;
+    EXPECT_FALSE(none.take(scratch.path("missing"), error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
+TEST(PadFiles, SettingsReadBackAndBadLinesAreNamed)
+{
+    pad_settings written;
+    written.pause = 0.5;
+    written.samples = "mine-and-shipped";
+    pad_settings read;
+    std::string error;
+    ASSERT_TRUE(parse_settings(settings_text(written), read, error)) << error;
+    EXPECT_EQ(read.pause, 0.5);
+    EXPECT_EQ(read.samples, "mine-and-shipped");
+    const struct {
+        const char* text;
+        const char* said;
+    } bad[] = {
+        {"pause -1\n", "line 1"},
+        {"pause 11\n", "line 1"},
+        {"pause nan\n", "line 1"},
+        {"pause 1x\n", "line 1"},
+        {"samples mine\nsamples all\n", "line 2"},
+    };
+    for (const auto& b : bad) {
+        pad_settings kept = written;
+        EXPECT_FALSE(parse_settings(b.text, kept, error)) << b.text;
+        EXPECT_NE(error.find(b.said), std::string::npos) << b.text << ": " << error;
+        EXPECT_EQ(kept.samples, written.samples);
+        EXPECT_EQ(kept.pause, written.pause);
+    }
 }
 
 TEST(PadFiles, SampleFilesOfWholeBlocksAreTakenOthersGetOneReason)
 {
     scratch_folder scratch;
     const std::string good = scratch.path("good.pos");
-    ASSERT_TRUE(replace_sample_file(good, bars(2)));
+    std::string error;
+    ASSERT_TRUE(replace_sample_file(good, bars(2), error)) << error;
     const bytes whole = read_file(good);
     auto patched = [&](size_t at, uint32_t value) {
         bytes b = whole;
@@ -109,13 +286,11 @@ TEST(PadFiles, SampleFilesOfWholeBlocksAreTakenOthersGetOneReason)
         const std::string path = scratch.path("bad.pos");
         ASSERT_TRUE(write_file(path, c.content));
         record_set set;
-        std::string error;
         EXPECT_FALSE(load_sample_set(path, set, error)) << c.what;
         EXPECT_NE(error.find(path), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
     }
     record_set set;
-    std::string error;
     EXPECT_FALSE(load_sample_set(scratch.path("none.pos"), set, error));
     EXPECT_FALSE(load_sample_set(scratch.dir, set, error));
     ASSERT_TRUE(load_sample_set(good, set, error)) << error;
@@ -147,10 +322,11 @@ TEST(PadFiles, DrawingsReadBackAsWrittenInRoundOrder)
     drawings.drawing[char_index('L')] = {drawing(0), drawing(5)};
     drawings.drawing[char_index('0')] = {drawing(9)};
     const std::string path = scratch.path("strokes.uji");
-    ASSERT_TRUE(replace_text_file(path, drawings_text(drawings)));
+    std::string error;
+    ASSERT_TRUE(replace_file(path, drawings_text(drawings), error)) << error;
     // The data tools' reader sees the first drawings first: '0', 'L', then the second 'L'.
     const parse_result<std::vector<uji_sample>> parsed = read_uji_file(path);
-    ASSERT_TRUE(parsed.ok()) << parsed.error->message;
+    ASSERT_TRUE(parsed.ok());
     const std::vector<uji_sample>& read = parsed.value;
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[0].label, '0');
@@ -158,7 +334,6 @@ TEST(PadFiles, DrawingsReadBackAsWrittenInRoundOrder)
     EXPECT_EQ(read[2].label, 'L');
     EXPECT_EQ(read[2].index, 1);
     teach_drawings back;
-    std::string error;
     ASSERT_TRUE(load_drawings(path, back, error)) << error;
     for (int c = 0; c < 62; ++c) {
         ASSERT_EQ(back.drawing[c].size(), drawings.drawing[c].size()) << c;
@@ -216,9 +391,9 @@ TEST(PadReading, CountingPointsBetweenReadingsLeavesTheReadingsInput)
     // of threads) finds what the first found.
     scratch_folder scratch;
     const std::string samples = scratch.path("bars.pos");
-    ASSERT_TRUE(replace_sample_file(samples, bars(1)));
-    record_set set;
     std::string error;
+    ASSERT_TRUE(replace_sample_file(samples, bars(1), error)) << error;
+    record_set set;
     ASSERT_TRUE(load_sample_set(samples, set, error)) << error;
     const reading_result first = read_drawing(drawing(0), set, 1, 1);
     ASSERT_TRUE(first.read);
@@ -232,6 +407,11 @@ TEST(PadReading, CountingPointsBetweenReadingsLeavesTheReadingsInput)
         EXPECT_EQ(again.input.size(), first.input.size()) << threads;
         EXPECT_EQ(again.bent.size(), first.bent.size()) << threads;
     }
+    // The sample file cut (or gone) after loading changes nothing: the pad reads its copy.
+    ASSERT_TRUE(write_file(samples, read_file(samples).substr(0, 100)));
+    const reading_result cut = read_drawing(drawing(0), set, 1, 1);
+    EXPECT_EQ(std::string(cut.best, 3), std::string(first.best, 3));
+    EXPECT_EQ(cut.rank_sum[0], first.rank_sum[0]);
 }
 
 }  // namespace

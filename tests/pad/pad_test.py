@@ -15,8 +15,14 @@ each drawing scaled into the writing area and rounded to whole pixels:
   for byte what glyphon-samples makes from the same strokes with the counts measured by
   glyphon-batch; the pad then reads with it, alone and with the shipped samples; two rounds of
   a set, closed with Alt+F4 after the first character and started again, give two blocks;
-- bad files: a foreign sample file and an unreadable trajectory file each give one message,
-  the pad goes on, and the unreadable file is left as it was; the same from the Open dialog;
+- bad files: a foreign sample file and an unreadable trajectory file (garbage, a dangling link)
+  each give one message, the pad goes on, and the unreadable file is left as it was; the same
+  from the Open dialog;
+- the folder: a second pad on it says so in one line and one message (over the middle of its
+  window) and does not teach; a full disk (a small tmpfs, root only) is told of and the old
+  trajectory file stays whole;
+- as users asked: in Teach a pause keeps nothing; a kept drawing shows in grey; Ctrl+Z after a
+  reading clears it; no maximise; the pause and the sample choice kept between starts;
 - install: the desktop entry starts the installed pad where the shipped samples are.
 
 Every wait is bounded; only the processes started here are stopped.
@@ -115,7 +121,7 @@ def pad_uji(path):
 # ---- The pad ---------------------------------------------------------------------------------
 
 class Pad:
-    def __init__(self, name, extra, folder, program=None, cwd=None):
+    def __init__(self, name, extra, folder, program=None, cwd=None, others=()):
         self.name = name
         self.out_path = os.path.join(xw.work, name + '.out')
         self.err_path = os.path.join(xw.work, name + '.err')
@@ -129,7 +135,7 @@ class Pad:
         require(ready is not None, f'{name}: the pad starts')
         self.area = (int(ready.group(1)), int(ready.group(2)), int(ready.group(3)))
         self.image_at = (int(ready.group(4)), int(ready.group(5)))
-        windows = wait_for(lambda: xw.find_window('Glyphon Pad'), 20)
+        windows = wait_for(lambda: [w for w in xw.find_window('Glyphon Pad') if w not in others], 20)
         require(len(windows) == 1, f'{name}: one window titled "Glyphon Pad"')
         self.window = windows[0]
         xw.activate(self.window)
@@ -189,6 +195,25 @@ class Pad:
         x0, y0 = c['x'] + self.image_at[0], c['y'] + self.image_at[1]
         return [[1 if shot.pixel(x0 + col, y0 + row) == (0, 0, 0) else 0 for col in range(120)]
                 for row in range(120)]
+
+    def settings(self):
+        """The pause and the sample choice the pad started with (its ready line)."""
+        m = re.search(r'ready area .* pause (\S+) samples (\S+) folder', self.output())
+        return (float(m.group(1)), m.group(2)) if m else (None, None)
+
+    def area_ink(self):
+        """(black, grey) pixels on the writing area, from a screenshot."""
+        wait_for(lambda: xw.idle(self.process), 10)
+        shot = xw.screenshot(self.name + '-area')
+        c = self.client()
+        left, top, side = c['x'] + self.area[0], c['y'] + self.area[1], self.area[2]
+        black = grey = 0
+        for v in range(top + 3, top + side - 3):
+            for h in range(left + 3, left + side - 3):
+                p = shot.pixel(h, v)
+                black += p == (0, 0, 0)
+                grey += p == (150, 150, 150)
+        return black, grey
 
     def close(self, what):
         self.key('ctrl+q')
@@ -261,6 +286,13 @@ def check_reading(fixture, folder):
     check(again[1:7] == first[1:7] and cleared[1:7] == first[1:7],
           f'after Ctrl+Z and after Delete the O reads as before: {" ".join(again[1:7])}, '
           f'{" ".join(cleared[1:7])}')
+    # Undo after a reading takes its result away too: the image read is blank.
+    pad.key('ctrl+z')
+    check(sum(map(sum, pad.image())) == 0, 'Ctrl+Z after a reading clears the image read')
+    # The window keeps its size: the window manager offers no maximise.
+    actions = xw.prop(pad.window, '_NET_WM_ALLOWED_ACTIONS')
+    check('CLOSE' in actions and 'MAXIMIZE' not in actions,
+          f'the window offers no maximise: {actions.strip()}')
     # A character takes at most 100 strokes: the 101st dot is not drawn.
     dots = [[(40 + 30 * (k % 11), 40 + 30 * (k // 11))] for k in range(101)]
     line = pad.read(dots)
@@ -274,7 +306,17 @@ def check_reading(fixture, folder):
         xw.activate(boxes[0])
         xw.key('Return')
         check(wait_for(lambda: not xw.find_window('About'), 10), 'Enter closes it')
+    # The pause from the Pause menu (Alt+P, 2: two seconds) is kept for the next start.
+    pad.key('alt+p')
+    time.sleep(0.3)
+    xw.key('2')
+    wait_for(lambda: 'pause 2' in open(os.path.join(folder, 'settings.txt')).read()
+             if os.path.exists(os.path.join(folder, 'settings.txt')) else False, 5)
     pad.close('reading')
+    again = Pad('read-again', [], folder)
+    check(again.settings() == (2.0, 'shipped'), f'started again without --pause, the pad pauses '
+          f'as the menu set it: {again.settings()}')
+    again.close('read-again')
     return pad
 
 
@@ -309,6 +351,9 @@ def check_teaching(fixture, folder):
     pad.key('Return')
     require(pad.wait_lines('kept', 1), f'{drawn[b][0]} is kept')
     pad.key('Page_Up')
+    black, grey = pad.area_ink()
+    check(grey > 100 and black == 0, f'PageUp shows the kept {drawn[b][0]} in grey ({grey} grey, '
+          f'{black} black pixels)')
     pad.key('Page_Up')
     pad.write(drawn[a][1])
     pad.key('Return')
@@ -371,6 +416,10 @@ def check_teaching(fixture, folder):
                   f'with the own and the shipped samples (2 blocks) the second {label} is among '
                   f'the three best: {" ".join(line[1:9])}, in {line[-1]} ms')
     pad.close('teaching')
+    again = Pad('teach-3', ['--pause', '0'], folder)
+    check(again.settings()[1] == 'mine-and-shipped', f'started again, the pad reads with the '
+          f'samples chosen last: {again.settings()}')
+    again.close('teach-3')
 
 
 def sample_records(path):
@@ -413,6 +462,10 @@ def check_rounds(fixture, folder):
                 kept = pad_uji(os.path.join(folder, 'strokes.uji'))
                 check(kept == [('L', strokes)], 'closed in the middle of a round, the trajectory '
                       'file keeps the finished character')
+                check(len(pad.lines('stopped')) == 1 and
+                      len(sample_records(os.path.join(folder, 'samples.pos'))) == 62,
+                      'and closing stops the round: the L drawn so far is made a block of '
+                      f'samples ({pad.lines("stopped")})')
                 pad = Pad('rounds-2', teach, folder)
     check(pad.wait_lines('round', 2) and pad.lines('round')[1][-2] == '2' and
           pad.lines('kept')[0][1:4] == ['O', 'round', '1'],
@@ -442,6 +495,124 @@ def check_rounds(fixture, folder):
     check(len(got) == 124 and all(got[62 * b + c] == shipped[c] for b in (0, 1)
                                   for c in range(62) if c not in (L, O)),
           'the characters not taught keep the shipped samples in both blocks')
+
+
+def check_teach_pause(fixture, folder):
+    """In Teach a pause after pen up keeps nothing; Enter does."""
+    pad = Pad('teach-pause', ['--teach', 'LO', '--pause', '0.3'], folder)
+    L = on_pad(next(s for l, u, s in fixture if l == 'L' and u == 'teach'), pad.area[2])
+    pad.write(L)
+    time.sleep(1.2)
+    check(not pad.lines('kept'), 'in Teach a pause of 0.3 s after pen up keeps nothing')
+    pad.key('Return')
+    check(pad.wait_lines('kept', 1), 'Enter keeps the L')
+    pad.close('teach-pause')
+
+
+def message_lines(process, err_path, boxes_wanted, pad_window=None):
+    """Closes boxes_wanted message boxes one by one (Enter); returns the standard error lines and
+    how far the first box's centre is from the pad window's centre, when that window is given."""
+    seen, off = 0, None
+    for _ in range(boxes_wanted):
+        boxes = wait_for(lambda: xw.find_window('Glyphon Pad: message'), 10)
+        if not boxes:
+            break
+        if seen == 0 and pad_window is not None:
+            wait_for(lambda: xw.idle(process), 5)
+            box, pad = xw.window_info(boxes[0]), xw.window_info(pad_window)
+            off = max(abs(box['x'] + box['width'] // 2 - pad['x'] - pad['width'] // 2),
+                      abs(box['y'] + box['height'] // 2 - pad['y'] - pad['height'] // 2))
+        seen += 1
+        xw.activate(boxes[0])
+        xw.key('Return')
+        wait_for(lambda: boxes[0] not in xw.find_window('Glyphon Pad: message'), 5)
+    return seen, open(err_path).read().splitlines(), off
+
+
+def check_two_pads(fixture, folder):
+    """A second pad on the folder says so once, reads, and writes nothing there."""
+    first = Pad('first', ['--teach', 'LO', '--pause', '0'], folder)
+    side = first.area[2]
+    L, O = (on_pad(next(s for l, u, s in fixture if l == c and u == 'teach'), side) for c in 'LO')
+    first.write(L)
+    first.key('Return')
+    require(first.wait_lines('kept', 1), 'the first pad keeps an L')
+    err = os.path.join(xw.work, 'second.err')
+    second = xw.start([args.pad, '--samples', args.samples, '--folder', folder, '--pause', '0'],
+                      cwd=xw.work, stdout=subprocess.DEVNULL, stderr=open(err, 'wb'))
+    windows = wait_for(lambda: [w for w in xw.find_window('Glyphon Pad') if w != first.window], 20)
+    require(len(windows) == 1, 'the second pad shows its window')
+    seen, lines, off = message_lines(second, err, 1, windows[0])
+    check(seen == 1 and len(lines) == 1 and
+          f'another glyphon-pad (process {first.process.pid}) is using {folder}' in lines[0],
+          f'a second pad on the folder says so in one line and one message: {lines}')
+    check(off is not None and off <= 30, f'the message shows over the middle of the pad '
+          f'(its centre {off} pixels off)')
+    xw.activate(windows[0])
+    xw.key('ctrl+t')
+    seen, lines, _ = message_lines(second, err, 1)
+    check(seen == 1 and len(lines) == 2 and 'Teaching is off' in lines[1],
+          f'and it does not teach: {lines[1:]}')
+    xw.activate(first.window)
+    first.write(O)
+    first.key('Return')
+    check(first.wait_lines('round', 1) and pad_uji(os.path.join(folder, 'strokes.uji')) ==
+          [('L', L), ('O', O)], 'the first pad goes on and its round is whole on disk')
+    xw.activate(windows[0])
+    xw.key('ctrl+q')
+    try:
+        status = second.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        status = None
+    check(status == 0, f'the second pad closes with status 0 (got {status})')
+    first.close('first')
+
+
+def check_full_disk(fixture):
+    """A full disk under the folder: the pad says so, and the old files stay whole."""
+    folder = os.path.join(xw.work, 'disk')
+    os.makedirs(folder)
+    mounted = os.geteuid() == 0 and subprocess.run(
+        ['mount', '-t', 'tmpfs', '-o', 'size=256k', 'glyphon-pad-test', folder],
+        capture_output=True).returncode == 0
+    if not mounted:
+        log('skipped: a full disk needs root to mount a small tmpfs')
+        return
+    try:
+        pad = Pad('disk', ['--teach', 'LO', '--pause', '0'], folder)
+        side = pad.area[2]
+        L, O = (on_pad(next(s for l, u, s in fixture if l == c and u == 'teach'), side)
+                for c in 'LO')
+        pad.write(L)
+        pad.key('Return')
+        require(pad.wait_lines('kept', 1), 'on the small disk, an L is kept')
+        strokes = os.path.join(folder, 'strokes.uji')
+        before = open(strokes, 'rb').read()
+        with open(os.path.join(folder, 'filler'), 'wb', buffering=0) as f:
+            try:
+                while True:
+                    f.write(b'x' * 4096)
+            except OSError:
+                pass
+            try:
+                while True:
+                    f.write(b'x')
+            except OSError:
+                pass
+        pad.write(O)
+        pad.key('Return')
+        seen, lines, _ = message_lines(pad.process, pad.err_path, 1)
+        check(seen == 1 and len(lines) == 1 and 'No space left on device' in lines[0],
+              f'the disk full, the pad says so: {lines}')
+        check(open(strokes, 'rb').read() == before and len(pad.lines('kept')) == 1 and
+              sorted(os.listdir(folder)) == ['filler', 'lock', 'strokes.uji'],
+              f'the trajectory file stays whole and nothing else is left: {sorted(os.listdir(folder))}')
+        os.remove(os.path.join(folder, 'filler'))
+        pad.key('Return')
+        check(pad.wait_lines('round', 1), 'with room again, Enter keeps the O and ends the round')
+        pad.close('disk')
+    finally:
+        subprocess.run(['umount', '-l', folder], capture_output=True)
 
 
 def open_sample_file(pad, name):
@@ -526,6 +697,31 @@ def check_bad_files(fixture_path):
         status = None
     check(status == 0, f'then it closes with status 0 (got {status})')
 
+    # A trajectory file that is a link to a file moved away: not "no drawings yet".
+    folder = os.path.join(xw.work, 'dangling')
+    os.makedirs(folder)
+    link = os.path.join(folder, 'strokes.uji')
+    os.symlink(os.path.join(folder, 'moved-away.uji'), link)
+    err = os.path.join(xw.work, 'dangling.err')
+    process = xw.start([args.pad, '--samples', args.samples, '--folder', folder, '--teach', 'all'],
+                       cwd=xw.work, stdout=subprocess.DEVNULL, stderr=open(err, 'wb'))
+    seen, lines, _ = message_lines(process, err, 2)
+    check(seen == 2 and len(lines) == 2 and 'symbolic link' in lines[0] and
+          'not written over' in lines[1], f'a dangling link as the trajectory file: one message, '
+          f'and teaching refused: {lines}')
+    check(os.path.islink(link) and not os.path.exists(os.path.join(folder, 'moved-away.uji')) and
+          sorted(os.listdir(folder)) == ['lock', 'strokes.uji'],
+          f'the link is left as it was and nothing is written: {sorted(os.listdir(folder))}')
+    windows = xw.find_window('Glyphon Pad')
+    if windows:
+        xw.activate(windows[0])
+        xw.key('ctrl+q')
+    try:
+        status = process.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        status = None
+    check(status == 0, f'then it closes with status 0 (got {status})')
+
 
 def check_installed(fixture):
     """The installed pad, started as its desktop entry starts it, finds the shipped samples and
@@ -578,6 +774,9 @@ def main():
         check_reading(fixture, os.path.join(xw.work, 'reader'))
         check_teaching(fixture, os.path.join(xw.work, 'writer'))
         check_rounds(fixture, os.path.join(xw.work, 'rounds'))
+        check_teach_pause(fixture, os.path.join(xw.work, 'teach-pause'))
+        check_two_pads(fixture, os.path.join(xw.work, 'two'))
+        check_full_disk(fixture)
         check_bad_files(args.fixture)
         check_open(fixture)
         check_installed(fixture)

@@ -1,0 +1,283 @@
+// The pad's way with the writer's files: a file is read whole or found missing (anything else
+// is an error, never "empty"), replaced whole or not at all, and the folder is locked so that
+// a second pad on it leaves it alone.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "app/pad/pad.h"
+
+namespace {
+
+std::string reason(const std::string& what, const std::string& path)
+{
+    return "cannot " + what + " " + path + ": " + strerror(errno);
+}
+
+std::string folder_of(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a name stands for: the name itself, or the end of its chain of symbolic links
+// (which need not exist yet). False with a reason when a link cannot be read or the chain is
+// too long.
+bool follow_links(const std::string& path, std::string& target, std::string& error)
+{
+    target = path;
+    for (int hops = 0; hops <= 40; ++hops) {
+        char link[PATH_MAX];
+        const ssize_t n = readlink(target.c_str(), link, sizeof link);
+        if (n < 0) {
+            if (errno == EINVAL || errno == ENOENT)
+                return true;   // not a link, or nothing there: this is the file
+            error = reason("follow", target);
+            return false;
+        }
+        if (static_cast<size_t>(n) == sizeof link) {
+            error = "cannot follow " + target + ": the link is too long";
+            return false;
+        }
+        const std::string to(link, static_cast<size_t>(n));
+        target = to[0] == '/' ? to : folder_of(target) + "/" + to;
+    }
+    errno = ELOOP;
+    error = reason("follow", path);
+    return false;
+}
+
+bool write_all(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Creates a temporary file beside target, once, with O_EXCL: a name nobody else holds. The
+// mode is 0666 less the umask, as open() gives a new file. -1 with errno when it cannot.
+int create_temporary(const std::string& target, std::string& temporary)
+{
+    const size_t slash = target.rfind('/');
+    const std::string stem = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + "." +
+                             std::to_string(getpid()) + ".";
+    static unsigned serial = 0;   // names of this process; another process has another pid
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = stem + std::to_string(serial++);
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+file_read read_whole_file(const std::string& path, std::string& bytes, std::string& error)
+{
+    bytes.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // Only a name with nothing behind it, not even a link, is a file not there yet.
+        struct stat link;
+        if (errno == ENOENT && lstat(path.c_str(), &link) != 0 && errno == ENOENT)
+            return file_read::missing;
+        if (errno == ENOENT)
+            error = "cannot read " + path + ": it is a symbolic link to a file that does not exist";
+        else
+            error = reason("read", path);
+        return file_read::unreadable;
+    }
+    struct stat info;
+    const bool stated = fstat(fd, &info) == 0;
+    if (!stated || !S_ISREG(info.st_mode)) {
+        error = stated ? "cannot read " + path + ": it is not a plain file" : reason("read", path);
+        close(fd);
+        return file_read::unreadable;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = reason("read", path);
+            close(fd);
+            bytes.clear();
+            return file_read::unreadable;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return file_read::whole;
+}
+
+bool replace_file(const std::string& path, const std::string& bytes, std::string& error)
+{
+    std::string target;
+    if (!follow_links(path, target, error))
+        return false;
+    // The new file takes the old one's mode (and owner, where the process may give it).
+    struct stat old;
+    const bool existed = stat(target.c_str(), &old) == 0;
+    if (!existed && errno != ENOENT) {
+        error = reason("write", path);
+        return false;
+    }
+    if (existed && !S_ISREG(old.st_mode)) {
+        error = "cannot write " + path + ": it is not a plain file";
+        return false;
+    }
+    // A file there that cannot be read is not written over.
+    if (existed) {
+        const int probe = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        if (probe < 0) {
+            error = reason("read", path) + ", so it is not written over";
+            return false;
+        }
+        close(probe);
+    }
+    const std::string folder = folder_of(target);
+    std::string temporary;
+    const int fd = create_temporary(target, temporary);
+    if (fd < 0) {
+        error = reason("write", path);
+        return false;
+    }
+    bool whole = !existed || fchmod(fd, old.st_mode & 07777) == 0;
+    // A process that may not give the file away leaves it the writer's, mode kept.
+    if (whole && existed && (old.st_uid != geteuid() || old.st_gid != getegid()))
+        (void)!fchown(fd, old.st_uid, old.st_gid);
+    // Flushed to the disk before it takes the name, so that the name never points at a file
+    // cut short.
+    whole = whole && write_all(fd, bytes) && fsync(fd) == 0;
+    if (!whole)
+        error = reason("write", path);
+    if (close(fd) != 0 && whole) {
+        error = reason("write", path);
+        whole = false;
+    }
+    if (whole && rename(temporary.c_str(), target.c_str()) != 0) {
+        error = reason("write", path);
+        whole = false;
+    }
+    if (!whole) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    // The rename itself made lasting: the folder's entry flushed too.
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || fsync(dir) != 0) {
+        error = reason("flush the folder of", path);
+        if (dir >= 0)
+            close(dir);
+        return false;
+    }
+    close(dir);
+    return true;
+}
+
+// ---- The folder lock ----------------------------------------------------------------------
+
+folder_lock::~folder_lock()
+{
+    if (fd_ >= 0)
+        close(fd_);   // the lock goes with the descriptor
+}
+
+bool folder_lock::take(const std::string& folder, std::string& error)
+{
+    const std::string path = folder + "/" + LOCK_NAME;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot lock " + folder + ": " + strerror(errno);
+        return false;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int why = errno;
+        // The holder wrote its process number into the file.
+        char holder[32] = {};
+        const ssize_t n = pread(fd, holder, sizeof holder - 1, 0);
+        close(fd);
+        if (why == EWOULDBLOCK) {
+            const long pid = n > 0 ? strtol(holder, nullptr, 10) : 0;
+            error = "another glyphon-pad" +
+                    (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string()) +
+                    " is using " + folder;
+        } else {
+            error = "cannot lock " + folder + ": " + strerror(why);
+        }
+        return false;
+    }
+    // Who holds it, for the message of a second pad; the lock does not depend on it.
+    const std::string pid = std::to_string(getpid()) + "\n";
+    (void)!(ftruncate(fd, 0) == 0 && pwrite(fd, pid.data(), pid.size(), 0) > 0);
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = fd;
+    return true;
+}
+
+// ---- Settings ---------------------------------------------------------------------------------
+
+std::string settings_text(const pad_settings& settings)
+{
+    char pause[64];
+    snprintf(pause, sizeof pause, "%.17g", settings.pause);
+    return std::string("pause ") + pause + "\nsamples " + settings.samples + "\n";
+}
+
+bool parse_settings(const std::string& text, pad_settings& settings, std::string& error)
+{
+    pad_settings read = settings;
+    size_t at = 0;
+    int line_number = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        ++line_number;
+        if (line.empty())
+            continue;
+        const size_t space = line.find(' ');
+        const std::string key = line.substr(0, space);
+        const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+        if (key == "pause") {
+            char* rest = nullptr;
+            const double pause = strtod(value.c_str(), &rest);
+            if (value.empty() || *rest != '\0' || !(pause >= 0 && pause <= MAX_PAUSE)) {
+                error = "line " + std::to_string(line_number) + ": a pause of 0 to 10 seconds";
+                return false;
+            }
+            read.pause = pause;
+        } else if (key == "samples") {
+            if (value != "shipped" && value != "mine" && value != "mine-and-shipped") {
+                error = "line " + std::to_string(line_number) +
+                        ": samples shipped, mine or mine-and-shipped";
+                return false;
+            }
+            read.samples = value;
+        }
+        // Other keys are passed over: the settings of another version of the pad.
+    }
+    settings = read;
+    return true;
+}

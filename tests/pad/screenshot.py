@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Makes docs/glyphon-pad.png: the pad's window after reading an L (the fixture's writer 10,
+who chose none of the shipped samples) with its default samples, data/numeng-multi.pos, in a
+private Xvfb with openbox, as tests/pad/pad_test.py runs the pad.
+
+    python3 tests/pad/screenshot.py --pad build/glyphon-pad --helper build/tests/window/glyphon-x-helper \
+        --samples data/numeng-multi.pos --fixture tests/pad/data/pad-strokes -o docs/glyphon-pad.png
+"""
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import pad_test  # noqa: E402  (the pad driven with the pointer)
+import xharness as xw  # noqa: E402
+
+
+def shoot(args):
+    xw.start_x_server(args.helper)
+    fixture = pad_test.read_fixture(args.fixture)
+    pad = pad_test.Pad('shot', ['--pause', '0'], os.path.join(xw.work, 'writer'))
+    strokes = next(s for label, use, s in fixture if label == 'L' and use == 'shipped')
+    line = pad.read(pad_test.on_pad(strokes, pad.area[2]))
+    xw.log('read ' + ' '.join(line[1:7]))
+    xw.wait_for(lambda: xw.idle(pad.process), 10)
+    # The pointer off the window, so that no button shows it hovering.
+    xw.run(['xdotool', 'mousemove', '1000', '750'])
+    xw.wait_for(lambda: xw.idle(pad.process), 10)
+    c = pad.client()
+    whole = os.path.join(xw.work, 'screen.png')
+    xw.run(['import', '-window', 'root', whole])
+    xw.run(['convert', whole, '-crop', f'{c["width"]}x{c["height"]}+{c["x"]}+{c["y"]}',
+            '+repage', '-colors', '256', args.o])
+    xw.check(os.path.exists(args.o), f'{args.o} written')
+    pad.close('shot')
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ('pad', 'helper', 'samples', 'fixture'):
+        parser.add_argument('--' + name, required=True)
+    parser.add_argument('-o', required=True, help='the PNG file to write')
+    args = parser.parse_args()
+    for name in ('pad', 'helper', 'samples', 'fixture', 'o'):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    pad_test.args = args
+    return xw.run_checks('glyphon-pad-shot-', lambda: shoot(args))
+
+
+if __name__ == '__main__':
+    sys.exit(main())
