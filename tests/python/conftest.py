@@ -1,6 +1,7 @@
 """Shared pieces of the Python module's tests: where the source tree, the build and glyphon-batch
 are (GLYPHON_SOURCE_DIR, GLYPHON_BUILD_DIR, GLYPHON_BATCH, set by tests/python/CMakeLists.txt),
-the shipped files, and the images of the demo stream one by one."""
+the shipped files, and the images of the demo stream one by one (the first GLYPHON_TEST_IMAGES of
+them when that is set: the sanitizer builds, many times slower, take a few)."""
 import os
 import subprocess
 
@@ -25,9 +26,22 @@ def stream_images(path=STREAM):
 
 @pytest.fixture(scope='session')
 def images():
-    return stream_images()
+    every = stream_images()
+    return every[:int(os.environ.get('GLYPHON_TEST_IMAGES', len(every)))]
+
+
+def program_environment():
+    """The environment for the programs (glyphon-batch, glyphon-stream, cmake): this one without
+    the sanitizer runtimes that a sanitizer build preloads into the interpreter (LD_PRELOAD); the
+    programs carry their own."""
+    return {k: v for k, v in os.environ.items() if k != 'LD_PRELOAD'}
+
+
+def run_program(args, **kwargs):
+    """Runs a program; its completed process (text)."""
+    return subprocess.run(args, capture_output=True, text=True, timeout=300, env=program_environment(), **kwargs)
 
 
 def batch(args, **kwargs):
     """Runs glyphon-batch with ARGS; its completed process (text)."""
-    return subprocess.run([BATCH] + args, capture_output=True, text=True, timeout=300, **kwargs)
+    return run_program([BATCH] + args, **kwargs)

@@ -7,7 +7,7 @@ import subprocess
 import sys
 
 import glyphon
-from conftest import BUILD, SOURCE
+from conftest import BUILD, SOURCE, run_program
 
 STROKES = [[(10, 10), (10, 50), (10, 90)], [(10, 90), (40, 90), (60, 90)]]
 READ = f'''
@@ -34,8 +34,7 @@ def clean_environment():
 
 def test_installed_module_imports_from_elsewhere(tmp_path):
     prefix = tmp_path / 'prefix'
-    run = subprocess.run(['cmake', '--install', BUILD, '--prefix', str(prefix)], capture_output=True, text=True,
-                         timeout=300)
+    run = run_program(['cmake', '--install', BUILD, '--prefix', str(prefix)])
     assert run.returncode == 0, run.stdout + run.stderr
     modules = [os.path.join(folder, name) for folder, _, names in os.walk(prefix) for name in names
                if name.startswith('glyphon.') and name.endswith('.so')]
@@ -68,9 +67,8 @@ def test_a_configure_for_usr_installs_into_debians_folder(tmp_path):
     """Only configured (no build): the install script of the module names the folder, and the
     module is made for the interpreter at /usr/bin/python3 whatever python3 comes first on PATH."""
     build = tmp_path / 'build'
-    run = subprocess.run(['cmake', '-S', SOURCE, '-B', str(build), '-DCMAKE_INSTALL_PREFIX=/usr',
-                          '-DBUILD_TESTING=OFF', '-DGLYPHON_WINDOW=OFF', '-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON'],
-                         capture_output=True, text=True, timeout=300)
+    run = run_program(['cmake', '-S', SOURCE, '-B', str(build), '-DCMAKE_INSTALL_PREFIX=/usr', '-DBUILD_TESTING=OFF',
+                       '-DGLYPHON_WINDOW=OFF', '-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON'])
     assert run.returncode == 0, run.stdout + run.stderr
     if os.path.exists('/usr/bin/python3'):
         assert 'Python module: for /usr/bin/python3' in run.stdout

@@ -4,14 +4,13 @@ form of an image reads the same, strokes read as glyphon-stream draws them, and 
 refused with one line."""
 import math
 import os
-import subprocess
 import threading
 
 import numpy as np
 import pytest
 
 import glyphon
-from conftest import BATCH, MULTI, SAMPLES, SOURCE, batch, stream_images
+from conftest import BATCH, MULTI, SAMPLES, SOURCE, batch, run_program, stream_images
 
 PAD_STROKES = os.path.join(SOURCE, 'tests', 'pad', 'data', 'pad-strokes')
 STREAM_PROGRAM = os.path.join(os.path.dirname(BATCH), 'glyphon-stream')
@@ -57,7 +56,7 @@ def test_answers_are_glyphon_batchs(samples, blocks, prototypes, seed, images, t
 
 
 def test_energies_cover_every_candidate(images):
-    image = images[3]
+    image = images[-1]
     multi = glyphon.Recogniser(MULTI, seed=3)
     assert multi.whole_blocks == 4 and multi.records == 248
     assert multi.read_stream_image(image).candidates == []
@@ -98,7 +97,7 @@ def image_forms(image):
 
 
 def test_every_form_of_an_image_reads_the_same(images):
-    reader = glyphon.Recogniser(MULTI, seed=11, energies=True)
+    reader = glyphon.Recogniser(SAMPLES, seed=11, energies=True)
     for image in images[:4]:
         expected = reader.read_stream_image(image)
         assert expected.read
@@ -157,12 +156,11 @@ def test_strokes_read_as_glyphon_stream_draws_them(tmp_path):
     glyphon-stream draws from the same file."""
     drawings = uji_drawings(PAD_STROKES)
     stream = tmp_path / 'pad.img'
-    run = subprocess.run([STREAM_PROGRAM, '--uji', PAD_STROKES, '-o', str(stream)], capture_output=True,
-                         text=True, timeout=300)
+    run = run_program([STREAM_PROGRAM, '--uji', PAD_STROKES, '-o', str(stream)])
     assert run.returncode == 0, run.stdout + run.stderr
     drawn = stream_images(stream)
     assert len(drawn) == len(drawings) > 0
-    reader = glyphon.Recogniser(MULTI, seed=2, energies=True)
+    reader = glyphon.Recogniser(SAMPLES, seed=2, energies=True)
     for k in range(0, len(drawings), 5):
         character, strokes = drawings[k]
         got = reader.read_strokes(strokes)
