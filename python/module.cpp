@@ -147,15 +147,17 @@ void sequence_pixels(py::handle image, uint8_t* pixels)
     for (size_t r = 0; r < height; ++r) {
         py::object item = rows[r];
         if (!is_sequence(item))
-            raise(PyExc_ValueError, "image of shape (" + std::to_string(height) + ",): row " + std::to_string(r) +
-                                        " is of type " + type_name(item) + ", not a row of pixels");
+            raise(PyExc_ValueError, "image of shape (" + std::to_string(height) + ",): row " +
+                                        std::to_string(r) + " is of type " + type_name(item) +
+                                        ", not a row of pixels");
         row[r] = py::reinterpret_borrow<py::sequence>(item);
     }
     const size_t width = height ? row[0].size() : 0;
     for (size_t r = 1; r < height; ++r)
         if (row[r].size() != width)
-            raise(PyExc_ValueError, "image of ragged shape: row 0 has " + std::to_string(width) + " pixels, row " +
-                                        std::to_string(r) + " has " + std::to_string(row[r].size()));
+            raise(PyExc_ValueError, "image of ragged shape: row 0 has " + std::to_string(width) +
+                                        " pixels, row " + std::to_string(r) + " has " +
+                                        std::to_string(row[r].size()));
     if (height != side || width != side)
         raise(PyExc_ValueError, "image of shape (" + std::to_string(height) + ", " + std::to_string(width) +
                                     "), not (120, 120)");
@@ -180,8 +182,8 @@ std::vector<uint8_t> image_pixels(py::handle image)
     else if (is_sequence(image))
         sequence_pixels(image, pixels.data());
     else
-        raise(PyExc_TypeError, "an image is a 120 x 120 array or nested sequence of 0/1 values, not of type " +
-                                   type_name(image) + " (read_stream_image reads 1800 bytes)");
+        raise(PyExc_TypeError, "an image is a 120 x 120 array or nested sequence of 0/1 values, not of "
+                               "type " + type_name(image) + " (read_stream_image reads 1800 bytes)");
     return pixels;
 }
 
@@ -191,8 +193,8 @@ std::vector<uint8_t> image_pixels(py::handle image)
 std::vector<glyphon::stroke> stroke_points(py::handle strokes)
 {
     if (!is_sequence(strokes))
-        raise(PyExc_TypeError, "strokes are a sequence of strokes, each a sequence of (x, y) points, not of type " +
-                                   type_name(strokes));
+        raise(PyExc_TypeError, "strokes are a sequence of strokes, each a sequence of (x, y) points, "
+                               "not of type " + type_name(strokes));
     std::vector<glyphon::stroke> out;
     const py::sequence all = py::reinterpret_borrow<py::sequence>(strokes);
     for (size_t s = 0; s < all.size(); ++s) {
@@ -220,7 +222,8 @@ std::vector<glyphon::stroke> stroke_points(py::handle strokes)
                 }
             }
             if (!std::isfinite(coordinate[0]) || !std::isfinite(coordinate[1]))
-                raise(PyExc_ValueError, where + " is " + py::repr(point).cast<std::string>() + ", not finite");
+                raise(PyExc_ValueError,
+                      where + " is " + py::repr(point).cast<std::string>() + ", not finite");
             line.push_back({coordinate[0], coordinate[1]});
         }
         out.push_back(std::move(line));
@@ -332,7 +335,8 @@ public:
             raise(PyExc_TypeError, "an image in stream layout is 1800 bytes, not of type " + type_name(data));
         buffer_view held(data, PyBUF_SIMPLE);
         if (held.view.len != glyphon::image_bytes)
-            raise(PyExc_ValueError, "an image in stream layout is 1800 bytes, not " + std::to_string(held.view.len));
+            raise(PyExc_ValueError,
+                  "an image in stream layout is 1800 bytes, not " + std::to_string(held.view.len));
         std::vector<uint8_t> bits(static_cast<const uint8_t*>(held.view.buf),
                                   static_cast<const uint8_t*>(held.view.buf) + glyphon::image_bytes);
         return read(energies, [&](glyphon::reading& r, std::string& error) {
@@ -363,14 +367,16 @@ private:
         if (PyObject_CheckBuffer(samples.ptr())) {
             buffer_view held(samples, PyBUF_SIMPLE);
             py::gil_scoped_release unlocked;
-            ok = glyphon::parse_samples(held.view.buf, static_cast<size_t>(held.view.len), "(bytes)", set_, error);
+            ok = glyphon::parse_samples(held.view.buf, static_cast<size_t>(held.view.len), "(bytes)", set_,
+                                        error);
         } else if (PyUnicode_Check(samples.ptr()) || PyObject_HasAttrString(samples.ptr(), "__fspath__")) {
             // The path's own bytes, as the file system has them (os.fsencode).
             const std::string path = py::module_::import("os").attr("fsencode")(samples).cast<std::string>();
             py::gil_scoped_release unlocked;
             ok = glyphon::load_samples(path, set_, error);
         } else {
-            raise(PyExc_TypeError, "samples are a path or the bytes of a sample file, not of type " + type_name(samples));
+            raise(PyExc_TypeError,
+                  "samples are a path or the bytes of a sample file, not of type " + type_name(samples));
         }
         if (!ok)
             raise(sample_file_error, error);
@@ -413,13 +419,17 @@ three best characters and their weighted rank sums (lower is better):
 
     >>> import glyphon
     >>> r = glyphon.Recogniser("/usr/local/share/glyphon/data/numeng.pos", seed=7)
-    >>> r.read_strokes([[(10, 10), (10, 90)], [(10, 90), (50, 90)]]).best
-    'L..'
+    >>> r.read_strokes([[(10, 10), (10, 90)], [(10, 90), (50, 90)]])
+    Reading(read=True, best='LiR', rank_sums=(0, 79, 113), blocks=(0, 0, 0), input_points=41)
 
 Every sample is bent onto the input by a 50-epoch self-organising training, nine deformation
 energies say how much it had to bend, and the candidates are ranked by the weighted sum of their
 places in each energy. The same samples, input and seed give the same answer to the last bit,
 whatever the number of threads; a reading starts from the seed every time.)";
+
+    // The signatures are written in the docstrings, in Python's terms.
+    py::options options;
+    options.disable_function_signatures();
 
     m.attr("characters") = py::str(glyphon::characters);
     m.attr("image_side") = glyphon::image_side;
@@ -436,10 +446,13 @@ whatever the number of threads; a reading starts from the seed every time.)";
         throw py::error_already_set();
     m.add_object("SampleFileError", py::handle(sample_file_error));
 
-    py::class_<candidate>(m, "Candidate", "One sample tried against the input: its character, its block and its\n"
-                                          "nine deformation energies.")
-        .def_readonly("character", &candidate::character, "The sample's character (one of glyphon.characters).")
-        .def_readonly("block", &candidate::block, "The block of the sample file the sample comes from, from 0.")
+    py::class_<candidate>(m, "Candidate",
+                          "One sample tried against the input: its character, its block and its\n"
+                          "nine deformation energies.")
+        .def_readonly("character", &candidate::character,
+                      "The sample's character (one of glyphon.characters).")
+        .def_readonly("block", &candidate::block,
+                      "The block of the sample file the sample comes from, from 0.")
         .def_property_readonly(
             "energies", [](const candidate& k) { return py::cast(k.energies).cast<py::tuple>(); },
             "Nine energies, lower is better: global, local and topology, each as the mean over all\n"
@@ -448,12 +461,13 @@ whatever the number of threads; a reading starts from the seed every time.)";
         .def("__repr__", [](const candidate& k) {
             return "Candidate(character=" + quoted(k.character) + ", block=" + std::to_string(k.block) +
                    ", energies=" + py::repr(py::cast(k.energies).cast<py::tuple>()).cast<std::string>() + ")";
-        });
+        }, "The character, the block and the nine energies.");
 
     py::class_<reading>(m, "Reading", "The answer of one reading.")
         .def_readonly("read", &reading::read,
                       "False when there was nothing to read (no ink, or ink almost everywhere).")
-        .def_readonly("best", &reading::best, "The three best characters, best first, as one str; '' when nothing was read.")
+        .def_readonly("best", &reading::best,
+                      "The three best characters, best first, as one str; '' when nothing was read.")
         .def_property_readonly(
             "rank_sums", [](const reading& r) { return as_tuple(r.rank_sums); },
             "The three characters' weighted rank sums over all candidates (lower is better); () when\n"
@@ -461,7 +475,8 @@ whatever the number of threads; a reading starts from the seed every time.)";
         .def_property_readonly(
             "blocks", [](const reading& r) { return as_tuple(r.blocks); },
             "The block of the sample behind each of the three characters; () when nothing was read.")
-        .def_readonly("input_points", &reading::input_points, "Points the input was thinned into (0: nothing read).")
+        .def_readonly("input_points", &reading::input_points,
+                      "Points the input was thinned into (0: nothing read).")
         .def_readonly("candidates", &reading::candidates,
                       "With energies=True: every candidate (Candidate), block by block, 62 a block in\n"
                       "character order; otherwise [].")
@@ -475,8 +490,8 @@ whatever the number of threads; a reading starts from the seed every time.)";
                     a.candidates[k].energies != b.candidates[k].energies)
                     return false;
             return true;
-        }, py::is_operator())
-        .def("__repr__", &reading_repr);
+        }, py::is_operator(), "Equal when every field is, the candidates' energies included.")
+        .def("__repr__", &reading_repr, "The fields, and the number of candidates when there are any.");
 
     py::class_<python_reader>(m, "Recogniser", R"(A reader of handprinted characters over one sample set.
 
@@ -500,34 +515,46 @@ be read or that holds fewer whole blocks than asked for; ValueError for a seed, 
 blocks out of range. A Recogniser reads one input at a time (a second thread waits); it is
 large (about 60 MB of address space for each thread), so make one and keep it.)")
         .def(py::init<py::handle, long long, int, int, bool>(), py::arg("samples"), py::kw_only(),
-             py::arg("seed") = 1, py::arg("threads") = 1, py::arg("blocks") = 0, py::arg("energies") = false)
+             py::arg("seed") = 1, py::arg("threads") = 1, py::arg("blocks") = 0, py::arg("energies") = false,
+             "Recogniser(samples, *, seed=1, threads=1, blocks=0, energies=False): see the class.")
         .def("read_image", &python_reader::read_pixels, py::arg("image"), py::kw_only(),
              py::arg("energies") = py::none(),
-             R"(Reads a 120 x 120 image: a NumPy array (or any two-dimensional buffer) of booleans,
+             R"(read_image(image, *, energies=None) -> Reading
+
+Reads a 120 x 120 image: a NumPy array (or any two-dimensional buffer) of booleans,
 integers or floats, or nested sequences (120 rows of 120 values), row by row from the top,
 every value 0 or 1 (False or True), 1 = ink. Another shape raises ValueError naming it, another
 value ValueError naming the pixel. energies=True or False overrides the Recogniser's setting
 for this reading. Returns a Reading.)")
         .def("read_stream_image", &python_reader::read_bits, py::arg("data"), py::kw_only(),
              py::arg("energies") = py::none(),
-             R"(Reads one image in stream layout, as image files hold them back to back: 1800 bytes
+             R"(read_stream_image(data, *, energies=None) -> Reading
+
+Reads one image in stream layout, as image files hold them back to back: 1800 bytes
 (bytes, bytearray, memoryview), 15 bytes a row, top row first, the most significant bit the
 leftmost pixel, 1 = ink. Another length raises ValueError. Returns a Reading.)")
         .def("read_strokes", &python_reader::read_strokes, py::arg("strokes"), py::kw_only(),
              py::arg("energies") = py::none(),
-             R"(Reads pen strokes: a sequence of strokes, each a sequence of (x, y) points (x
+             R"(read_strokes(strokes, *, energies=None) -> Reading
+
+Reads pen strokes: a sequence of strokes, each a sequence of (x, y) points (x
 rightwards, y downwards, in any unit). They are drawn into an image as glyphon-stream and
 glyphon-pad draw them: a round pen of 7 pixels, the larger side scaled to 80 pixels, centred.
 A point that is not finite or lies beyond 1e6 raises ValueError naming it. Returns a Reading.)")
         .def_property_readonly("seed", &python_reader::seed, "The seed every reading starts from.")
-        .def_property_readonly("threads", &python_reader::threads, "Threads that match one input's candidates.")
-        .def_property_readonly("blocks", &python_reader::blocks, "Blocks matched per input as asked for (0: every whole block).")
-        .def_property_readonly("energies", &python_reader::energies, "Whether readings list every candidate's energies by default.")
-        .def_property_readonly("whole_blocks", &python_reader::whole_blocks, "Whole blocks of 62 records in the sample set.")
+        .def_property_readonly("threads", &python_reader::threads,
+                               "Threads that match one input's candidates.")
+        .def_property_readonly("blocks", &python_reader::blocks,
+                               "Blocks matched per input as asked for (0: every whole block).")
+        .def_property_readonly("energies", &python_reader::energies,
+                               "Whether readings list every candidate's energies by default.")
+        .def_property_readonly("whole_blocks", &python_reader::whole_blocks,
+                               "Whole blocks of 62 records in the sample set.")
         .def_property_readonly("records", &python_reader::records, "Records read from the sample set.")
         .def("__repr__", [](const python_reader& r) {
-            return "Recogniser(seed=" + std::to_string(r.seed()) + ", threads=" + std::to_string(r.threads()) +
-                   ", blocks=" + std::to_string(r.blocks()) + ", energies=" + (r.energies() ? "True" : "False") +
+            return "Recogniser(seed=" + std::to_string(r.seed()) +
+                   ", threads=" + std::to_string(r.threads()) + ", blocks=" + std::to_string(r.blocks()) +
+                   ", energies=" + (r.energies() ? "True" : "False") +
                    ", whole_blocks=" + std::to_string(r.whole_blocks()) + ")";
-        });
+        }, "The settings and the whole blocks of the sample set.");
 }

@@ -15,6 +15,8 @@ packages=(
   valgrind                                      # leak checks
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64  # the Windows programs (cross-compiled)
   libstb-dev                                    # PNG pictures of the Windows batch program
+  pybind11-dev python3-dev                      # the Python module
+  python3-pytest python3-numpy                  # the Python module's tests
 )
 # Installed without their recommendations, which would bring a whole desktop along.
 lean_packages=(

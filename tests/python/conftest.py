@@ -39,7 +39,8 @@ def program_environment():
 
 def run_program(args, **kwargs):
     """Runs a program; its completed process (text)."""
-    return subprocess.run(args, capture_output=True, text=True, timeout=300, env=program_environment(), **kwargs)
+    return subprocess.run(args, capture_output=True, text=True, timeout=300, env=program_environment(),
+                          **kwargs)
 
 
 def batch(args, **kwargs):

@@ -46,18 +46,20 @@ def test_installed_module_imports_from_elsewhere(tmp_path):
     configured = cached('CMAKE_INSTALL_PREFIX')
     if configured in ('/usr', '/usr/local'):
         search = subprocess.run([sys.executable, '-c', 'import sys, json; print(json.dumps(sys.path))'],
-                                capture_output=True, text=True, env=clean_environment(), cwd=tmp_path, check=True)
+                                capture_output=True, text=True, env=clean_environment(), cwd=tmp_path,
+                                check=True)
         assert os.path.join(configured, folder) in json.loads(search.stdout), folder
 
     # From another folder, with the installed data, and nothing of the build on the path.
     elsewhere = prefix  # the programs' working directory, where share/glyphon is found
     env = dict(clean_environment(), PYTHONPATH=os.path.join(prefix, folder))
-    read = subprocess.run([sys.executable, '-c', READ], capture_output=True, text=True, env=env, cwd=elsewhere,
-                          timeout=300)
+    read = subprocess.run([sys.executable, '-c', READ], capture_output=True, text=True, env=env,
+                          cwd=elsewhere, timeout=300)
     assert read.returncode == 0, read.stderr
     where, best, rank_sums, points, energies = json.loads(read.stdout)
     assert where == modules[0]
-    here = glyphon.Recogniser(os.path.join(SOURCE, 'data', 'numeng.pos'), seed=7, energies=True).read_strokes(STROKES)
+    here = glyphon.Recogniser(os.path.join(SOURCE, 'data', 'numeng.pos'), seed=7, energies=True)
+    here = here.read_strokes(STROKES)
     assert (best, tuple(rank_sums), points) == (here.best, here.rank_sums, here.input_points)
     assert energies == [list(c.energies) for c in here.candidates]
     assert best[0] == 'L'
@@ -67,8 +69,9 @@ def test_a_configure_for_usr_installs_into_debians_folder(tmp_path):
     """Only configured (no build): the install script of the module names the folder, and the
     module is made for the interpreter at /usr/bin/python3 whatever python3 comes first on PATH."""
     build = tmp_path / 'build'
-    run = run_program(['cmake', '-S', SOURCE, '-B', str(build), '-DCMAKE_INSTALL_PREFIX=/usr', '-DBUILD_TESTING=OFF',
-                       '-DGLYPHON_WINDOW=OFF', '-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON'])
+    run = run_program(['cmake', '-S', SOURCE, '-B', str(build), '-DCMAKE_INSTALL_PREFIX=/usr',
+                       '-DBUILD_TESTING=OFF', '-DGLYPHON_WINDOW=OFF',
+                       '-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON'])
     assert run.returncode == 0, run.stdout + run.stderr
     if os.path.exists('/usr/bin/python3'):
         assert 'Python module: for /usr/bin/python3' in run.stdout

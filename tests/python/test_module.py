@@ -2,6 +2,7 @@
 glyphon-batch's for the same samples, image and seed (energies to the last digit printed), every
 form of an image reads the same, strokes read as glyphon-stream draws them, and bad input is
 refused with one line."""
+import doctest
 import math
 import os
 import threading
@@ -39,7 +40,8 @@ def batch_reading(samples, image, seed, prototypes, folder):
     return points, best, energies
 
 
-@pytest.mark.parametrize('samples, blocks, prototypes', [(SAMPLES, 0, '1'), (MULTI, 0, 'all'), (MULTI, 2, '2')],
+@pytest.mark.parametrize('samples, blocks, prototypes',
+                         [(SAMPLES, 0, '1'), (MULTI, 0, 'all'), (MULTI, 2, '2')],
                          ids=['numeng', 'multi-all', 'multi-2'])
 @pytest.mark.parametrize('seed', [7, 40001])
 def test_answers_are_glyphon_batchs(samples, blocks, prototypes, seed, images, tmp_path):
@@ -65,7 +67,8 @@ def test_energies_cover_every_candidate(images):
     assert [(c.block, c.character) for c in every.candidates] == \
         [(b, ch) for b in range(4) for ch in glyphon.characters]
     assert all(len(c.energies) == 9 for c in every.candidates)
-    assert len(glyphon.Recogniser(MULTI, seed=3, blocks=3).read_stream_image(image, energies=True).candidates) == 62 * 3
+    three = glyphon.Recogniser(MULTI, seed=3, blocks=3)
+    assert len(three.read_stream_image(image, energies=True).candidates) == 62 * 3
     # The constructor's setting, and the call's word over it.
     default_on = glyphon.Recogniser(SAMPLES, seed=3, energies=True)
     assert len(default_on.read_stream_image(image).candidates) == 62
@@ -341,4 +344,10 @@ def test_everything_public_is_documented():
             if not attribute.startswith('_'):
                 assert value.__doc__ and value.__doc__.strip(), f'{cls.__name__}.{attribute}'
     assert glyphon.characters == '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'
+    # The module's example says what it does, with the shipped samples where it looks for them.
+    example = glyphon.__doc__.replace('/usr/local/share/glyphon/data/numeng.pos', SAMPLES)
+    test = doctest.DocTestParser().get_doctest(example, {}, 'glyphon', None, 0)
+    runner = doctest.DocTestRunner()
+    runner.run(test)
+    assert (runner.failures, runner.tries) == (0, 3)
     assert (glyphon.image_side, glyphon.image_bytes) == (120, 1800)
