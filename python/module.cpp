@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -232,6 +233,33 @@ std::vector<glyphon::stroke> stroke_points(py::handle strokes)
 }
 
 // ---------------------------------------------------------------------------------------------
+// The Recogniser's settings.
+
+// An integer setting from low to high; `range` says what is wrong with another.
+long long setting(py::handle value, const char* name, long long low, long long high, const char* range)
+{
+    if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr()))
+        raise(PyExc_TypeError, std::string(name) + " is of type " + type_name(value) + ", not an integer");
+    const py::object number = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    if (!number)
+        throw py::error_already_set();
+    int overflow = 0;
+    const long long n = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (overflow != 0 || n < low || n > high)
+        raise(PyExc_ValueError, std::string(name) + " " + py::str(number).cast<std::string>() + range);
+    return n;
+}
+
+// Python's truth of a value (energies=1 is energies=True).
+bool truth(py::handle value)
+{
+    const int truth = PyObject_IsTrue(value.ptr());
+    if (truth < 0)
+        throw py::error_already_set();
+    return truth != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Readings as Python sees them.
 
 struct candidate {
@@ -293,19 +321,20 @@ std::string reading_repr(const reading& r)
 
 class python_reader {
 public:
-    python_reader(py::handle samples, long long seed, int threads, int blocks, bool energies)
+    python_reader(py::handle samples, py::handle seed_value, py::handle threads_value,
+                  py::handle blocks_value, py::handle energies)
     {
-        if (seed < 0 || seed > 0xffffffffLL)
-            raise(PyExc_ValueError, "seed " + std::to_string(seed) + " is not in 0 to 4294967295");
-        if (threads < 1)
-            raise(PyExc_ValueError, "threads " + std::to_string(threads) + ": at least one is needed");
-        if (blocks < 0)
-            raise(PyExc_ValueError, "blocks " + std::to_string(blocks) + ": 0 (every whole block) or more");
+        const long long seed = setting(seed_value, "seed", 0, 0xffffffffLL, " is not in 0 to 4294967295");
+        // More threads than a reading's candidates (62 a block) are never started.
+        const long long threads = setting(threads_value, "threads", 1, INT_MAX, ": at least one is needed");
+        const long long blocks =
+            setting(blocks_value, "blocks", 0, INT_MAX, ": 0 (every whole block) or more");
         load(samples);
-        energies_ = energies;
+        energies_ = truth(energies);
         // The reader always keeps the candidates' energies; a reading hands them over when asked.
         reader_ = std::make_unique<glyphon::reader>(
-            set_, glyphon::settings{.seed = static_cast<uint32_t>(seed), .threads = threads, .blocks = blocks,
+            set_, glyphon::settings{.seed = static_cast<uint32_t>(seed), .threads = static_cast<int>(threads),
+                                    .blocks = static_cast<int>(blocks),
                                     .energies = true});
         // An empty image tries the set against the blocks asked for, so that a set with fewer
         // whole blocks is refused here rather than at the first reading.
@@ -387,7 +416,7 @@ private:
     template <typename Call>
     reading read(py::object energies, Call call, PyObject* failure)
     {
-        const bool with_energies = energies.is_none() ? energies_ : energies.cast<bool>();
+        const bool with_energies = energies.is_none() ? energies_ : truth(energies);
         glyphon::reading r;
         std::string error;
         bool ok;
@@ -514,8 +543,10 @@ Raises glyphon.SampleFileError, with the one line that says why, for a sample fi
 be read or that holds fewer whole blocks than asked for; ValueError for a seed, threads or
 blocks out of range. A Recogniser reads one input at a time (a second thread waits); it is
 large (about 60 MB of address space for each thread), so make one and keep it.)")
-        .def(py::init<py::handle, long long, int, int, bool>(), py::arg("samples"), py::kw_only(),
-             py::arg("seed") = 1, py::arg("threads") = 1, py::arg("blocks") = 0, py::arg("energies") = false,
+        .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle>(), py::arg("samples"),
+             py::kw_only(),
+             py::arg("seed") = py::int_(1), py::arg("threads") = py::int_(1), py::arg("blocks") = py::int_(0),
+             py::arg("energies") = py::bool_(false),
              "Recogniser(samples, *, seed=1, threads=1, blocks=0, energies=False): see the class.")
         .def("read_image", &python_reader::read_pixels, py::arg("image"), py::kw_only(),
              py::arg("energies") = py::none(),

@@ -312,10 +312,16 @@ def test_settings_out_of_range_are_refused():
         glyphon.Recogniser(SAMPLES, blocks=2)
     assert one_line(error) == f'sample file {SAMPLES} holds 1 whole blocks of 62 samples, 2 asked for'
     for settings, says in [({'seed': -1}, 'seed -1'), ({'seed': 2 ** 32}, 'seed 4294967296'),
-                           ({'threads': 0}, 'threads 0'), ({'blocks': -1}, 'blocks -1')]:
+                           ({'threads': 0}, 'threads 0'), ({'threads': 2 ** 40}, 'threads 1099511627776'),
+                           ({'blocks': -1}, 'blocks -1'), ({'blocks': 2 ** 31}, 'blocks 2147483648'),
+                           ({'seed': 2 ** 70}, 'seed 1180591620717411303424')]:
         with pytest.raises(ValueError) as error:
             glyphon.Recogniser(SAMPLES, **settings)
         assert one_line(error).startswith(says)
+    for settings in ({'seed': 'a'}, {'threads': 2.0}, {'blocks': None}, {'seed': True}):
+        with pytest.raises(TypeError) as error:
+            glyphon.Recogniser(SAMPLES, **settings)
+        assert one_line(error).endswith(', not an integer')
     with pytest.raises(TypeError):
         glyphon.Recogniser(12)
     with pytest.raises(TypeError):
