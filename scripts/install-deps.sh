@@ -19,6 +19,8 @@ packages=(
   debootstrap                                   # the Debian package's test in a fresh root
   nsis                                          # the Windows installer (makensis)
   python3-pefile                                # the Windows programs' resources, read back
+  pybind11-dev python3-dev                      # the Python module
+  python3-pytest python3-numpy                  # the Python module's tests
 )
 # Installed without their recommendations, which would bring a whole desktop along.
 lean_packages=(
