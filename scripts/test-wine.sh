@@ -141,10 +141,12 @@ mkdir -p "$work/frames-w" "$work/frames-l"
 [ "$(ls "$work/frames-w/f" 2>/dev/null)" = "$(ls "$work/frames-l/f" 2>/dev/null)" ] &&
   [ -n "$(ls "$work/frames-w/f" 2>/dev/null)" ]
 result $? "--frames DIR makes the folder and the same pictures"
-jobs_out=$(cd "$root" && timeout 60 wine "$build/glyphon-batch.exe" --seed 1 --jobs 2 2>&1)
-jobs_status=$?
-[ "$jobs_status" -eq 2 ] && [ "$(printf '%s\n' "$jobs_out" | wc -l)" -eq 1 ]
-result $? "--jobs is refused with one line and status 2 ($jobs_status: $jobs_out)"
+# Threads under Windows too: every --jobs gives the output of one thread, and of Linux.
+jobs_one=$(cd "$root" && timeout 120 wine "$build/glyphon-batch.exe" --seed 1 --energies --jobs 1 2>/dev/null)
+jobs_four=$(cd "$root" && timeout 120 wine "$build/glyphon-batch.exe" --seed 1 --energies --jobs 4 2>/dev/null)
+jobs_linux=$(cd "$root" && timeout 120 "$linux/glyphon-batch" --seed 1 --energies --jobs 3 2>/dev/null)
+[ -n "$jobs_one" ] && [ "$jobs_one" = "$jobs_four" ] && [ "$jobs_four" = "$jobs_linux" ]
+result $? "--jobs 4 on Windows threads: the output of --jobs 1 and of Linux, byte for byte"
 
 echo "== The window under Wine"
 timeout 600 python3 tests/wine/window_test.py "$build" "$linux/glyphon-batch" "$root" \

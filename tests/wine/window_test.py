@@ -298,14 +298,23 @@ def check_closing():
 
 
 def check_fatal_error():
-    """A run that cannot open its files ends the whole program from inside "Demo"."""
+    """A run that cannot open its files ends the whole program from inside "Demo", after a
+    message box that says why."""
     empty = tempfile.mkdtemp(dir=WORK)
     program = Program(cwd=empty)
     left = numbers(probe("window")["window"])[0]
     cy = numbers(probe("window")["client"])[1]
     click(left + 30, cy - 9)
+    # The line goes to standard output first; then a message box shows it (a program started
+    # from Explorer has no standard output) and the program waits for it to be closed.
+    wait_for(lambda: program.stdout() != b"", 30)
+    time.sleep(1.0)
+    check("Demo without its files: the program waits on a message box", program.process.poll() is None,
+          f"status {program.process.poll()}")
+    key("Return")
     status = program.exit_status(30)
-    check("Demo without its files: exit status -1 (255)", status == 255, f"status {status}")
+    check("Demo without its files: exit status -1 (255) once the box is closed", status == 255,
+          f"status {status}")
     out = program.stdout()
     check("Demo without its files: one line on standard output",
           out == b"cannot open file data/numeng.pos\n", repr(out))
