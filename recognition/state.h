@@ -190,7 +190,7 @@ struct recogniser {
 
     // ---- Observers of a run (empty in the window program) -------------------------------------
     // Called by the driver for every processed image: after_match when every candidate has its
-    // energies and before the ranking sorts them, after_rank once min_char holds the result. The
+    // energies (with the shortlist: every matched one) and before the ranking sorts them, after_rank once min_char holds the result. The
     // batch program reports and scores through them.
     std::function<void(recogniser&)> after_match;
     std::function<void(recogniser&)> after_rank;

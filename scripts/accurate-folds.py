@@ -71,7 +71,11 @@ def main():
     ap.add_argument("--build", default="build")
     ap.add_argument("--seeds", default="7,8")
     ap.add_argument("--jobs", type=int, default=6)
+    ap.add_argument("--shortlist", type=int, default=None,
+                    help="read with this shortlist instead of the parameter file's (for comparison)")
     args = ap.parse_args()
+    extra = [] if args.shortlist is None else ["--shortlist", str(args.shortlist)]
+    tag = "" if args.shortlist is None else "-n%d" % args.shortlist
     work, build = args.work, args.build
     tool = lambda name: os.path.join(build, name)  # noqa: E731
     seeds = [int(s) for s in args.seeds.split(",")]
@@ -109,9 +113,10 @@ def main():
             for seed in seeds:
                 common = ["--samples", base + "-all.pos", "--images", stream + ".1", "--labels",
                           stream + ".labels", "--seed", str(seed), "--jobs", "1"]
-                tasks.append(([tool("glyphon-batch"), "--accurate"] + common, "%s-acc-s%d.out" % (stream, seed)))
-                tasks.append(([tool("glyphon-batch"), "--accurate", "--extents", stream + ".extents"] + common,
-                              "%s-accsize-s%d.out" % (stream, seed)))
+                tasks.append(([tool("glyphon-batch"), "--accurate"] + extra + common,
+                              "%s-acc%s-s%d.out" % (stream, tag, seed)))
+                tasks.append(([tool("glyphon-batch"), "--accurate", "--extents", stream + ".extents"] + extra + common,
+                              "%s-accsize%s-s%d.out" % (stream, tag, seed)))
                 tasks.append(([tool("glyphon-batch"), "--prototypes", "4"] + common, "%s-p4-s%d.out" % (stream, seed)))
     print("reading: %d runs on %d processes" % (len(tasks), args.jobs), file=sys.stderr, flush=True)
     with Pool(args.jobs) as pool:
@@ -125,9 +130,10 @@ def main():
     print("| reading | " + " | ".join("seed %d top-1 / top-3 / folded" % s for s in seeds) +
           " | CPU ms per image | x --prototypes 4 |")
     print("|---|" + "---|" * len(seeds) + "---|---|")
+    shown = " ".join(extra)
     for kind, name in (("p4", "--prototypes 4 (the fold's 4 chosen blocks), described ranking"),
-                       ("acc", "--accurate, no size"),
-                       ("accsize", "--accurate --extents (writer's median of all drawings)")):
+                       ("acc" + tag, ("--accurate %s, no size" % shown).replace("  ", " ")),
+                       ("accsize" + tag, ("--accurate %s --extents (writer's median of all drawings)" % shown).replace("  ", " "))):
         cells = []
         cpu = images = p4 = 0.0
         for seed in seeds:
