@@ -8,6 +8,8 @@ drawings (data/numeng-all.pos and its .params) and 8 images of the demo stream:
   - --vote 1 --shortlist 62 (two stages, every character kept) is the --prototypes all run, line
     for line;
   - with --extents the first answers change only as the parameter file's case rule says;
+  - glyphon-stream --extents writes every image's ink extent before scaling: a UJI drawing's
+    bounding box in tablet units, an image file's ink box in pixels;
   - a bad parameter file is refused with its line, a missing one and an extents file of another
     length with one line; status 255 each time."""
 import math
@@ -17,7 +19,7 @@ import subprocess
 import sys
 import tempfile
 
-BATCH, SOURCE = sys.argv[1], sys.argv[2]
+BATCH, SOURCE, STREAM = sys.argv[1], sys.argv[2], sys.argv[3]
 sys.path.insert(0, os.path.join(SOURCE, 'scripts'))
 import accuracy_lib as lib  # noqa: E402
 
@@ -147,6 +149,24 @@ def main():
               all(tops[s][1] == lib.size_rule(short[s][1], math.log(heights[s] / m), params)
                   for s in range(COUNT)),
               'without --writer-size the writer\'s median is the extents\' median')
+
+        # glyphon-stream's extents: the UJI drawings' boxes as the accuracy scripts read them,
+        # then the picture's ink box (counted from its PBM text).
+        excerpt = os.path.join(SOURCE, 'tests/tools/data/UJIpenchars-w01-excerpt')
+        pbm = os.path.join(SOURCE, 'tests/tools/data/L.pbm')
+        made = subprocess.run([STREAM, '--uji', excerpt, '--image', pbm, '--image', pbm.replace('.pbm', '.png'),
+                               '-o', os.path.join(folder, 'mixed.1'), '--extents',
+                               os.path.join(folder, 'mixed.extents')], capture_output=True, timeout=120)
+        words = open(pbm).read().split('\n', 2)[2].split()
+        width, height = int(words[0]), int(words[1])
+        bits = [int(b) for b in words[2:]]
+        ink = [(i // width, i % width) for i, b in enumerate(bits) if b]
+        box = (max(c for _, c in ink) - min(c for _, c in ink) + 1, max(r for r, _ in ink) - min(r for r, _ in ink) + 1)
+        want = [(w, h) for _, _, w, h in lib.read_uji_extents(excerpt)] + [box, box]
+        got_extents = [tuple(float(v) for v in line.split())
+                       for line in open(os.path.join(folder, 'mixed.extents'))] if made.returncode == 0 else []
+        check(got_extents == [(float(w), float(h)) for w, h in want] and len(want) == 5,
+              'glyphon-stream --extents: UJI boxes in tablet units, image files\' ink boxes in pixels')
 
         # Refusals: one line, status 255.
         copy = os.path.join(folder, 'many.pos')
