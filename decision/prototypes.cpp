@@ -3,6 +3,10 @@
 #include "decision/prototypes.h"
 
 #include <cstdio>
+#include <vector>
+
+#include "decision/vote.h"
+#include "recognition/characters.h"
 
 #include "display/display.h"
 #include "recognition/state.h"
@@ -31,24 +35,24 @@ static void sort_places(recogniser& r, int32_t count)
     }
 }
 
-void rank_prototypes(recogniser& r)
+int32_t rank_candidate_list(recogniser& r, const int32_t* ids, int32_t count)
 {
-    const int32_t count = r.block_count * r.char_count;
-    for (int32_t n = 0; n < count; ++n)
-        r.candidate_rank[n] = 0;
+    for (int32_t i = 0; i < count; ++i)
+        r.candidate_rank[ids[i]] = 0;
     for (int e = 0; e < 9; ++e) {
-        for (int32_t n = 0; n < count; ++n) {
-            r.place_column[n] = r.block_energy[n / r.char_count][n % r.char_count][e];
-            r.place_order[n] = n;
+        for (int32_t i = 0; i < count; ++i) {
+            r.place_column[i] = r.block_energy[ids[i] / r.char_count][ids[i] % r.char_count][e];
+            r.place_order[i] = ids[i];
         }
         sort_places(r, count);
         for (int32_t p = 0; p < count; ++p)
             r.candidate_rank[r.place_order[p]] += p * energy_weight[e];
     }
 
-    // Candidates by rank sum, ties to the lower number (insertion, stable).
-    for (int32_t n = 0; n < count; ++n) {
-        int32_t k = n;
+    // Candidates by rank sum, ties to the earlier in the list (insertion, stable).
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t n = ids[i];
+        int32_t k = i;
         while (k > 0 && r.candidate_rank[n] < r.candidate_rank[r.by_rank[k - 1]]) {
             r.by_rank[k] = r.by_rank[k - 1];
             --k;
@@ -70,9 +74,103 @@ void rank_prototypes(recogniser& r)
         r.min_block[next] = r.by_rank[k] / r.char_count;
         ++next;
     }
+    return next;
+}
 
+// Prints "matched : " when print_run_lines is set and draws the labels of places 0, 1 and 2.
+static void announce_result(recogniser& r)
+{
     if (r.print_run_lines)
         fputs("matched : ", stdout);
     for (int32_t place = 0; place < 3; ++place)
         draw_result(r, place, char_table[r.min_char[place]]);
+}
+
+void rank_prototypes(recogniser& r)
+{
+    const int32_t count = r.block_count * r.char_count;
+    for (int32_t n = 0; n < count; ++n)
+        r.by_rank[n] = n;   // the list of every candidate; rank_candidate_list reorders it
+    rank_candidate_list(r, r.by_rank, count);
+    announce_result(r);
+}
+
+// Moves the places holding the characters of best (in that order) to the front of min_char,
+// with their min_rank and min_block; the other places keep their order behind them.
+static void bring_forward(recogniser& r, const std::vector<char>& best, int32_t places)
+{
+    int32_t front = 0;
+    for (const char wanted : best) {
+        const int32_t c = char_index(wanted);
+        int32_t at = front;
+        while (at < places && r.min_char[at] != c)
+            ++at;
+        if (at == places)
+            continue;
+        const int32_t kept_char = r.min_char[at], kept_rank = r.min_rank[at], kept_block = r.min_block[at];
+        for (int32_t m = at; m > front; --m) {
+            r.min_char[m] = r.min_char[m - 1];
+            r.min_rank[m] = r.min_rank[m - 1];
+            r.min_block[m] = r.min_block[m - 1];
+        }
+        r.min_char[front] = kept_char;
+        r.min_rank[front] = kept_rank;
+        r.min_block[front] = kept_block;
+        ++front;
+    }
+}
+
+void decide_candidates(recogniser& r)
+{
+    const int32_t total = r.block_count * r.char_count;
+    // The candidates decided among: every matched candidate of a shortlisted character (with
+    // the shortlist), else every candidate. shortlist_order's first entries are the list.
+    std::vector<int32_t> ids(static_cast<size_t>(total));
+    int32_t count = 0;
+    if (shortlist_active(r)) {
+        bool listed[MAX_CHAR] = {};
+        for (int32_t k = 0; k < r.shortlist && k < r.char_count; ++k)
+            listed[r.shortlist_order[k]] = true;
+        for (int32_t n = 0; n < total; ++n)
+            if (listed[n % r.char_count])
+                ids[count++] = n;
+    } else {
+        for (int32_t n = 0; n < total; ++n)
+            ids[count++] = n;
+    }
+    int32_t placed = rank_candidate_list(r, ids.data(), count);
+    if (placed < r.char_count) {
+        // The characters the shortlist left out follow in the first stage's order, with the
+        // rank sums and blocks of that stage.
+        bool seen[MAX_CHAR] = {};
+        for (int32_t p = 0; p < placed; ++p)
+            seen[r.min_char[p]] = true;
+        for (int32_t k = 0; k < r.char_count && placed < r.char_count; ++k) {
+            const int32_t c = r.shortlist_order[k];
+            if (seen[c])
+                continue;
+            r.min_char[placed] = c;
+            r.min_rank[placed] = r.shortlist_rank[k];
+            r.min_block[placed] = r.shortlist_block[k];
+            ++placed;
+        }
+    }
+    std::vector<char> best;
+    if (r.vote > 1) {
+        std::vector<vote_candidate> ranked(static_cast<size_t>(count));
+        for (int32_t k = 0; k < count; ++k)
+            ranked[static_cast<size_t>(k)] = {char_table[r.by_rank[k] % r.char_count], 1};
+        best = vote_best_three(ranked, r.vote);
+    } else {
+        for (int32_t p = 0; p < 3 && p < placed; ++p)
+            best.push_back(char_table[r.min_char[p]]);
+    }
+    if (r.case_rule != nullptr && r.relative_size > 0) {
+        std::vector<char> sized = apply_case_rule(best, r.relative_size, *r.case_rule);
+        // Only a character the run tries may become the answer.
+        if (!sized.empty() && char_index(sized[0]) >= 0 && char_index(sized[0]) < r.char_count)
+            best = sized;
+    }
+    bring_forward(r, best, placed);
+    announce_result(r);
 }

@@ -5,8 +5,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <variant>
+
+#include "decision/vote.h"
 
 #include "pen/render.h"
+#include "pen/trajectory.h"
 #include "recognition/driver.h"
 #include "recognition/image_stream.h"
 #include "recognition/random.h"
@@ -70,8 +74,44 @@ bool parse_samples(const void* bytes, size_t size, const std::string& name, samp
     return true;
 }
 
-reader::reader(const samples& set, const settings& with) : set_(set), with_(with), state_(new recogniser)
+bool accurate_settings(const std::string& sample_path, settings& with, std::string& error)
 {
+    std::string path = sample_path + ".params";
+    const size_t dot = sample_path.rfind('.'), slash = sample_path.rfind('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+        sample_path.substr(dot) == ".pos")
+        path = sample_path.substr(0, dot) + ".params";
+    decision_params_result read = read_decision_params(path);
+    if (const decision_params_error* bad = std::get_if<decision_params_error>(&read)) {
+        error = bad->message;
+        return false;
+    }
+    const decision_params& got = std::get<decision_params>(read);
+    with.blocks = 0;
+    with.vote = got.vote;
+    with.shortlist = got.shortlist;
+    with.sizes = case_rule();
+    with.sizes.by_height = got.case_rule.measure == size_measure::height;
+    with.sizes.margin = got.case_rule.margin;
+    with.sizes.groups = got.case_rule.groups;
+    for (const case_size_model& m : got.case_rule.models)
+        with.sizes.models.push_back({m.character, m.mean, m.sd});
+    return true;
+}
+
+double ink_size_of(const case_rule& rule, double width, double height)
+{
+    return ink_size(rule.by_height ? size_measure::height : size_measure::side, width, height);
+}
+
+reader::reader(const samples& set, const settings& with)
+    : set_(set), with_(with), state_(new recogniser), rule_(new case_rule_params)
+{
+    rule_->measure = with.sizes.by_height ? size_measure::height : size_measure::side;
+    rule_->margin = with.sizes.margin;
+    rule_->groups = with.sizes.groups;
+    for (const size_model& m : with.sizes.models)
+        rule_->models.push_back({m.character, m.mean, m.sd});
     recogniser& r = *state_;
     set_image_size(r, IMAGE_SIDE, IMAGE_SIDE);
     r.source_image = static_cast<unsigned char*>(calloc(IMAGE_BYTES, 1));
@@ -91,6 +131,11 @@ bool reader::read(reading& result, std::string& error)
     }
     // Every reading from the seed, as a run of one image.
     seed_random(r.generator, with_.seed);
+    r.vote = with_.vote;
+    r.shortlist = with_.shortlist;
+    r.case_rule = with_.sizes.groups.empty() ? nullptr : rule_.get();
+    r.relative_size = relative_size_;
+    relative_size_ = 0;
     uint32_t points = 0;
     const bool ok = recognise_image(r, *set_.set_, with_.blocks, &points, with_.threads);
     r.samples = nullptr;
@@ -101,6 +146,7 @@ bool reader::read(reading& result, std::string& error)
         return false;
     }
     result.input_points = points;
+    result.relative_size = r.relative_size;
     if (points == 0)
         return true;
     result.read = true;
@@ -112,6 +158,8 @@ bool reader::read(reading& result, std::string& error)
     if (with_.energies)
         for (int32_t b = 0; b < r.block_count; ++b)
             for (int32_t c = 0; c < r.char_count; ++c) {
+                if (!r.candidate_matched[b * r.char_count + c])
+                    continue;
                 candidate k;
                 k.character = char_table[c];
                 k.block = b;
@@ -154,6 +202,10 @@ bool reader::read_strokes(const std::vector<stroke>& strokes, reading& result, s
         }
         if (!line.empty())
             pen.push_back(std::move(line));
+    }
+    if (with_.writer_size > 0 && !pen.empty()) {
+        const ink_extent extent = trajectory_extent(pen);
+        relative_size_ = ink_size_of(with_.sizes, extent.width, extent.height) / with_.writer_size;
     }
     const std::vector<uint8_t> image = render_trajectory(pen, STREAM_PEN, STREAM_SIZE);
     memcpy(state_->source_image, image.data(), IMAGE_BYTES);

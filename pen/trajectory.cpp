@@ -26,6 +26,14 @@ trajectory_bounds trajectory_box(const trajectory& strokes)
     return b;
 }
 
+ink_extent trajectory_extent(const trajectory& strokes)
+{
+    const trajectory_bounds b = trajectory_box(strokes);
+    if (b.min_h > b.max_h)
+        return {};
+    return {b.max_h - b.min_h, b.max_v - b.min_v};
+}
+
 placement place_box(const trajectory_bounds& b, double size, double centre)
 {
     const double extent = std::max(b.max_h - b.min_h, b.max_v - b.min_v);

@@ -29,6 +29,14 @@ struct trajectory_bounds {
 };
 trajectory_bounds trajectory_box(const trajectory& strokes);
 
+// The ink's extent of a trajectory before any scaling, in its own units: the width (max h - min
+// h) and height (max v - min v) of its bounding box; 0 x 0 without a point. The case rule
+// compares it with the writer's other drawings (decision/vote.h).
+struct ink_extent {
+    double width = 0, height = 0;
+};
+ink_extent trajectory_extent(const trajectory& strokes);
+
 // Where a drawing goes on a picture or the sample grid: a point p lands at
 // ((p.h - h0) * scale + centre, (p.v - v0) * scale + centre), so that the box's larger side
 // becomes size units and its middle lies at (centre, centre). A box without extent (one point,

@@ -145,6 +145,117 @@ bool match_candidate_range(recogniser& r, int32_t cell, int32_t first, int32_t l
     return true;
 }
 
+// The draws before every candidate of the current input: before[n] for candidates 0 .. n - 1,
+// before[total] for all of them.
+static std::vector<uint64_t> draws_before(const recogniser& r)
+{
+    const int32_t total = r.block_count * r.char_count;
+    std::vector<uint64_t> before(static_cast<size_t>(total) + 1, 0);
+    for (int32_t n = 0; n < total; ++n)
+        before[n + 1] = before[n] + candidate_draws(r, n, n + 1);
+    return before;
+}
+
+// The first stage's ranking (candidates 0 .. first - 1) into shortlist_order, shortlist_rank
+// and shortlist_block; characters without a candidate there follow in character order.
+static void rank_first_stage(recogniser& r, int32_t first)
+{
+    std::vector<int32_t> ids(static_cast<size_t>(first));
+    for (int32_t n = 0; n < first; ++n)
+        ids[n] = n;
+    int32_t placed = rank_candidate_list(r, ids.data(), first);
+    bool seen[MAX_CHAR] = {};
+    for (int32_t p = 0; p < placed; ++p) {
+        seen[r.min_char[p]] = true;
+        r.shortlist_order[p] = r.min_char[p];
+        r.shortlist_rank[p] = r.min_rank[p];
+        r.shortlist_block[p] = r.min_block[p];
+    }
+    for (int32_t c = 0; c < r.char_count; ++c)
+        if (!seen[c]) {
+            r.shortlist_order[placed] = c;
+            r.shortlist_rank[placed] = 0;
+            r.shortlist_block[placed] = 0;
+            ++placed;
+        }
+}
+
+// Whether character c is among the shortlist's characters (after rank_first_stage).
+static void shortlisted_characters(const recogniser& r, bool listed[MAX_CHAR])
+{
+    for (int32_t c = 0; c < MAX_CHAR; ++c)
+        listed[c] = false;
+    for (int32_t k = 0; k < r.shortlist && k < r.char_count; ++k)
+        listed[r.shortlist_order[k]] = true;
+}
+
+// Candidate n's energies: given (when not null), else matched from r.generator as it stands.
+static bool match_number(recogniser& r, int32_t n, int32_t cell, const float* given)
+{
+    const int32_t b = n / r.char_count, c = n % r.char_count;
+    if (given != nullptr && r.main_window == nullptr) {
+        set_energies(r, b, c, given + 9 * n);
+        return true;
+    }
+    return match_character(r, b, c, cell, given != nullptr ? given + 9 * n : nullptr);
+}
+
+bool match_for_decision(recogniser& r, int32_t cell, const float* energies)
+{
+    const int32_t total = r.block_count * r.char_count;
+    for (int32_t n = 0; n < total; ++n)
+        r.candidate_matched[n] = true;
+    if (!shortlist_active(r))
+        return match_candidates(r, cell, energies);
+    const int32_t first = r.shortlist_blocks * r.char_count;
+    const std::vector<uint64_t> before = draws_before(r);
+    const random_state start = r.generator;
+    for (int32_t n = 0; n < first; ++n)
+        if (!match_number(r, n, cell, energies))
+            return false;
+    rank_first_stage(r, first);
+    bool listed[MAX_CHAR];
+    shortlisted_characters(r, listed);
+    // The generator is before[at] draws on from start; each matched candidate starts at its own.
+    uint64_t at = before[first];
+    for (int32_t n = first; n < total; ++n) {
+        const int32_t b = n / r.char_count, c = n % r.char_count;
+        if (!listed[c]) {
+            set_energies(r, b, c, nullptr);
+            r.candidate_matched[n] = false;
+            continue;
+        }
+        if (energies == nullptr && at != before[n]) {
+            skip_random(r.generator, before[n] - at);
+            at = before[n];
+        }
+        if (!match_number(r, n, cell, energies))
+            return false;
+        at = before[n + 1];
+    }
+    if (energies == nullptr) {
+        r.generator = start;
+        skip_random(r.generator, before[total]);
+    }
+    return true;
+}
+
+// The decision over the matched candidates: the one-sample ranking for one block, the ranking
+// of several (rank_prototypes), or decide_candidates when a vote, a shortlist or a case rule
+// with a size asks for it.
+static void decide(recogniser& r)
+{
+    if (decision_configured(r)) {
+        decide_candidates(r);
+    } else if (r.block_count == 1) {
+        rank_candidates(r);
+        for (int32_t k = 0; k < r.char_count; ++k)
+            r.min_block[k] = 0;
+    } else {
+        rank_prototypes(r);
+    }
+}
+
 // Matches the current input against every candidate (or takes the energies that
 // r.given_energies has for it) and ranks them: one block by the one-sample ranking, several by
 // rank_prototypes. Calls the two observers around the ranking.
@@ -153,20 +264,14 @@ static bool match_image(recogniser& r, int32_t cell)
     r.shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * r.input_count));
     if (r.shuffle_order == nullptr)
         return fail(r, "memory allocation error in main\n");
-    const bool matched = match_candidates(r, cell, r.given_energies ? r.given_energies(r) : nullptr);
+    const bool matched = match_for_decision(r, cell, r.given_energies ? r.given_energies(r) : nullptr);
     free(r.shuffle_order);
     r.shuffle_order = nullptr;
     if (!matched)
         return false;
     if (r.after_match)
         r.after_match(r);
-    if (r.block_count == 1) {
-        rank_candidates(r);
-        for (int32_t k = 0; k < r.char_count; ++k)
-            r.min_block[k] = 0;
-    } else {
-        rank_prototypes(r);
-    }
+    decide(r);
     if (r.print_run_lines)
         fflush(stdout);
     if (r.after_rank)
@@ -296,25 +401,22 @@ static void share_input(const recogniser& r, recogniser& helper)
 // candidates (small samples, or none the filter lets through) take more.
 constexpr int32_t SPREAD_CHUNK = 4;
 
-// Every candidate's energies for the current input, spread over `threads` recognisers (r and
-// r.helpers): each takes SPREAD_CHUNK candidates at a time, as they come free, and matches them
-// from the generator state that a match of all candidates in order reaches at the first of
-// them, so that the energies and candidate_generator are those of one recogniser matching them
-// all. r.generator ends as that match would leave it.
-static bool match_spread(recogniser& r, int32_t cell, int threads)
+// The energies of the candidates ids (ascending) for the current input, spread over `threads`
+// recognisers (r and r.helpers): each takes SPREAD_CHUNK of them at a time, as they come free,
+// and matches each from the generator state that a match of all candidates in order reaches at
+// it (start advanced by before[n]), so that the energies and candidate_generator are those of
+// one recogniser matching them all.
+static bool match_spread_list(recogniser& r, int32_t cell, int threads, const std::vector<int32_t>& ids,
+                              const random_state& start, const std::vector<uint64_t>& before)
 {
-    const int32_t total = r.block_count * r.char_count;
-    const int32_t chunks = (total + SPREAD_CHUNK - 1) / SPREAD_CHUNK;
+    const int32_t count = static_cast<int32_t>(ids.size());
+    const int32_t chunks = (count + SPREAD_CHUNK - 1) / SPREAD_CHUNK;
     if (threads > chunks)
         threads = chunks;
+    if (threads < 1)
+        return true;
     while (static_cast<int>(r.helpers.size()) < threads - 1)
         r.helpers.push_back(std::unique_ptr<recogniser>(new recogniser));
-    // The draws before each chunk, from the candidates' record counts.
-    std::vector<uint64_t> draws_before(chunks + 1, 0);
-    for (int32_t j = 0; j < chunks; ++j)
-        draws_before[j + 1] = draws_before[j] +
-                              candidate_draws(r, j * SPREAD_CHUNK, std::min(total, (j + 1) * SPREAD_CHUNK));
-    const random_state start = r.generator;
     std::vector<recogniser*> worker(threads);
     worker[0] = &r;
     for (int t = 1; t < threads; ++t) {
@@ -334,9 +436,15 @@ static bool match_spread(recogniser& r, int32_t cell, int threads)
             return;
         }
         for (int32_t j; ok[t] && (j = next_chunk.fetch_add(1)) < chunks;) {
-            w.generator = start;
-            skip_random(w.generator, draws_before[j]);
-            ok[t] = match_candidate_range(w, cell, j * SPREAD_CHUNK, std::min(total, (j + 1) * SPREAD_CHUNK));
+            const int32_t last = std::min(count, (j + 1) * SPREAD_CHUNK);
+            for (int32_t i = j * SPREAD_CHUNK; ok[t] && i < last; ++i) {
+                // Consecutive candidates follow on from each other's draws.
+                if (i == j * SPREAD_CHUNK || ids[i] != ids[i - 1] + 1) {
+                    w.generator = start;
+                    skip_random(w.generator, before[ids[i]]);
+                }
+                ok[t] = match_candidate_range(w, cell, ids[i], ids[i] + 1);
+            }
             taken[t].push_back(j);
         }
         free(w.shuffle_order);
@@ -358,20 +466,54 @@ static bool match_spread(recogniser& r, int32_t cell, int threads)
         if (t == 0)
             continue;
         for (const int32_t j : taken[t])
-            for (int32_t n = j * SPREAD_CHUNK; n < std::min(total, (j + 1) * SPREAD_CHUNK); ++n) {
-                const int32_t b = n / r.char_count, c = n % r.char_count;
+            for (int32_t i = j * SPREAD_CHUNK; i < std::min(count, (j + 1) * SPREAD_CHUNK); ++i) {
+                const int32_t b = ids[i] / r.char_count, c = ids[i] % r.char_count;
                 for (int e = 0; e < 9; ++e)
                     r.block_energy[b][c][e] = w.block_energy[b][c][e];
                 r.candidate_generator[b][c] = w.candidate_generator[b][c];
             }
+    }
+    return all;
+}
+
+// Every candidate's energies for the current input (with the shortlist: those of the first
+// stage, then those of the shortlisted characters), spread over `threads` recognisers as
+// match_spread_list spreads them. r.generator ends as a match of every candidate in one
+// recogniser would leave it.
+static bool match_spread(recogniser& r, int32_t cell, int threads)
+{
+    const int32_t total = r.block_count * r.char_count;
+    const std::vector<uint64_t> before = draws_before(r);
+    const random_state start = r.generator;
+    for (int32_t n = 0; n < total; ++n)
+        r.candidate_matched[n] = true;
+    std::vector<int32_t> ids;
+    const int32_t first = shortlist_active(r) ? r.shortlist_blocks * r.char_count : total;
+    for (int32_t n = 0; n < first; ++n)
+        ids.push_back(n);
+    bool ok = match_spread_list(r, cell, threads, ids, start, before);
+    if (ok && first < total) {
+        rank_first_stage(r, first);
+        bool listed[MAX_CHAR];
+        shortlisted_characters(r, listed);
+        ids.clear();
+        for (int32_t n = first; n < total; ++n) {
+            if (listed[n % r.char_count]) {
+                ids.push_back(n);
+            } else {
+                set_energies(r, n / r.char_count, n % r.char_count, nullptr);
+                r.candidate_matched[n] = false;
+            }
+        }
+        ok = match_spread_list(r, cell, threads, ids, start, before);
     }
     // char_energy ends with the last block's rows, as a match in one recogniser leaves it.
     for (int32_t c = 0; c < r.char_count; ++c)
         for (int e = 0; e < 9; ++e)
             r.char_energy[c][e] = r.block_energy[r.block_count - 1][c][e];
     r.generator = start;
-    skip_random(r.generator, draws_before[chunks]);
-    return all;
+    skip_random(r.generator, before[total]);
+    return ok;
 }
 
 bool recognise_image(recogniser& r, const sample_set& set, int32_t blocks, uint32_t* points, int threads)
@@ -389,13 +531,7 @@ bool recognise_image(recogniser& r, const sample_set& set, int32_t blocks, uint3
         return false;
     if (r.after_match)
         r.after_match(r);
-    if (r.block_count == 1) {
-        rank_candidates(r);
-        for (int32_t k = 0; k < r.char_count; ++k)
-            r.min_block[k] = 0;
-    } else {
-        rank_prototypes(r);
-    }
+    decide(r);
     if (r.after_rank)
         r.after_rank(r);
     return true;

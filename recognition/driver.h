@@ -49,6 +49,16 @@ bool match_candidates(recogniser& r, int32_t cell, const float* energies);
 // drawn. For a program that spreads one image's candidates over several recognisers.
 bool match_candidate_range(recogniser& r, int32_t cell, int32_t first, int32_t last);
 
+// The candidates of the current input that the decision needs, as match_candidates matches
+// them (energies as there): every candidate, or with the shortlist (r.shortlist, state.h) the
+// candidates of the first r.shortlist_blocks blocks, then, of the further blocks, only those of
+// the characters that the first stage's ranking puts among the r.shortlist best; the others
+// get 10000.0 nine times and candidate_matched false. Each matched candidate starts from the
+// generator state that a match of every candidate in order reaches at it, and r.generator ends
+// where that match ends (with energies given, the generator is not used). Also writes
+// candidate_matched and, with the shortlist, shortlist_order, shortlist_rank, shortlist_block.
+bool match_for_decision(recogniser& r, int32_t cell, const float* energies);
+
 // The generator draws that matching candidates first .. last - 1 of the current input takes:
 // 50 * input_count for each that the point-count filter lets through.
 uint64_t candidate_draws(const recogniser& r, int32_t first, int32_t last);

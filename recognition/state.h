@@ -31,6 +31,7 @@
 #include "recognition/random.h"
 
 struct sample_set;
+struct case_rule_params;
 
 // ---- Records ---------------------------------------------------------------------------------
 struct SamplePoint {
@@ -147,6 +148,34 @@ struct recogniser {
     int32_t place_order[MAX_BLOCK * MAX_CHAR];
     int32_t by_rank[MAX_BLOCK * MAX_CHAR];
 
+    // ---- The decision over many candidates (recognition/driver.cpp, decision/) --------------
+    // With vote above 1 the k = vote best ranked candidates vote for the three best characters
+    // (decision/vote.h); 1 keeps the ranking's own first three. With shortlist N above 0 and
+    // more than shortlist_blocks blocks, an image is matched in two stages: the candidates of
+    // the first shortlist_blocks blocks, ranked together, give the N best characters, and of
+    // the further blocks only those characters' candidates are matched; the decision then ranks
+    // every candidate of the N characters (first blocks included) and votes among them. Every
+    // candidate is matched from the generator state that a match of all candidates in order
+    // reaches at it, so its energies are those of the full run whether or not the shortlist
+    // leaves others out.
+    int32_t vote = 1;
+    int32_t shortlist = 0;
+    int32_t shortlist_blocks = 4;
+    // The case rule: when the image's ink size relative to the writer's median is known
+    // (relative_size > 0, set per image by the program, e.g. in after_match) and case_rule is
+    // not null, the first answer may become the other member of its case group.
+    const case_rule_params* case_rule = nullptr;
+    double relative_size = 0;
+    // Written by the driver per image: whether candidate n (b * char_count + c) was matched
+    // (false: left out by the shortlist; its block_energy rows then hold 10000.0), and the
+    // first stage's order of the characters (shortlist_order[0 .. char_count - 1]), whose first
+    // `shortlist` entries are the characters matched in the further blocks, with the rank sums
+    // and blocks of their best first-stage candidates.
+    bool candidate_matched[MAX_BLOCK * MAX_CHAR];
+    int32_t shortlist_order[MAX_CHAR];
+    int32_t shortlist_rank[MAX_CHAR];
+    int32_t shortlist_block[MAX_CHAR];
+
     // ---- Run progress (recognition/driver.cpp) ------------------------------------------------
     int32_t image_number;              // processed images of this run, from 0
     int64_t stream_index;              // 0-based stream position of the image just read
@@ -161,7 +190,7 @@ struct recogniser {
 
     // ---- Observers of a run (empty in the window program) -------------------------------------
     // Called by the driver for every processed image: after_match when every candidate has its
-    // energies and before the ranking sorts them, after_rank once min_char holds the result. The
+    // energies (with the shortlist: every matched one) and before the ranking sorts them, after_rank once min_char holds the result. The
     // batch program reports and scores through them.
     std::function<void(recogniser&)> after_match;
     std::function<void(recogniser&)> after_rank;

@@ -35,6 +35,7 @@
 
 struct recogniser;
 struct sample_set;
+struct case_rule_params;
 
 namespace glyphon {
 
@@ -81,12 +82,49 @@ struct point {
 };
 using stroke = std::vector<point>;
 
+// The case rule: when the first answer is one of a group of characters told apart mostly by
+// size (c and C; o, O and 0; ...), the member whose size model fits the ink's size relative to
+// the writer's median best replaces it, when its log density beats the answer's by more than
+// margin. Each model: log(ink size / writer's median ink size) is normal with mean and sd.
+struct size_model {
+    char character;
+    double mean;
+    double sd;
+};
+struct case_rule {
+    bool by_height = true;             // ink size: the extent's height (false: its larger side)
+    double margin = 0;
+    std::vector<std::string> groups;   // e.g. "cC", "oO0"; empty: no rule
+    std::vector<size_model> models;    // one for every character of every group
+};
+
 struct settings {
     uint32_t seed = 1;       // seed of the training's random presentation order
     int threads = 1;         // recognisers that match one input's candidates side by side
     int blocks = 0;          // blocks of the set matched per input: 0 every whole block
     bool energies = false;   // fill reading::candidates
+    // The decision among many samples per character. vote above 1: the `vote` best ranked
+    // candidates vote for the three best characters, the one at place p with weight
+    // (vote - p) / vote. shortlist N above 0 (3 .. 62): two stages, the set's first 4 blocks
+    // ranked, then of the further blocks only the N best characters' candidates matched, and
+    // the decision made among the N characters' candidates (the answers are the same for any
+    // number of threads, and each matched candidate's energies those of a reading of all).
+    int vote = 1;
+    int shortlist = 0;
+    // The writer's median ink size, in the units of the strokes given to read_strokes (0:
+    // unknown). With it and a case rule, read_strokes applies the rule.
+    double writer_size = 0;
+    case_rule sizes;
 };
+
+// The settings of the most accurate measured reading with the sample file at sample_path (a
+// file of many drawings per character, such as data/numeng-all.pos): with's seed, threads,
+// energies and writer_size kept, every block, and the vote, shortlist and case rule of the
+// parameter file beside it (FILE.params for FILE.pos). False, with the file's line in error
+// ("FILE:LINE: reason"), when it cannot be read or is not a parameter file.
+bool accurate_settings(const std::string& sample_path, settings& with, std::string& error);
+// The ink size that the case rule of with compares: the extent's height, or its larger side.
+double ink_size_of(const case_rule& rule, double width, double height);
 
 // Nine energies of one candidate: global, local and topology, each as all-term mean, top-third
 // mean and top-tenth mean; 10000 in all nine for a candidate whose point count does not fit the
@@ -100,10 +138,14 @@ struct candidate {
 struct reading {
     bool read = false;              // false: nothing to read (no ink, or ink almost everywhere)
     char best[3] = {0, 0, 0};       // the three best characters, best first
-    int rank_sum[3] = {0, 0, 0};    // their weighted rank sums over all candidates
+    int rank_sum[3] = {0, 0, 0};    // their best candidates' weighted rank sums over all
+                                    // candidates ranked (with the shortlist: those of the N
+                                    // characters); with a vote the order is the vote's
     int block[3] = {0, 0, 0};       // the block of the sample behind each
     unsigned input_points = 0;      // points the input was thinned into
-    std::vector<candidate> candidates;  // with settings::energies: every candidate, block by block
+    std::vector<candidate> candidates;  // with settings::energies: every candidate matched,
+                                        // block by block (the shortlist's others left out)
+    double relative_size = 0;       // read_strokes with a writer_size: ink size / writer's
 };
 
 class reader {
@@ -122,7 +164,8 @@ public:
     bool read_pixels(const uint8_t* pixels, reading& result, std::string& error);
     // Pen strokes, drawn into an image as glyphon-stream and glyphon-pad draw them (a round pen
     // of 7 pixels, the larger side scaled to 80 pixels, centred). False for a coordinate that is
-    // not finite.
+    // not finite. The strokes' own extent (before scaling) gives the ink size for the case
+    // rule when settings::writer_size is set.
     bool read_strokes(const std::vector<stroke>& strokes, reading& result, std::string& error);
 
     // Every reading starts from the seed: the same input always reads the same.
@@ -133,6 +176,8 @@ private:
     const samples& set_;
     settings with_;
     std::unique_ptr<recogniser> state_;
+    std::unique_ptr<case_rule_params> rule_;
+    double relative_size_ = 0;   // of the input being read; 0: unknown
 };
 
 }  // namespace glyphon

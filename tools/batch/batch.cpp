@@ -14,12 +14,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include "decision/vote.h"
 #include "platform/data_path.h"
 #include "platform/offscreen.h"
 #include "recognition/characters.h"
@@ -46,9 +51,19 @@ struct batch_options {
     std::string frames;            // one picture per processed image
     int jobs = 0;                  // threads that match; 0: one per core; 1: this one alone
     std::string prototypes = "1";  // blocks of the sample file matched: a count or "all"
+    std::string vote;              // k of the vote, "auto" or empty (none asked for)
+    std::string shortlist;         // N of the shortlist, "auto" or empty
+    std::string extents;           // each image's ink extent before scaling
+    double writer_size = 0;        // the writer's median ink size; 0: from the extents file
+    bool accurate = false;
 };
 
 batch_options options;
+
+// The decision parameters beside the sample file (with auto, --accurate or --extents), and the
+// size of every stream image relative to the writer's median (0: unknown).
+decision_params params;
+std::vector<double> relative_sizes;
 
 // Scoring: the true character of every stream image ('\0' where there is none).
 std::vector<char> truth;
@@ -122,8 +137,16 @@ void print_progress(const recogniser& r, bool last)
     fflush(stderr);
 }
 
+// Before the decision: the image's size relative to the writer's, for the case rule.
+void set_relative_size(recogniser& r)
+{
+    const long long s = r.stream_index;
+    r.relative_size = s >= 0 && s < static_cast<long long>(relative_sizes.size()) ? relative_sizes[s] : 0;
+}
+
 void report_energies(recogniser& r)
 {
+    set_relative_size(r);
     if (options.plain)
         return;
     printf("image %d stream %lld points %u\n", r.image_number,
@@ -131,8 +154,11 @@ void report_energies(recogniser& r)
     if (!options.energies)
         return;
     // One block: "c C" and the nine energies. Several: "c C b" and the nine, block by block.
+    // The candidates that the shortlist left unmatched have no line.
     for (int b = 0; b < r.block_count; ++b)
         for (int c = 0; c < r.char_count; ++c) {
+            if (!r.candidate_matched[b * r.char_count + c])
+                continue;
             printf("%d %c", c, char_table[c]);
             if (r.block_count > 1)
                 printf(" %d", b);
@@ -273,6 +299,82 @@ bool writable(const std::string& path)
     return true;
 }
 
+// "a count from lo to hi, or auto" for CLI's checks.
+std::function<std::string(const std::string&)> count_or_auto(int lo, int hi, bool zero)
+{
+    return [lo, hi, zero](const std::string& v) {
+        int n = 0;
+        const bool number = sscanf(v.c_str(), "%d", &n) == 1 && std::to_string(n) == v;
+        if (v == "auto" || (number && ((n >= lo && n <= hi) || (zero && n == 0))))
+            return std::string();
+        return (zero ? std::string("0 or ") : std::string()) + "a count from " + std::to_string(lo) +
+               " to " + std::to_string(hi) + ", or auto";
+    };
+}
+
+// The parameter file beside a sample file: FILE.params for FILE.pos (else the name + .params).
+std::string params_path(const std::string& samples)
+{
+    const size_t dot = samples.rfind('.');
+    const size_t slash = samples.rfind('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+        samples.substr(dot) == ".pos")
+        return samples.substr(0, dot) + ".params";
+    return samples + ".params";
+}
+
+// The extents file (docs/formats-extents.md): one line per stream image, "WIDTH HEIGHT" or "-".
+// False with the one line in error when it cannot be read or a line is not an extent.
+bool read_extents(const std::string& path, std::vector<std::pair<double, double>>& extents,
+                  std::vector<bool>& known, std::string& error)
+{
+    FILE* stream = open_data_file(path.c_str(), "rb", error);
+    if (stream == nullptr)
+        return false;
+    std::string text;
+    char chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, stream)) > 0)
+        text.append(chunk, got);
+    const bool failed = ferror(stream) != 0;
+    fclose(stream);
+    if (failed) {
+        error = "cannot open file " + path + "\n";
+        return false;
+    }
+    size_t at = 0;
+    int line_number = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        ++line_number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "-") {
+            extents.push_back({0, 0});
+            known.push_back(false);
+            continue;
+        }
+        double width = 0, height = 0;
+        char rest = 0;
+        if (sscanf(line.c_str(), "%lf %lf %c", &width, &height, &rest) != 2 || !std::isfinite(width) ||
+            !std::isfinite(height) || width < 0 || height < 0) {
+            char message[200];
+            snprintf(message, sizeof message,
+                     "bad extents file %s: line %d is \"%.30s\", not a width and a height (or -)\n",
+                     path.c_str(), line_number, line.c_str());
+            error = message;
+            return false;
+        }
+        extents.push_back({width, height});
+        known.push_back(true);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -297,10 +399,27 @@ int main(int argc, char** argv)
         "    images of the stream not recognised because they give no input points: blank,\n"
         "    or ink on all but at most 10 pixels. A trailing partial image is never\n"
         "    recognised and not counted.\n"
+        "--vote K: the K best ranked candidates vote for the three best characters, the one\n"
+        "  at place p (0 first) with weight (K - p) / K; auto: the vote line of the parameter\n"
+        "  file beside the sample file (FILE.params for FILE.pos).\n"
+        "--shortlist N: two stages: the first 4 blocks are matched and ranked, and of the\n"
+        "  further blocks only the candidates of the N best characters are matched; the\n"
+        "  decision ranks all candidates of those N characters (auto: the parameter file's).\n"
+        "  With --energies the candidates left unmatched have no line.\n"
+        "  --vote and --shortlist match every whole block unless --prototypes says otherwise.\n"
+        "--extents FILE: each stream image's ink extent before scaling, as glyphon-stream\n"
+        "  --extents writes it (docs/formats-extents.md); with the writer's median size (the\n"
+        "  median of the file's extents, so a stream of one writer's drawings, or\n"
+        "  --writer-size) the parameter file's case rule chooses between c and C, o, O and 0,\n"
+        "  ... by the ink's size relative to the writer's.\n"
+        "--accurate: the most accurate measured combination, in one word: the samples\n"
+        "  data/numeng-all.pos (unless --samples), every block, --shortlist auto, --vote auto,\n"
+        "  and with --extents the case rule.\n"
         "Exit status: 0; 255 after a fatal error (one line on standard output, or on standard\n"
         "error when standard output cannot be written); 2 for a bad option.");
-    app.add_option("--samples", options.samples, "sample file (per character of 0-9, A-Z, a-z)")
-        ->capture_default_str();
+    auto* samples_option =
+        app.add_option("--samples", options.samples, "sample file (per character of 0-9, A-Z, a-z)")
+            ->capture_default_str();
     app.add_option("--images", options.images, "image stream (1800 bytes an image)")
         ->capture_default_str();
     app.add_option("--chars", options.chars, "characters tried: the first N of 0-9, A-Z, a-z")
@@ -324,7 +443,21 @@ int main(int argc, char** argv)
                    "match on N threads (default: one per core; 1: this thread alone); the "
                    "output is the same for every N")
         ->check(CLI::Range(1, 256));
-    app.add_option("--prototypes", options.prototypes,
+    app.add_option("--vote", options.vote, "K best candidates vote for the three best (or auto)")
+        ->check(count_or_auto(1, MAX_BLOCK * MAX_CHAR, false));
+    app.add_option("--shortlist", options.shortlist,
+                   "two stages: only the N best characters of the first 4 blocks matched further "
+                   "(0: none, or auto)")
+        ->check(count_or_auto(3, MAX_CHAR, true));
+    auto* extents = app.add_option("--extents", options.extents,
+                                   "each image's ink extent before scaling (glyphon-stream --extents)");
+    app.add_option("--writer-size", options.writer_size,
+                   "the writer's median ink size, in the extents' units (default: of the extents)")
+        ->check(CLI::PositiveNumber)->needs(extents);
+    app.add_flag("--accurate", options.accurate,
+                 "the most accurate measured reading: data/numeng-all.pos, every block, the "
+                 "parameter file's shortlist and vote, the case rule with --extents");
+    auto* prototypes = app.add_option("--prototypes", options.prototypes,
                    "blocks of 62 samples of the sample file matched per image (1 to 64, or all)")
         ->check([](const std::string& v) {
             int n = 0;
@@ -359,6 +492,25 @@ int main(int argc, char** argv)
         fprintf(stderr, "glyphon-batch: --png needs a file name\n");
         return 2;
     }
+    // The decision: --accurate fills in what was not asked for; auto and the case rule read the
+    // parameter file beside the sample file.
+    if (options.accurate) {
+        if (samples_option->count() == 0)
+            options.samples = "data/numeng-all.pos";
+        if (options.vote.empty())
+            options.vote = "auto";
+        if (options.shortlist.empty())
+            options.shortlist = "auto";
+    }
+    const bool deciding = !options.vote.empty() || !options.shortlist.empty();
+    if (options.vote == "auto" || options.shortlist == "auto" || !options.extents.empty()) {
+        decision_params_result read = read_decision_params(params_path(options.samples));
+        if (const decision_params_error* bad = std::get_if<decision_params_error>(&read)) {
+            error = "glyphon-batch: " + bad->message + "\n";
+            return fatal();
+        }
+        params = std::get<decision_params>(read);
+    }
     // What the run is to write must be writable before it starts, not found out after it.
     std::error_code ignored;
     if (!options.frames.empty())
@@ -379,7 +531,10 @@ int main(int argc, char** argv)
         return fatal();
     // A file the run refuses says so in its one line; one it takes with characters missing at
     // its end is told about here.
-    const int32_t blocks_asked = options.prototypes == "all" ? 0 : std::stoi(options.prototypes);
+    // A vote or a shortlist matches every block unless --prototypes says otherwise.
+    const int32_t blocks_asked = (options.prototypes == "all" || (deciding && prototypes->count() == 0))
+                                     ? 0
+                                     : std::stoi(options.prototypes);
     int32_t blocks_matched = 0;
     if (!check_samples(samples, options.chars, blocks_asked, &blocks_matched, error))
         return fatal();
@@ -410,6 +565,36 @@ int main(int argc, char** argv)
         fprintf(stderr, "glyphon-batch: labels file %s has %zu lines, the stream %lld images\n",
                 options.labels.c_str(), truth.size(), stream_images);
 
+    if (!options.extents.empty()) {
+        std::vector<std::pair<double, double>> extent;
+        std::vector<bool> known;
+        if (!read_extents(options.extents, extent, known, error))
+            return fatal();
+        if (static_cast<long long>(extent.size()) != stream_images) {
+            error = "glyphon-batch: extents file " + options.extents + " has " +
+                    std::to_string(extent.size()) + " lines, the stream " +
+                    std::to_string(stream_images) + " images\n";
+            return fatal();
+        }
+        const size_measure measure = params.case_rule.measure;
+        double median = options.writer_size;
+        if (median <= 0) {
+            std::vector<double> sizes;
+            for (size_t i = 0; i < extent.size(); ++i)
+                if (known[i])
+                    sizes.push_back(ink_size(measure, extent[i].first, extent[i].second));
+            if (!sizes.empty()) {
+                std::sort(sizes.begin(), sizes.end());
+                const size_t half = sizes.size() / 2;
+                median = sizes.size() % 2 == 1 ? sizes[half] : (sizes[half - 1] + sizes[half]) / 2;
+            }
+        }
+        relative_sizes.assign(extent.size(), 0);
+        for (size_t i = 0; i < extent.size(); ++i)
+            if (known[i] && median > 0)
+                relative_sizes[i] = ink_size(measure, extent[i].first, extent[i].second) / median;
+    }
+
     std::unique_ptr<recogniser> run(new recogniser);
     recogniser& r = *run;
     // Seeded once, as the window program seeds; a seed from the clock is told, so that the run
@@ -423,6 +608,12 @@ int main(int argc, char** argv)
     }
     const int jobs = options.jobs > 0 ? options.jobs : std::min(available_cores(), 256);
     r.prototype_count = blocks_asked;
+    if (!options.vote.empty())
+        r.vote = options.vote == "auto" ? params.vote : std::stoi(options.vote);
+    if (!options.shortlist.empty())
+        r.shortlist = options.shortlist == "auto" ? params.shortlist : std::stoi(options.shortlist);
+    if (!options.extents.empty())
+        r.case_rule = &params.case_rule;
     r.print_run_lines = options.plain;
     r.after_match = report_energies;
     r.after_rank = report_result;

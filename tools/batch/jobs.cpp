@@ -113,7 +113,9 @@ void work(recogniser& w, const std::vector<unsigned char>& stream, job_table& ta
         if (ok) {
             w.generator = job.start;
             w.shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * w.input_count));
-            ok = w.shuffle_order != nullptr && match_candidate_range(w, cell, 0, total);
+            // Every candidate, or with the shortlist those the run's decision needs: the run
+            // finds the same shortlist from the same first-stage energies.
+            ok = w.shuffle_order != nullptr && match_for_decision(w, cell, nullptr);
             free(w.shuffle_order);
             w.shuffle_order = nullptr;
         }
@@ -168,6 +170,8 @@ bool run_with_jobs(recogniser& r, int threads, platform_window* window, const sa
         w.samples = &samples;
         w.vector_path = r.vector_path;
         w.vector_path_asked = r.vector_path_asked;
+        w.shortlist = r.shortlist;
+        w.shortlist_blocks = r.shortlist_blocks;
         running.emplace_back(work, std::ref(w), std::cref(stream), std::ref(table),
                              LOOKAHEAD_PER_WORKER * static_cast<size_t>(threads), cell);
     }

@@ -12,6 +12,11 @@
 // then walks the stream as the driver always does and takes every image's energies from the
 // workers (given_energies): it draws, prints, ranks and scores in stream order.
 //
+// With the shortlist (r.shortlist) a worker matches what the run's decision needs
+// (match_for_decision): the first stage, then the shortlisted characters' further candidates,
+// each from its own state of the full run; the run finds the same shortlist again from the
+// first stage's energies, so the survey and the states stay those of a match of every candidate.
+//
 // An image whose matching failed (an energy check without terms, say) is matched again by the
 // run itself from the same generator state, so the run ends where a run on one thread ends,
 // with the same lines before it and the same message.

@@ -7,8 +7,16 @@
 // same box and centred. Order of the stream: the UJI samples (writer by writer as listed, then
 // the characters in --chars order or in file order, then the drawing index), then the image files
 // in command-line order.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +26,13 @@
 #include "tools/handwriting/handwriting.h"
 
 namespace {
+
+mode_t current_umask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
 
 struct stream_options {
     std::vector<std::string> uji_files;   // writer files
@@ -32,6 +47,7 @@ struct stream_options {
     std::string output;
     std::string labels;
     std::string writer_list;              // per image the writer number (0 for image files)
+    std::string extents;                  // per image its ink extent before scaling
     std::string sheet;
     std::string show;                     // existing stream to draw
     int columns = 16;
@@ -42,6 +58,67 @@ stream_options options;
 bool contains(const std::vector<int>& list, int value)
 {
     return list.empty() || std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// The bounding box of the ink (pixels darker than threshold) of an image file, in pixels.
+ink_extent image_ink_extent(const grey_image& image, int threshold)
+{
+    int min_row = image.height, max_row = -1, min_column = image.width, max_column = -1;
+    for (int row = 0; row < image.height; ++row)
+        for (int column = 0; column < image.width; ++column)
+            if (image.pixels[static_cast<size_t>(row) * image.width + column] < threshold) {
+                min_row = std::min(min_row, row);
+                max_row = std::max(max_row, row);
+                min_column = std::min(min_column, column);
+                max_column = std::max(max_column, column);
+            }
+    if (max_row < 0)
+        return {};
+    return {static_cast<double>(max_column - min_column + 1), static_cast<double>(max_row - min_row + 1)};
+}
+
+// Writes text into path atomically: a temporary file beside it, flushed to the disk, renamed
+// over it, the folder flushed. A symlink is written through (its target replaced); an existing
+// file keeps its mode. False when any step fails (path then as it was).
+bool replace_file(const std::string& path, const std::string& text)
+{
+    std::string target = path;
+    char resolved[PATH_MAX];
+    struct stat link;
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && realpath(path.c_str(), resolved) != nullptr)
+        target = resolved;
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    std::string temporary = target + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    struct stat old;
+    bool ok = true;
+    if (stat(target.c_str(), &old) == 0)
+        ok = fchmod(fd, old.st_mode & 07777) == 0;
+    else
+        ok = fchmod(fd, 0666 & ~current_umask()) == 0;
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        ok = wrote > 0;
+        if (ok)
+            done += static_cast<size_t>(wrote);
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir < 0)
+        return false;
+    const bool synced = fsync(dir) == 0;
+    return close(dir) == 0 && synced;
 }
 
 char label_from_name(const std::string& path)
@@ -86,6 +163,9 @@ int main(int argc, char** argv)
     app.add_option("-o,--output", options.output, "image stream to write");
     app.add_option("--labels", options.labels, "labels file to write (with --show: to read)");
     app.add_option("--writer-list", options.writer_list, "file of each image's writer number");
+    app.add_option("--extents", options.extents,
+                   "file of each image's ink extent before scaling, one line an image "
+                   "(docs/formats-extents.md)");
     app.add_option("--sheet", options.sheet, "contact sheet of the stream (PNG)");
     app.add_option("--show", options.show, "draw this existing stream instead of making one");
     app.add_option("--columns", options.columns, "cells per row of the sheet")
@@ -103,6 +183,7 @@ int main(int argc, char** argv)
     std::vector<std::vector<uint8_t>> images;
     std::vector<char> labels;
     std::vector<int> writers;
+    std::vector<ink_extent> extents;
     if (!options.show.empty()) {
         if (options.sheet.empty())
             fatalf("--show needs --sheet\n");
@@ -120,6 +201,7 @@ int main(int argc, char** argv)
                 if (!contains(options.indexes, s.index) || s.strokes.empty())
                     return;
                 images.push_back(render_trajectory(s.strokes, options.pen, options.size));
+                extents.push_back(trajectory_extent(s.strokes));
                 labels.push_back(s.label);
                 writers.push_back(s.writer);
             };
@@ -144,6 +226,7 @@ int main(int argc, char** argv)
             const char label = options.image_char.empty() ? label_from_name(path)
                                                           : options.image_char[0];
             images.push_back(bitmap);
+            extents.push_back(image_ink_extent(grey, options.threshold));
             labels.push_back(char_index(label) >= 0 ? label : '\0');
             writers.push_back(0);
         }
@@ -153,6 +236,16 @@ int main(int argc, char** argv)
             fatalf("cannot write file %s\n", options.output.c_str());
         if (!options.labels.empty() && !write_labels(options.labels, labels))
             fatalf("cannot write file %s\n", options.labels.c_str());
+        if (!options.extents.empty()) {
+            std::string text;
+            for (const ink_extent& e : extents) {
+                char line[80];
+                snprintf(line, sizeof line, "%.17g %.17g\n", e.width, e.height);
+                text += line;
+            }
+            if (!replace_file(options.extents, text))
+                fatalf("cannot write file %s\n", options.extents.c_str());
+        }
         if (!options.writer_list.empty()) {
             FILE* out = fopen(options.writer_list.c_str(), "w");
             if (out == nullptr)

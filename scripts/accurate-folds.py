@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Leave-writers-out figures of `glyphon-batch --accurate` as the program reads, without and with
+the writer's size:
+
+    scripts/accurate-folds.py --work WORK --uji UJI [--build build] [--seeds 7,8] [--jobs 6]
+
+WORK is the folder of scripts/select-samples.py in which scripts/cross-validate.sh
+(VARIANTS=fixed4) chose each group's four blocks (as for scripts/accuracy.py measure). For each of
+the README's 6 groups: the group's file of many drawings (its 4 chosen blocks, then every further
+drawing of its training writers and the fonts), and beside it the group's parameter file (vote,
+shortlist and case rule chosen on the training writers only, as scripts/accuracy.py chooses
+them). Every held-out writer's drawings are made into a stream with glyphon-stream --extents and
+read with glyphon-batch --accurate --jobs 1, without --extents and with them (the writer's median
+over all his drawings), and with --prototypes 4 for the cost; pooled figures and CPU ms per
+image are printed as a table."""
+import argparse
+import os
+import resource
+import subprocess
+import sys
+from multiprocessing import Pool
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import accuracy  # noqa: E402
+import accuracy_lib as lib  # noqa: E402
+
+
+def params_text(c):
+    size = c["size"]
+    text = ["# Decision parameters of this fold, chosen on its training writers only",
+            "vote %d" % c["k"], "shortlist %d" % c["n"], "own-weight %d" % c["own"],
+            "size-measure %s" % size["measure"], "size-margin %g" % size["margin"]]
+    for g in size["groups"]:
+        text.append("case " + " ".join(g))
+    for g in size["groups"]:
+        for ch in g:
+            mean, sd = size["models"][ch]
+            text.append("size %s %.4f %.4f" % (ch, mean, sd))
+    return text
+
+
+def run_cpu(task):
+    """Runs one glyphon-batch; its output and the CPU seconds it took (user + system)."""
+    command, out_path = task
+    if not os.path.exists(out_path):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        with open(out_path + ".tmp", "w") as out:
+            subprocess.run(command, check=True, stdout=out, stderr=subprocess.DEVNULL)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        seconds = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+        os.replace(out_path + ".tmp", out_path)
+        with open(out_path + ".cpu", "w") as f:
+            f.write("%.3f\n" % seconds)
+    return out_path
+
+
+def accuracy_line(path):
+    """(images, top-1 hits, top-3 hits, folded top-1 hits) from glyphon-batch's accuracy line."""
+    for line in open(path):
+        if line.startswith("accuracy:"):
+            f = line.replace("%", "").replace(",", "").split()
+            n = int(f[1])
+            return n, round(float(f[4]) * n / 100), round(float(f[6]) * n / 100), round(float(f[9]) * n / 100)
+    raise SystemExit("no accuracy line in " + path)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--uji", required=True)
+    ap.add_argument("--build", default="build")
+    ap.add_argument("--seeds", default="7,8")
+    ap.add_argument("--jobs", type=int, default=6)
+    ap.add_argument("--shortlist", type=int, default=None,
+                    help="read with this shortlist instead of the parameter file's (for comparison)")
+    args = ap.parse_args()
+    extra = [] if args.shortlist is None else ["--shortlist", str(args.shortlist)]
+    tag = "" if args.shortlist is None else "-n%d" % args.shortlist
+    work, build = args.work, args.build
+    tool = lambda name: os.path.join(build, name)  # noqa: E731
+    seeds = [int(s) for s in args.seeds.split(",")]
+    listing = accuracy.read_lines(os.path.join(work, "candidates-f2.24.txt"))
+    uji = sorted(os.path.join(args.uji, f) for f in os.listdir(args.uji) if f.startswith("UJIpenchars-w"))
+
+    fold_lines = {}
+    for held, train in accuracy.GROUPS:
+        base = accuracy.fold_paths(work, held)
+        first = accuracy.read_lines(os.path.join(work, "cv-%s-fixed4.choices" % held.replace(",", "_")))
+        lines = accuracy.all_choices(first, listing, lib.parse_set(train))
+        fold_lines[held] = lines
+        accuracy.write_lines(base + "-all.choices", lines)
+        if not os.path.exists(base + "-all.pos"):
+            subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "select-samples.py"),
+                            "--build", build, "--uji", args.uji, "--assemble", base + "-all.choices",
+                            "-o", base + "-all.pos"], check=True, stderr=subprocess.DEVNULL)
+
+    print("choosing on the training writers", file=sys.stderr, flush=True)
+    with Pool(args.jobs) as pool:
+        chosen = pool.starmap(accuracy.choose_worker,
+                              [(work, args.uji, fold_lines[h], h) for h, _ in accuracy.GROUPS])
+    tasks = []
+    table = []
+    for (held, _), c in zip(accuracy.GROUPS, chosen):
+        base = accuracy.fold_paths(work, held)
+        accuracy.write_lines(base + "-all.params", params_text(c))
+        table.append("| %s | %d | %d | %s, %g, %s |" % (held, c["k"], c["n"], c["size"]["measure"],
+                                                       c["size"]["margin"], " ".join(c["size"]["groups"])))
+        for w in lib.parse_set(held):
+            stream = "%s-w%d" % (base, w)
+            subprocess.run([tool("glyphon-stream"), "--uji", *uji, "--writers", str(w), "-o", stream + ".1",
+                            "--labels", stream + ".labels", "--extents", stream + ".extents"],
+                           check=True, capture_output=True)
+            for seed in seeds:
+                common = ["--samples", base + "-all.pos", "--images", stream + ".1", "--labels",
+                          stream + ".labels", "--seed", str(seed), "--jobs", "1"]
+                tasks.append(([tool("glyphon-batch"), "--accurate"] + extra + common,
+                              "%s-acc%s-s%d.out" % (stream, tag, seed)))
+                tasks.append(([tool("glyphon-batch"), "--accurate", "--extents", stream + ".extents"] + extra + common,
+                              "%s-accsize%s-s%d.out" % (stream, tag, seed)))
+                tasks.append(([tool("glyphon-batch"), "--prototypes", "4"] + common, "%s-p4-s%d.out" % (stream, seed)))
+    print("reading: %d runs on %d processes" % (len(tasks), args.jobs), file=sys.stderr, flush=True)
+    with Pool(args.jobs) as pool:
+        for path in pool.imap_unordered(run_cpu, tasks):
+            print("  " + os.path.basename(path), file=sys.stderr, flush=True)
+
+    print("| held out | k | N | size rule: measure, margin, groups |")
+    print("|---|---|---|---|")
+    print("\n".join(table))
+    print()
+    print("| reading | " + " | ".join("seed %d top-1 / top-3 / folded" % s for s in seeds) +
+          " | CPU ms per image | x --prototypes 4 |")
+    print("|---|" + "---|" * len(seeds) + "---|---|")
+    shown = " ".join(extra)
+    for kind, name in (("p4", "--prototypes 4 (the fold's 4 chosen blocks), described ranking"),
+                       ("acc" + tag, ("--accurate %s, no size" % shown).replace("  ", " ")),
+                       ("accsize" + tag, ("--accurate %s --extents (writer's median of all drawings)" % shown).replace("  ", " "))):
+        cells = []
+        cpu = images = p4 = 0.0
+        for seed in seeds:
+            n = t1 = t3 = f1 = 0
+            for held, _ in accuracy.GROUPS:
+                base = accuracy.fold_paths(work, held)
+                for w in lib.parse_set(held):
+                    path = "%s-w%d-%s-s%d.out" % (base, w, kind, seed)
+                    a, b, c3, d = accuracy_line(path)
+                    n, t1, t3, f1 = n + a, t1 + b, t3 + c3, f1 + d
+                    cpu += float(open(path + ".cpu").read())
+                    p4 += float(open("%s-w%d-p4-s%d.out.cpu" % (base, w, seed)).read())
+                    images += a
+            cells.append("%.1f / %.1f / %.1f" % (100.0 * t1 / n, 100.0 * t3 / n, 100.0 * f1 / n))
+        print("| %s | %s | %.0f | %.2f |" % (name, " | ".join(cells), 1000.0 * cpu / images, cpu / p4))
+
+
+if __name__ == "__main__":
+    main()
