@@ -114,7 +114,7 @@ struct settings {
     // The writer's median ink size, in the units of the strokes given to read_strokes (0:
     // unknown). With it and a case rule, read_strokes applies the rule.
     double writer_size = 0;
-    case_rule sizes;
+    case_rule sizes = {};
 };
 
 // The settings of the most accurate measured reading with the sample file at sample_path (a
