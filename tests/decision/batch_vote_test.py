@@ -26,7 +26,7 @@ import accuracy_lib as lib  # noqa: E402
 SAMPLES = os.path.join(SOURCE, 'data/numeng-all.pos')
 PARAMS = os.path.join(SOURCE, 'data/numeng-all.params')
 IMAGE_BYTES = 1800
-PICKED = [2, 11, 12, 13, 15, 16, 17, 23]
+PICKED = [2, 3, 5, 10, 11, 13, 0, 8]
 COUNT = len(PICKED)
 failures = []
 
@@ -80,7 +80,7 @@ def main():
         stream = os.path.join(folder, 'eight.1')
         with open(os.path.join(SOURCE, 'input/numeng.1'), 'rb') as f:
             demo = f.read()
-        # y, k, e, G, P, d, O, K of the demo stream: most of them read as one of a case group.
+        # y, p, o, y, p, o, G, G of the demo stream ("Glyphon2" twice): most are of a case group.
         data = b''.join(demo[i * IMAGE_BYTES:(i + 1) * IMAGE_BYTES] for i in PICKED)
         with open(stream, 'wb') as f:
             f.write(data)
