@@ -95,7 +95,7 @@ TEST(Shortlist, SameOnOneAndFourThreadsAndEnergiesOfTheFullReading)
     all.vote = 1;
     all.shortlist = 0;
     all.threads = 4;
-    for (const int k : {2, 17}) {
+    for (const int k : {2, 13}) {
         const std::vector<uint8_t> image = demo_image(k);
         const glyphon::reading a = read_with(one, image), b = read_with(four, image);
         ASSERT_TRUE(a.read);
