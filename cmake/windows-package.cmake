@@ -5,6 +5,7 @@
 # working folder (platform/data_path.h).
 install(TARGETS glyphon RUNTIME DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/data/numeng.pos ${CMAKE_SOURCE_DIR}/data/numeng-multi.pos
+              ${CMAKE_SOURCE_DIR}/data/numeng-all.pos ${CMAKE_SOURCE_DIR}/data/numeng-all.params
         DESTINATION data)
 install(FILES ${CMAKE_SOURCE_DIR}/input/numeng.1 ${CMAKE_SOURCE_DIR}/input/numeng.labels
         DESTINATION input)

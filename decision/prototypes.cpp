@@ -159,7 +159,8 @@ void decide_candidates(recogniser& r)
     if (r.vote > 1) {
         std::vector<vote_candidate> ranked(static_cast<size_t>(count));
         for (int32_t k = 0; k < count; ++k)
-            ranked[static_cast<size_t>(k)] = {char_table[r.by_rank[k] % r.char_count], 1};
+            ranked[static_cast<size_t>(k)] = {char_table[r.by_rank[k] % r.char_count],
+                                              r.by_rank[k] / r.char_count >= r.own_from_block ? r.own_weight : 1};
         best = vote_best_three(ranked, r.vote);
     } else {
         for (int32_t p = 0; p < 3 && p < placed; ++p)

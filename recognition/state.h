@@ -166,6 +166,11 @@ struct recogniser {
     // not null, the first answer may become the other member of its case group.
     const case_rule_params* case_rule = nullptr;
     double relative_size = 0;
+    // The writer's own drawings among the blocks: those from block own_from_block on (MAX_BLOCK:
+    // none), whose votes weigh own_weight each (the pad reads the shipped drawings and then the
+    // writer's rounds).
+    int32_t own_from_block = MAX_BLOCK;
+    int32_t own_weight = 1;
     // Written by the driver per image: whether candidate n (b * char_count + c) was matched
     // (false: left out by the shortlist; its block_energy rows then hold 10000.0), and the
     // first stage's order of the characters (shortlist_order[0 .. char_count - 1]), whose first

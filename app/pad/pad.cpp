@@ -36,9 +36,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <variant>
 #include <thread>
 
 #include "app/pad/pad.h"
+#include "platform/data_path.h"
 #include "app/pad/teach.h"
 #include "app/window.h"
 #include "recognition/state.h"
@@ -59,7 +61,8 @@ constexpr int LEGEND_TOP = MATCH_TOP + IMAGE_SIDE * MATCH_SCALE + 8;     // what
 
 // ---- Options ---------------------------------------------------------------------------------
 struct pad_options {
-    std::string samples = "data/numeng-multi.pos";  // the shipped samples, four a character
+    std::string samples;   // the shipped samples; by default data/numeng-all.pos (found beside
+                           // the program too), else data/numeng-multi.pos
     std::string folder;     // where the writer's files live
     double pause = -1;      // --pause: seconds after pen up that end a character; -1: the setting
     uint32_t seed = 1;      // every reading seeds the generator with it
@@ -158,14 +161,76 @@ void centre_dialogs(void*)
 
 // The samples a reading uses: the pad's loaded copies (the writer's blocks first when mixed),
 // whatever happens to the files meanwhile.
+// With yours and the shipped ones, the shipped blocks come first (the shortlist's first stage is
+// their first blocks) and yours after them, weighed more in the vote.
 record_set active_set()
 {
-    if (choice == SHIPPED_SAMPLES)
-        return shipped;
-    record_set set = model.mine();
+    if (choice == MY_SAMPLES)
+        return model.mine();
+    record_set set = shipped;
     if (choice == MINE_AND_SHIPPED)
-        set.records.insert(set.records.end(), shipped.records.begin(), shipped.records.end());
+        set.records.insert(set.records.end(), model.mine().records.begin(), model.mine().records.end());
     return set;
+}
+
+// The decision of the shipped file (FILE.params beside FILE.pos: the vote, the shortlist, the
+// weight of the writer's own drawings and the case rule), when it has one.
+decision_params shipped_params;
+bool shipped_has_params = false;
+
+void load_shipped_params()
+{
+    shipped_has_params = false;
+    const std::string name = shipped_name.size() > 4 && shipped_name.ends_with(".pos")
+                                 ? shipped_name.substr(0, shipped_name.size() - 4) + ".params"
+                                 : shipped_name + ".params";
+    if (!std::filesystem::exists(name))
+        return;
+    decision_params_result read = read_decision_params(name);
+    if (const decision_params* params = std::get_if<decision_params>(&read)) {
+        shipped_params = *params;
+        shipped_has_params = true;
+    } else {
+        tell(std::get<decision_params_error>(read).message + "; reading without it.");
+    }
+}
+
+// The ink's size relative to the writer's: against the median of the writer's kept drawings
+// (at least five of them), 0 when unknown.
+double relative_size(const trajectory& ink)
+{
+    const size_measure measure = shipped_params.case_rule.measure;
+    std::vector<double> sizes;
+    for (const auto& of_character : model.drawings().drawing)
+        for (const trajectory& drawing : of_character) {
+            const ink_extent e = trajectory_extent(drawing);
+            sizes.push_back(ink_size(measure, e.width, e.height));
+        }
+    if (sizes.size() < 5)
+        return 0;
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    const double median = sizes[sizes.size() / 2];
+    const ink_extent e = trajectory_extent(ink);
+    const double size = ink_size(measure, e.width, e.height);
+    return median > 0 && size > 0 ? size / median : 0;
+}
+
+// How the reading decides: the shipped file's way (the most accurate measured), with the
+// writer's own blocks weighed more; the plain ranking with the writer's samples alone.
+reading_setup active_setup(const trajectory& ink)
+{
+    reading_setup setup;
+    if (choice == MY_SAMPLES || !shipped_has_params)
+        return setup;
+    setup.vote = shipped_params.vote;
+    setup.shortlist = shipped_params.shortlist;
+    setup.case_rule = &shipped_params.case_rule;
+    setup.relative_size = relative_size(ink);
+    if (choice == MINE_AND_SHIPPED) {
+        setup.own_from_block = shipped.blocks();
+        setup.own_weight = shipped_params.own_weight;
+    }
+    return setup;
 }
 
 // Its blocks, as many as a reading may match.
@@ -519,6 +584,7 @@ struct reading_request {
     trajectory ink;
     record_set samples;
     int32_t blocks;
+    reading_setup setup;
 };
 std::thread reading_thread;
 bool reading_running = false;
@@ -529,12 +595,13 @@ void reading_done(void*);
 
 void start_reading()
 {
-    reading_request request{model.ink(), active_set(), active_blocks()};
+    reading_request request{model.ink(), active_set(), active_blocks(), active_setup(model.ink())};
     reading_running = true;
     set_status("Reading...");
     reading_thread = std::thread([request = std::move(request)] {
         const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        thread_result = read_drawing(request.ink, request.samples, request.blocks, options.seed, cores);
+        thread_result = read_drawing(request.ink, request.samples, request.blocks, options.seed, cores,
+                                     request.setup);
         Fl::awake(reading_done, nullptr);
     });
 }
@@ -685,6 +752,7 @@ void open_command(Fl_Widget*, void*)
     }
     shipped = set;
     shipped_name = chooser.filename();
+    load_shipped_params();
     model.set_shipped(shipped);
     choice = SHIPPED_SAMPLES;
     tick_samples_item(SHIPPED_SAMPLES);
@@ -933,7 +1001,9 @@ std::string default_folder()
 int main(int argc, char** argv)
 {
     CLI::App app{"glyphon-pad: write characters, have them read, teach your own samples"};
-    app.add_option("--samples", options.samples, "the shipped sample file")->capture_default_str();
+    app.add_option("--samples", options.samples,
+                   "the shipped sample file (default data/numeng-all.pos, read with the vote, the "
+                   "shortlist and the case rule of its .params file)");
     app.add_option("--folder", options.folder,
                    "folder of your drawings (strokes.uji) and samples (samples.pos, medians.txt); "
                    "default $XDG_DATA_HOME/glyphon-pad");
@@ -975,10 +1045,17 @@ int main(int argc, char** argv)
     if (options.folder.empty())
         options.folder = default_folder();
     std::string error;
-    if (load_sample_set(options.samples, shipped, error))
+    if (options.samples.empty()) {
+        options.samples = data_path("data/numeng-all.pos");
+        if (!std::filesystem::exists(options.samples))
+            options.samples = data_path("data/numeng-multi.pos");
+    }
+    if (load_sample_set(options.samples, shipped, error)) {
         shipped_name = options.samples;
-    else
+        load_shipped_params();
+    } else {
         tell(error + "; open a sample file to read.");
+    }
     model.set_shipped(shipped);
     const pad_news opened = model.open_folder(options.folder, settings);
     for (const std::string& problem : opened.problems)

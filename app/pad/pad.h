@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "decision/vote.h"
 #include "pen/pen.h"
 #include "recognition/characters.h"
 #include "recognition/image_stream.h"
@@ -117,8 +118,21 @@ struct reading_result {
 // `threads` recognisers (the same result for any number); then trains the best candidate again
 // to show it bent. One reading at a time (the reading's recogniser is the pad's one); safe on a
 // thread other than the window's.
+// How a reading decides among many samples per character (recognition/state.h): a vote of the
+// `vote` best candidates, a shortlist of `shortlist` characters, the writer's own blocks (from
+// own_from_block on) weighed own_weight in the vote, and the case rule when the drawing's size
+// relative to the writer's median (relative_size) is known.
+struct reading_setup {
+    int vote = 1;
+    int shortlist = 0;
+    int32_t own_from_block = 64;
+    int own_weight = 1;
+    const case_rule_params* case_rule = nullptr;
+    double relative_size = 0;
+};
+
 reading_result read_drawing(const trajectory& strokes, const record_set& set, int32_t blocks,
-                            uint32_t seed, int threads = 1);
+                            uint32_t seed, int threads = 1, const reading_setup& setup = {});
 
 // Input points of the drawing's image: what the recogniser would see of it (0 = too little or
 // too much ink). Uses a recogniser of its own, so that a reading may run meanwhile.

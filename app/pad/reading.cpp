@@ -75,12 +75,18 @@ uint32_t input_point_count(const trajectory& strokes)
 }
 
 reading_result read_drawing(const trajectory& strokes, const record_set& set, int32_t blocks,
-                            uint32_t seed, int threads)
+                            uint32_t seed, int threads, const reading_setup& setup)
 {
     const auto start = std::chrono::steady_clock::now();
     reading_result result;
     result.strokes = strokes.size();
     recogniser& r = reader();
+    r.vote = setup.vote;
+    r.shortlist = setup.shortlist;
+    r.own_from_block = setup.own_from_block;
+    r.own_weight = setup.own_weight;
+    r.case_rule = setup.case_rule;
+    r.relative_size = setup.relative_size;
     const sample_set samples = core_samples(set);
     result.image = render_trajectory(strokes, STREAM_PEN, STREAM_SIZE);
     memcpy(r.source_image, result.image.data(), IMAGE_BYTES);
