@@ -15,6 +15,7 @@ packages=(
   valgrind                                      # leak checks
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64  # the Windows programs (cross-compiled)
   libstb-dev                                    # PNG pictures of the Windows batch program
+  emscripten chromium                           # the web build and its tests in a browser
 )
 # Installed without their recommendations, which would bring a whole desktop along.
 lean_packages=(
