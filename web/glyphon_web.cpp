@@ -182,6 +182,7 @@ EMSCRIPTEN_KEEPALIVE int glyphon_demo(const char* samples, const char* images, d
     platform_window* window = offscreen_window();
     offscreen_clear(window, bg_color);
     offscreen_set_drawn(window, true);
+    notify_frame(-1);   // the cleared area, before the run's pause
     seed_mode = seed < 0 ? SEED_FROM_CLOCK : SEED_ONCE;
     seed_value = seed < 0 ? 0 : static_cast<uint32_t>(seed);
     print_run_lines = true;
