@@ -7,6 +7,8 @@
 #   valgrind    leak checks over whole runs of glyphon-batch
 #   fuzzing     the libFuzzer targets, bounded (scripts/fuzz.sh; FUZZ_SECONDS to change it)
 #   wine        the Windows build under Wine, when scripts/test-wine.sh is there
+#   web         the web build: glyphon-batch.js under node against the native program, and the
+#               pages in headless Chromium (tests/web/run.sh)
 # Every stage runs, whatever the others gave; each prints one line "STAGE: N passed, M failed",
 # and the closing line adds up those counts. Exit status 1 when anything failed.
 set -uo pipefail
@@ -130,6 +132,18 @@ if [ -f scripts/test-wine.sh ]; then
       stage_lines+=("$wine_line")
     fi
   fi
+fi
+
+echo "== Web build: node and headless Chromium"
+# run.sh prints its own line "web: N passed, M failed".
+web_log=$(mktemp)
+bash tests/web/run.sh | tee "$web_log"
+web_line=$(grep -E '^web: [0-9]+ passed, [0-9]+ failed$' "$web_log" | tail -1)
+rm -f "$web_log"
+if [ -z "$web_line" ]; then
+  report web 0 1
+else
+  stage_lines+=("$web_line")
 fi
 
 echo "== Done"

@@ -15,7 +15,6 @@ const seed = query.has('seed') ? Number(query.get('seed')) : -1;
 
 let worker = null;
 let running = false;
-let shownAt = 0;        // when the cleared area was shown
 window.demoState = {runs: 0, frames: 0, done: false, failed: null};
 
 function show(pixels) {
@@ -43,7 +42,7 @@ function drain() {
 }
 
 function later(action) {
-  queue.push({at: Math.max(performance.now(), shownAt) + PAUSE_MS, action});
+  queue.push({at: performance.now() + PAUSE_MS, action});
   if (timer === null)
     drain();
 }
@@ -58,7 +57,6 @@ function startWorker() {
   worker.onmessage = event => {
     const m = event.data;
     if (m.kind === 'frame' && m.image === -1) {
-      shownAt = performance.now();
       show(m.pixels);
     } else if (m.kind === 'frame') {
       later(() => { show(m.pixels); window.demoState.frames++; });
