@@ -106,12 +106,12 @@ function say(text, error = false) {
 
 // ---- Writing ---------------------------------------------------------------------------------
 
-// The pointer on the writing area in pad pixels (whole pixels of a 400-pixel area, as the
-// window system reports them to glyphon-pad).
+// The pointer on the writing area (offsetX and offsetY: from the inside of its border) in pad
+// pixels, whole pixels of a 400-pixel area, as the window system reports them to glyphon-pad.
 function padPoint(event) {
   const scale = AREA_SIDE / area.clientWidth;
   const clamp = v => Math.min(AREA_SIDE - 1, Math.max(0, Math.floor(v * scale)));
-  return [clamp(event.offsetX - area.clientLeft), clamp(event.offsetY - area.clientTop)];
+  return [clamp(event.offsetX), clamp(event.offsetY)];
 }
 
 function drawInk() {
