@@ -8,4 +8,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export NODE_PATH=/usr/share/nodejs
 cmake --preset web >/dev/null
-cmake --build --preset web -j"${WEB_JOBS:-$(nproc)}"
+jobs=$(nproc)
+((jobs > 6)) && jobs=6
+cmake --build --preset web -j"${WEB_JOBS:-$jobs}"

@@ -14,8 +14,9 @@ packages=(
   xvfb openbox xdotool imagemagick x11-utils    # window tests in a real X server
   valgrind                                      # leak checks
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64  # the Windows programs (cross-compiled)
-  libstb-dev                                    # PNG pictures of the Windows batch program
-  emscripten chromium                           # the web build and its tests in a browser
+  libstb-dev                                    # PNG pictures of the Windows and web batch programs
+  emscripten                                    # the web build (WebAssembly)
+  chromium chromium-driver python3-selenium     # the web pages' tests in headless Chromium
 )
 # Installed without their recommendations, which would bring a whole desktop along.
 lean_packages=(

@@ -14,11 +14,13 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 
 class Pages:
-    """scripts/serve-web.sh running in the background; .url is the address it printed."""
+    """scripts/serve-web.sh running in the background; .url is the address it printed, and
+    served() the bytes of every file it has served so far."""
 
     def __enter__(self):
-        self.process = subprocess.Popen(["bash", os.path.join(ROOT, "scripts", "serve-web.sh"), "0"],
-                                        stdout=subprocess.PIPE, text=True)
+        self.log = tempfile.NamedTemporaryFile(prefix="glyphon-served-", delete=False).name
+        self.process = subprocess.Popen(["bash", os.path.join(ROOT, "scripts", "serve-web.sh"), "0",
+                                         self.log], stdout=subprocess.PIPE, text=True)
         self.url = self.process.stdout.readline().strip()
         if not self.url.startswith("http://127.0.0.1:"):
             self.process.kill()
@@ -28,6 +30,11 @@ class Pages:
     def __exit__(self, *exc):
         self.process.terminate()
         self.process.wait(timeout=10)
+        os.unlink(self.log)
+
+    def served(self):
+        with open(self.log) as log:
+            return sum(int(line.split()[-1]) for line in log if line.strip())
 
 
 def find(name, setting):

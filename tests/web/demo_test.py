@@ -30,6 +30,10 @@ def main():
         try:
             driver.get(f"{pages.url}index.html?demo&seed={SEED}")
             finished = browser.wait_for(driver, "window.demoState.done || window.demoState.failed")
+            fetched = pages.served()
+            print(f"first load of the demo page: {fetched} bytes")
+            results.append(("first load fetches at most 2 MB", 0 < fetched <= 2 * 1024 * 1024,
+                            f"{fetched} bytes"))
             state = driver.execute_script("return window.demoState;")
             images = plain.count("processing image No.")
             results.append(("demo runs at load", finished and state["failed"] is None and

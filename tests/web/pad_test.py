@@ -216,8 +216,13 @@ def main():
             check_touch(pages, fixture)
             driver = browser.start_browser(downloads=downloads)
             try:
+                before = pages.served()
                 driver.get(f"{pages.url}pad.html?pause=0&seed={SEED}&workers=3")
                 if check("pad starts", browser.wait_for(driver, "padState.ready", 60)):
+                    fetched = pages.served() - before
+                    print(f"first load of the pad page (3 workers): {fetched} bytes")
+                    check("first load fetches at most 2 MB", 0 < fetched <= 2 * 1024 * 1024,
+                          f"{fetched} bytes")
                     check_mouse(driver, fixture)
                     check_teach(driver, fixture, downloads)
                     # The network off: the server is gone; the page reads and loads files on.
