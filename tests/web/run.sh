@@ -3,7 +3,7 @@
 #   - runs build-web/glyphon-batch.js under node with glyphon-batch's options on real files and
 #     compares every output with the native build's (build/glyphon-batch), byte for byte, the
 #     pictures pixel for pixel;
-#   - drives the pages in headless Chromium (demo_test.py, pad_test.py).
+#   - drives the pages in headless Chromium (demo_page_test.py, pad_page_test.py).
 # Prints "ok NAME" or "FAIL NAME" per case and ends with "web: N passed, M failed". Every
 # command is bounded (WEB_TIMEOUT seconds, 600 by default). Exit status 1 when anything failed.
 set -uo pipefail
@@ -82,7 +82,7 @@ else
 fi
 
 # The pages in headless Chromium: each script prints "ok NAME" / "FAIL NAME: why".
-for script in demo_test.py pad_test.py; do
+for script in demo_page_test.py pad_page_test.py; do
   [ -f "tests/web/$script" ] || continue
   timeout "$limit" /usr/bin/python3 "tests/web/$script" >"$work/browser.log" 2>&1
   status=$?
