@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -92,11 +93,29 @@ void add_points(std::string& out, const std::vector<pen_point>& points)
     out += "]";
 }
 
+// ---- Sample sets -------------------------------------------------------------------------------
+
+// The sample sets read so far, by path: reading one takes about 20 ms in WebAssembly, longer than
+// a share of a reading. glyphon_samples_check reads a file anew (the page calls it for every
+// file it writes); the readings take the set read last.
+std::map<std::string, std::vector<sample_record>> sample_sets;
+
+const std::vector<sample_record>* sample_records(const std::string& path, std::string* error)
+{
+    auto known = sample_sets.find(path);
+    if (known != sample_sets.end())
+        return &known->second;
+    sample_set set;
+    if (!load_sample_set(path, set, *error))
+        return nullptr;
+    return &(sample_sets[path] = std::move(set.records));
+}
+
 // ---- A reading split over workers -------------------------------------------------------------
 
 // The energies a split reading gathered, handed to the ranking through energies_hook.
 std::vector<float> gathered;
-std::vector<sample_record> gathered_records;   // the sample set they belong to
+const std::vector<sample_record>* gathered_records;   // the sample set they belong to
 
 // The generator state before each candidate's training in a reading in one piece: the reading
 // seeds the generator, and every candidate that the point-count filter lets through trains on
@@ -116,7 +135,7 @@ void set_candidate_generators(const std::vector<sample_record>& records, int32_t
 const float* gathered_energies()
 {
     const random_state seeded = generator;
-    set_candidate_generators(gathered_records, block_count);
+    set_candidate_generators(*gathered_records, block_count);
     generator = seeded;
     return gathered.data();
 }
@@ -196,12 +215,14 @@ EMSCRIPTEN_KEEPALIVE int glyphon_demo(const char* samples, const char* images, d
 // A sample file checked as the pad checks one: {"blocks": N} or {"error": "..."}.
 EMSCRIPTEN_KEEPALIVE const char* glyphon_samples_check(const char* path)
 {
-    sample_set set;
+    sample_sets.erase(path);
     std::string error;
-    if (!load_sample_set(path, set, error))
+    const std::vector<sample_record>* records = sample_records(path, &error);
+    if (records == nullptr)
         answer = "{\"error\":" + quoted(error) + "}";
     else
-        answer = "{\"blocks\":" + std::to_string(std::min(set.blocks(), MAX_BLOCK)) + "}";
+        answer = "{\"blocks\":" +
+                 std::to_string(std::min(static_cast<int>(records->size() / MAX_CHAR), MAX_BLOCK)) + "}";
     return answer.c_str();
 }
 
@@ -215,11 +236,13 @@ EMSCRIPTEN_KEEPALIVE const float* glyphon_pad_energies(const double* values, int
     static std::vector<float> energies;
     trajectory strokes;
     std::vector<uint8_t> image;
-    sample_set set;
     std::string error;
     int at = 0;
-    if (!take_strokes(values, length, &at, strokes) || !load_sample_set(path, set, error) ||
-        blocks < 1 || blocks > set.blocks() || first < 0 || last > blocks * MAX_CHAR || first > last)
+    const std::vector<sample_record>* records = nullptr;
+    if (!take_strokes(values, length, &at, strokes) ||
+        (records = sample_records(path, &error)) == nullptr || blocks < 1 ||
+        blocks > static_cast<int>(records->size() / MAX_CHAR) || first < 0 ||
+        last > blocks * MAX_CHAR || first > last)
         return nullptr;
     const random_state kept = generator;
     const input_state kept_input = current_input();
@@ -228,13 +251,13 @@ EMSCRIPTEN_KEEPALIVE const float* glyphon_pad_energies(const double* values, int
         return nullptr;
     }
     seed_random(static_cast<uint32_t>(seed));
-    set_candidate_generators(set.records, blocks);
+    set_candidate_generators(*records, blocks);
     energies.assign(static_cast<size_t>(last - first) * 9, 10000.0f);
     FILE* stream = open_data_file(path, "rb");
     long offset = 0;
     shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * input_count));
     for (int k = 0; k < last; ++k) {
-        const int32_t count = static_cast<int32_t>(set.records[k].size());
+        const int32_t count = static_cast<int32_t>((*records)[k].size());
         const long next = offset + 4 + 8L * count;
         if (k >= first && point_filter_passes(count, input_count)) {
             // The steps of a candidate in the run's driver: its record, its statistics, the
@@ -275,12 +298,12 @@ EMSCRIPTEN_KEEPALIVE const char* glyphon_pad_read(const double* values, int leng
     if (!take_strokes(values, length, &at, strokes))
         return "{\"read\":false}";
     if (energies != nullptr) {
-        sample_set set;
         std::string error;
-        if (!load_sample_set(path, set, error))
+        gathered_records = sample_records(path, &error);
+        if (gathered_records == nullptr ||
+            blocks > static_cast<int>(gathered_records->size() / MAX_CHAR))
             return "{\"read\":false}";
         gathered.assign(energies, energies + static_cast<size_t>(blocks) * MAX_CHAR * 9);
-        gathered_records = std::move(set.records);
         energies_hook = gathered_energies;
     }
     const reading_result r = read_drawing(strokes, path, blocks, static_cast<uint32_t>(seed));
@@ -337,10 +360,12 @@ EMSCRIPTEN_KEEPALIVE const char* glyphon_pad_teach(const double* values, int len
         std::erase_if(mine, [](const trajectory& t) { return t.empty(); });
     sample_set shipped;
     std::string error;
-    if (!load_sample_set(shipped_path, shipped, error)) {
+    const std::vector<sample_record>* records = sample_records(shipped_path, &error);
+    if (records == nullptr) {
         answer = "{\"error\":" + quoted(error) + "}";
         return answer.c_str();
     }
+    shipped.records = *records;
     const std::string base = folder;
     const sample_set mine = personal_samples(drawings, shipped);
     if (!replace_text_file(base + "/strokes.uji", drawings_text(drawings)) ||

@@ -17,8 +17,11 @@ const ready = createGlyphon({print: () => {}, printErr: () => {}}).then(async mo
   glyphon = module;
   for (const folder of ['/data', '/mine', '/loaded'])
     glyphon.FS.mkdir(folder);
-  await fetchInto('data/numeng-multi.pos');
-  await fetchInto('data/numeng.pos');
+  // Fetched and read once: the readings take the sets as read.
+  for (const path of ['data/numeng-multi.pos', 'data/numeng.pos']) {
+    await fetchInto(path);
+    glyphon.ccall('glyphon_samples_check', 'string', ['string'], ['/' + path]);
+  }
 });
 
 // Numbers into the module's memory; the caller frees the pointer.
