@@ -23,9 +23,8 @@ pass "web build"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# node runs the program with the options given; --no-experimental-fetch lets the generated
-# JavaScript read files by path under node 18 and later.
-web_batch() { timeout "$limit" node --no-experimental-fetch build-web/glyphon-batch.js "$@"; }
+# node runs the program with the options given, as anyone would run it.
+web_batch() { timeout "$limit" node build-web/glyphon-batch.js "$@"; }
 
 # same NAME OPTIONS...: standard output, standard error and exit status of both builds, byte
 # for byte.
