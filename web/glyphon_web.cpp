@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -140,35 +141,6 @@ const float* gathered_energies()
     return gathered.data();
 }
 
-// The input of the state: a reading keeps its input points until the next one, so a split
-// reading's own thinning puts them back afterwards.
-struct input_state {
-    uint32_t count;
-    InputPoint* data;
-    float mean_x, mean_y;
-    int32_t min_x, max_x, min_y, max_y, extent_x, extent_y;
-};
-
-input_state current_input()
-{
-    return {input_count,   input_data,  input_mean_x, input_mean_y,   input_min_x,
-            input_max_x,   input_min_y, input_max_y,  input_extent_x, input_extent_y};
-}
-
-void restore_input(const input_state& s)
-{
-    input_count = s.count;
-    input_data = s.data;
-    input_mean_x = s.mean_x;
-    input_mean_y = s.mean_y;
-    input_min_x = s.min_x;
-    input_max_x = s.max_x;
-    input_min_y = s.min_y;
-    input_max_y = s.max_y;
-    input_extent_x = s.extent_x;
-    input_extent_y = s.extent_y;
-}
-
 uint32_t thin_strokes(const trajectory& strokes, std::vector<uint8_t>& image)
 {
     static unsigned char buffer[IMAGE_BYTES];
@@ -245,11 +217,8 @@ EMSCRIPTEN_KEEPALIVE const float* glyphon_pad_energies(const double* values, int
         last > blocks * MAX_CHAR || first > last)
         return nullptr;
     const random_state kept = generator;
-    const input_state kept_input = current_input();
-    if (thin_strokes(strokes, image) == 0) {
-        restore_input(kept_input);
+    if (thin_strokes(strokes, image) == 0)
         return nullptr;
-    }
     seed_random(static_cast<uint32_t>(seed));
     set_candidate_generators(*records, blocks);
     energies.assign(static_cast<size_t>(last - first) * 9, 10000.0f);
@@ -281,7 +250,7 @@ EMSCRIPTEN_KEEPALIVE const float* glyphon_pad_energies(const double* values, int
     shuffle_order = nullptr;
     fclose(stream);
     free(input_data);
-    restore_input(kept_input);
+    input_count = 0;
     generator = kept;
     return energies.data();
 }
@@ -325,6 +294,10 @@ EMSCRIPTEN_KEEPALIVE const char* glyphon_pad_read(const double* values, int leng
     answer += ",\"bent\":";
     add_points(answer, r.bent);
     answer += "}";
+    // The reading keeps its input points until the next one; a blank image lets them go, so
+    // that a share of a later reading (glyphon_pad_energies) thins its own in their place.
+    memset(source_image, 0, IMAGE_BYTES);
+    recognise_image(path, blocks);
     return answer.c_str();
 }
 

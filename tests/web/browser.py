@@ -81,3 +81,12 @@ def wait_for(driver, script, seconds=120):
             return True
         time.sleep(0.1)
     return False
+
+
+def report(results):
+    """Prints "ok NAME" or "FAIL NAME: why" for every (name, passed, why); the exit status."""
+    failed = 0
+    for name, passed, why in results:
+        print(f"ok {name}" if passed else f"FAIL {name}: {why}")
+        failed += not passed
+    return 1 if failed else 0

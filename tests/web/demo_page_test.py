@@ -61,11 +61,7 @@ def main():
                             f"opened {opened}, closed {closed}, text {text!r}"))
         finally:
             browser.stop_browser(driver)
-    failed = 0
-    for name, passed, why in results:
-        print(f"ok {name}" if passed else f"FAIL {name}: {why}")
-        failed += not passed
-    return 1 if failed else 0
+    return browser.report(results)
 
 
 if __name__ == "__main__":

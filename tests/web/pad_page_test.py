@@ -241,11 +241,7 @@ def main():
         finally:
             if served:
                 pages.__exit__(None, None, None)
-    failed = 0
-    for name, passed, why in results:
-        print(f"ok {name}" if passed else f"FAIL {name}: {why}")
-        failed += not passed
-    return 1 if failed else 0
+    return browser.report(results)
 
 
 if __name__ == "__main__":
