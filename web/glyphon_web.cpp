@@ -141,18 +141,16 @@ const float* gathered_energies()
     return gathered.data();
 }
 
-uint32_t thin_strokes(const trajectory& strokes, std::vector<uint8_t>& image)
+// The input points of the strokes' image, as a reading thins them: input_point_count sets the
+// state up as a reading does (120 x 120 images into the pad's buffer, nothing drawn, no run
+// lines) and counts them; then the image is thinned again, its points kept in input_data.
+uint32_t thin_strokes(const trajectory& strokes)
 {
-    static unsigned char buffer[IMAGE_BYTES];
-    image = render_trajectory(strokes, STREAM_PEN, STREAM_SIZE);
-    std::copy(image.begin(), image.end(), buffer);
-    image_width = IMAGE_SIDE;
-    image_height = IMAGE_SIDE;
-    bytes_per_row = (IMAGE_SIDE + 7) / 8;
-    source_image = buffer;
-    main_window = nullptr;
-    print_run_lines = false;
-    generate_pattern(buffer);
+    if (input_point_count(strokes) == 0)
+        return 0;
+    const std::vector<uint8_t> image = render_trajectory(strokes, STREAM_PEN, STREAM_SIZE);
+    std::copy(image.begin(), image.end(), source_image);
+    generate_pattern(source_image);
     return input_count;
 }
 
@@ -207,7 +205,6 @@ EMSCRIPTEN_KEEPALIVE const float* glyphon_pad_energies(const double* values, int
 {
     static std::vector<float> energies;
     trajectory strokes;
-    std::vector<uint8_t> image;
     std::string error;
     int at = 0;
     const std::vector<sample_record>* records = nullptr;
@@ -217,7 +214,7 @@ EMSCRIPTEN_KEEPALIVE const float* glyphon_pad_energies(const double* values, int
         last > blocks * MAX_CHAR || first > last)
         return nullptr;
     const random_state kept = generator;
-    if (thin_strokes(strokes, image) == 0)
+    if (thin_strokes(strokes) == 0)
         return nullptr;
     seed_random(static_cast<uint32_t>(seed));
     set_candidate_generators(*records, blocks);
