@@ -2,12 +2,13 @@
 // and touch alike) in pad pixels of a 400 x 400 area, whatever size the area is shown at; pen up
 // and a pause, Enter or "Read" end the character. A reading is shared out between workers (each
 // the energies of a range of the candidates), and one of them ranks them all and bends the best
-// sample: the same result as glyphon-pad's reading of the same strokes. Teach keeps every drawing
-// in IndexedDB and makes the writer's strokes.uji and samples.pos, offered as downloads.
-'use strict';
+// sample: the same result as glyphon-pad's reading of the same strokes (pad-readers.js). Teach
+// keeps every drawing in IndexedDB and makes the writer's strokes.uji and samples.pos, offered as
+// downloads (pad-teach.js). This file is the page: what it shows, and the input it forwards.
+import {Readers} from './pad-readers.js';
+import {DrawingStore, Teaching, parseSet} from './pad-teach.js';
 
 const AREA_SIDE = 400, INK_WIDTH = 4, IMAGE_SIDE = 120, MATCH_SCALE = 2, MAX_STROKES = 100;
-const CHARACTERS = '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
 const query = new URLSearchParams(location.search);
 const SEED = query.has('seed') ? Number(query.get('seed')) : 1;
 const PAUSE_MS = 1000 * (query.has('pause') ? Number(query.get('pause')) : 1);
@@ -26,42 +27,10 @@ const pad = window.padState = {
 let finished = false;       // the character was read: the next pen down starts a new one
 let shownDrawing = false;   // the ink is a kept drawing (grey), not one being written
 let penDown = false;
+let activePointer = null;   // the pointer writing the stroke: a second finger is left alone
 let pauseTimer = null;
 
-// ---- Workers ---------------------------------------------------------------------------------
-
-const workers = [];
-let nextId = 1;
-const waiting = new Map();
-
-function call(worker, message) {
-  const id = nextId++;
-  return new Promise((resolve, reject) => {
-    waiting.set(id, {resolve, reject});
-    worker.postMessage({...message, id});
-  });
-}
-
-function startWorkers() {
-  const started = [];
-  for (let k = 0; k < WORKERS; ++k) {
-    const worker = new Worker('pad-worker.js');
-    started.push(new Promise((resolve, reject) => {
-      worker.onmessage = event => {
-        const {id, result, error} = event.data;
-        if (id === -1) {
-          error ? reject(new Error(error)) : resolve();
-          return;
-        }
-        const pending = waiting.get(id);
-        waiting.delete(id);
-        error ? pending.reject(new Error(error)) : pending.resolve(result);
-      };
-    }));
-    workers.push(worker);
-  }
-  return Promise.all(started);
-}
+const readers = new Readers(WORKERS);
 
 // ---- Sample sets -----------------------------------------------------------------------------
 
@@ -85,11 +54,11 @@ function currentSet() {
 
 // A sample file for every worker at path; the set joins the choices when every worker takes it.
 async function addSet(name, path, bytes) {
-  const checks = await Promise.all(workers.map(w => call(w, {op: 'file', path, bytes})));
-  if (checks[0].error)
-    return checks[0].error;
+  const check = await readers.addFile(path, bytes);
+  if (check.error)
+    return check.error;
   const existing = sets.findIndex(s => s.path === path);
-  const set = {name, path, blocks: checks[0].blocks};
+  const set = {name, path, blocks: check.blocks};
   if (existing >= 0)
     sets[existing] = set;
   else
@@ -146,7 +115,7 @@ function addPoint(event) {
 }
 
 area.addEventListener('pointerdown', event => {
-  if (event.pointerType === 'mouse' && event.button !== 0)
+  if ((event.pointerType === 'mouse' && event.button !== 0) || penDown)
     return;
   event.preventDefault();
   clearTimeout(pauseTimer);
@@ -160,13 +129,14 @@ area.addEventListener('pointerdown', event => {
     return;
   }
   area.setPointerCapture(event.pointerId);
+  activePointer = event.pointerId;
   pad.strokes.push([padPoint(event)]);
   penDown = true;
   drawInk();
 });
 
 area.addEventListener('pointermove', event => {
-  if (!penDown)
+  if (!penDown || event.pointerId !== activePointer)
     return;
   event.preventDefault();
   // Every motion is a point: the browser may merge a burst of them into one event.
@@ -177,7 +147,7 @@ area.addEventListener('pointermove', event => {
 });
 
 function penUp(event) {
-  if (!penDown)
+  if (!penDown || event.pointerId !== activePointer)
     return;
   addPoint(event);   // where the pen came up ends the stroke
   penDown = false;
@@ -197,45 +167,6 @@ function clearArea() {
 }
 
 // ---- Reading ---------------------------------------------------------------------------------
-
-function flatten(strokes) {
-  const values = [strokes.length];
-  for (const stroke of strokes) {
-    values.push(stroke.length);
-    for (const [h, v] of stroke)
-      values.push(h, v);
-  }
-  return values;
-}
-
-async function readStrokes(strokes, set) {
-  const values = flatten(strokes);
-  const total = set.blocks * 62;
-  const started = performance.now();
-  let energies = null;
-  if (workers.length > 1) {
-    const share = Math.ceil(total / workers.length);
-    const parts = await Promise.all(workers.map((worker, k) => {
-      const first = Math.min(total, k * share), last = Math.min(total, (k + 1) * share);
-      if (first === last)
-        return new Float32Array(0);
-      return call(worker, {op: 'energies', strokes: values, path: set.path, blocks: set.blocks,
-                           seed: SEED, first, last});
-    }));
-    if (parts.every(p => p !== null)) {
-      energies = new Float32Array(total * 9);
-      let at = 0;
-      for (const part of parts) {
-        energies.set(part, at);
-        at += part.length;
-      }
-    }
-  }
-  const result = await call(workers[0], {op: 'read', strokes: values, path: set.path,
-                                         blocks: set.blocks, seed: SEED, energies});
-  result.pageMs = performance.now() - started;
-  return result;
-}
 
 function showImage(result) {
   const view = document.getElementById('image').getContext('2d');
@@ -273,7 +204,7 @@ async function readDrawing() {
   const strokes = pad.strokes.map(s => s.map(p => [...p]));
   const set = currentSet();
   try {
-    const r = await readStrokes(strokes, set);
+    const r = await readers.read(strokes, set, SEED);
     r.strokes = strokes;
     r.set = set.path;
     pad.readings.push(r);
@@ -300,71 +231,18 @@ async function readDrawing() {
 
 // ---- Teaching --------------------------------------------------------------------------------
 
-let database = null;
+const store = new DrawingStore();
+let stored = false;         // the drawings are kept in the browser
 let teaching = false;
-let teachSet = [];
-let teachAt = 0;
-let teachRound = 0;
-const drawings = new Map();   // "C:round" -> {key, ch, round, strokes}
-
-function openDatabase() {
-  return new Promise((resolve, reject) => {
-    const request = indexedDB.open('glyphon-pad', 1);
-    request.onupgradeneeded = () => request.result.createObjectStore('drawings', {keyPath: 'key'});
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
-  });
-}
-
-function storeDrawing(record) {
-  return new Promise((resolve, reject) => {
-    const transaction = database.transaction('drawings', 'readwrite');
-    transaction.objectStore('drawings').put(record);
-    transaction.oncomplete = resolve;
-    transaction.onerror = () => reject(transaction.error);
-  });
-}
-
-function loadDrawings() {
-  return new Promise((resolve, reject) => {
-    const request = database.transaction('drawings').objectStore('drawings').getAll();
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
-  });
-}
-
-// "0-9A-Z", "LO": the characters named, in the order of 0-9, A-Z, a-z.
-function parseSet(text) {
-  const named = new Set();
-  for (let k = 0; k < text.length; ++k) {
-    if (text[k + 1] === '-' && k + 2 < text.length) {
-      for (let c = text.charCodeAt(k); c <= text.charCodeAt(k + 2); ++c)
-        named.add(String.fromCharCode(c));
-      k += 2;
-    } else {
-      named.add(text[k]);
-    }
-  }
-  if ([...named].some(c => !CHARACTERS.includes(c)) || named.size === 0)
-    return null;
-  return [...CHARACTERS].filter(c => named.has(c));
-}
-
-function roundsOf(ch) {
-  let n = 0;
-  while (drawings.has(`${ch}:${n}`))
-    ++n;
-  return n;
-}
+let teach = new Teaching();
 
 function showTeachStep() {
-  const ch = teachSet[teachAt];
-  const kept = drawings.get(`${ch}:${teachRound}`);
+  const {ch, round, kept} = teach.current();
   pad.strokes = kept ? kept.strokes.map(s => s.map(p => [...p])) : [];
   shownDrawing = !!kept;
   finished = !!kept;
   drawInk();
-  say(`Write  ${ch}     (${teachAt + 1} of ${teachSet.length}, round ${teachRound + 1})`);
+  say(`Write  ${ch}     (${teach.at + 1} of ${teach.set.length}, round ${round + 1})`);
 }
 
 function startTeaching() {
@@ -374,9 +252,7 @@ function startTeaching() {
     return;
   }
   teaching = true;
-  teachSet = set;
-  teachAt = 0;
-  teachRound = Math.min(...set.map(roundsOf));
+  teach.start(set);
   document.getElementById('teach-controls').hidden = false;
   showTeachStep();
 }
@@ -388,21 +264,11 @@ function endTeaching() {
   say('');
 }
 
-function drawingNumbers() {
-  const all = [...drawings.values()].sort((a, b) =>
-    CHARACTERS.indexOf(a.ch) - CHARACTERS.indexOf(b.ch) || a.round - b.round);
-  const values = [all.length];
-  for (const d of all)
-    values.push(d.ch.charCodeAt(0), d.round, ...flatten(d.strokes));
-  return values;
-}
-
 // The writer's files from every kept drawing: the downloads and the set "My samples".
 async function makeFiles() {
-  if (drawings.size === 0)
+  if (teach.drawings.size === 0)
     return;
-  const made = await call(workers[0], {op: 'teach', drawings: drawingNumbers(),
-                                       shipped: '/data/numeng-multi.pos'});
+  const made = await readers.teach(teach.numbers(), '/data/numeng-multi.pos');
   if (made.error) {
     say(made.error, true);
     return;
@@ -427,38 +293,27 @@ async function makeFiles() {
 async function keepDrawing() {
   if (!teaching || pad.strokes.length === 0 || penDown)
     return;
-  const ch = teachSet[teachAt];
-  const record = {key: `${ch}:${teachRound}`, ch, round: teachRound,
-                  strokes: pad.strokes.map(s => s.map(p => [...p]))};
-  drawings.set(record.key, record);
-  try {
-    await storeDrawing(record);
-  } catch (error) {
-    say('The drawing could not be kept in the browser: ' + error.message, true);
-    return;
+  const record = teach.keep(pad.strokes);
+  let failure = null;
+  if (stored) {
+    try {
+      await store.put(record);
+    } catch (error) {
+      failure = error.message;
+    }
   }
   pad.kept++;
-  lines.textContent += `kept ${ch} round ${teachRound + 1} strokes ${record.strokes.length}\n`;
-  if (++teachAt === teachSet.length) {
-    teachAt = 0;
-    ++teachRound;
-  }
+  lines.textContent += `kept ${record.ch} round ${record.round + 1} strokes ${record.strokes.length}\n`;
   showTeachStep();
+  if (failure)
+    say('The drawing is kept on this page only, not in the browser: ' + failure, true);
   await makeFiles();
 }
 
 function stepTeach(by) {
   if (!teaching)
     return;
-  teachAt += by;
-  if (teachAt < 0) {
-    teachAt = teachRound > 0 ? teachSet.length - 1 : 0;
-    if (teachRound > 0)
-      --teachRound;
-  } else if (teachAt >= teachSet.length) {
-    teachAt = 0;
-    ++teachRound;
-  }
+  teach.step(by);
   showTeachStep();
 }
 
@@ -475,9 +330,10 @@ document.getElementById('load').addEventListener('change', async event => {
   if (!file)
     return;
   const bytes = await file.arrayBuffer();
-  const error = await addSet(`${file.name}`, '/loaded/' + file.name.replace(/[^\w.-]/g, '_'), bytes);
+  const path = '/loaded/' + file.name.replace(/[^\w.-]/g, '_');
+  const error = await addSet(file.name, path, bytes);
   if (error)
-    say(`${file.name}: ${error.replace(/^\/loaded\/\S+ /, '')}`, true);
+    say(error.replace(path, file.name), true);
   else
     say(`Samples: ${file.name}, ${currentSet().blocks} block${currentSet().blocks === 1 ? '' : 's'}`);
 });
@@ -517,14 +373,14 @@ async function start() {
   drawInk();
   say('Loading…');
   try {
-    database = await openDatabase();
-    for (const record of await loadDrawings())
-      drawings.set(record.key, record);
+    await store.open();
+    teach = new Teaching(await store.all());
+    stored = true;
   } catch (error) {
     say('This browser keeps no drawings (IndexedDB): ' + error.message, true);
   }
   try {
-    await startWorkers();
+    await readers.start();
   } catch (error) {
     say('The pad cannot start: ' + error.message, true);
     return;
