@@ -23,12 +23,15 @@ export class Readers {
     this.count = count;
   }
 
-  // Starts the workers; resolves when every one has its module and the shipped samples.
-  start() {
+  // Starts the workers; resolves when they have their module and the shipped samples. A worker
+  // that cannot start (each instance takes some 80 MB, which a phone may refuse) is left out;
+  // rejects when none starts.
+  async start() {
     const started = [];
     for (let k = 0; k < this.count; ++k) {
       const worker = new Worker('pad-worker.js');
       started.push(new Promise((resolve, reject) => {
+        worker.onerror = event => reject(new Error(event.message || 'a worker did not start'));
         worker.onmessage = event => {
           const {id, result, error} = event.data;
           if (id === -1) {
@@ -42,7 +45,15 @@ export class Readers {
       }));
       this.workers.push(worker);
     }
-    return Promise.all(started);
+    const outcomes = await Promise.allSettled(started);
+    const failed = outcomes.find(o => o.status === 'rejected');
+    this.workers.forEach((worker, k) => {
+      if (outcomes[k].status === 'rejected')
+        worker.terminate();
+    });
+    this.workers = this.workers.filter((_, k) => outcomes[k].status === 'fulfilled');
+    if (this.workers.length === 0)
+      throw failed.reason;
   }
 
   call(worker, message) {

@@ -388,7 +388,8 @@ async function start() {
   await makeFiles();
   samplesChoice.value = '0';
   pad.ready = true;
-  say(`Write one character; ${WORKERS} worker${WORKERS === 1 ? '' : 's'} read it.`);
+  const count = readers.workers.length;
+  say(`Write one character; ${count} worker${count === 1 ? '' : 's'} read it.`);
 }
 
 start();
