@@ -1,17 +1,18 @@
 // The module of the web pages (glyphon.js): the few entry points that the pages' workers call,
-// each a thin layer over the core and the pad's code. Everything that names the core's state is
-// in this file.
+// each a thin layer over the core and the pad's code, on recognisers of the module's own.
 //
 // The demo: glyphon_demo runs run_recognition on the offscreen framebuffer (the window's panels,
 // pixel for pixel those of glyphon-batch --png), and after every recognised image calls
 // Module.onFrame so that the worker can send the framebuffer to the page. The run's lines go to
-// standard output (Module.print), as the window prints them.
+// standard output (Module.print), as the window prints them, and so does the line of a failure.
 //
 // The pad: the strokes of one character come as numbers (below) and are read as glyphon-pad reads
-// them (read_drawing). A reading can be split over several workers: each computes the energies of
-// a range of the candidates (glyphon_pad_energies), every training from the generator state it
-// has in the reading in one piece, and one worker then ranks them all and bends the best sample
-// (glyphon_pad_read with the energies). The result is the same as the reading in one piece.
+// them (app/pad/reading.cpp: the image drawn by render_trajectory, seeded, recognise_image, the
+// best sample trained again by train_result). A reading can be split over several workers: each
+// computes the energies of a range of the candidates (glyphon_pad_energies,
+// match_candidate_range from the generator state that the reading in one piece has there), and
+// one worker then ranks them all and bends the best sample (glyphon_pad_read with the energies,
+// handed to the core through given_energies). The result is the same as the reading in one piece.
 //
 // Strokes: [S, n1, h, v, h, v, ..., n2, h, v, ...] (S strokes of n points, pad pixels).
 // Drawings: [D, then per drawing: character code, round (0, 1, ...), its strokes as above].
@@ -19,17 +20,19 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/pad/pad.h"
-#include "energy/energy.h"
-#include "matching/matching.h"
 #include "pattern/pattern.h"
+#include "pen/render.h"
+#include "pen/sample_writer.h"
 #include "platform/offscreen.h"
 #include "recognition/driver.h"
 #include "recognition/random.h"
@@ -44,11 +47,6 @@ EM_JS(void, notify_frame, (int image), {
 namespace {
 
 std::string answer;   // the text of the last result
-
-void after_image()
-{
-    notify_frame(image_number);
-}
 
 // Reads the strokes at values[*at ..], moving *at past them; false when the numbers run out.
 bool take_strokes(const double* values, int length, int* at, trajectory& strokes)
@@ -94,64 +92,123 @@ void add_points(std::string& out, const std::vector<pen_point>& points)
     out += "]";
 }
 
+// ---- Recognisers -------------------------------------------------------------------------------
+
+// The demo's recogniser, made at the first run (a worker of the pad never makes one).
+recogniser& demo_recogniser()
+{
+    static std::unique_ptr<recogniser> r(new recogniser);
+    return *r;
+}
+
+// The pad's reader, as glyphon-pad's: 120 x 120 images, nothing drawn, no run lines; made at the
+// first reading and kept, for what its stages remember of the samples from one reading to the
+// next.
+recogniser& pad_reader()
+{
+    static std::unique_ptr<recogniser> r = [] {
+        std::unique_ptr<recogniser> made(new recogniser);
+        set_image_size(*made, IMAGE_SIDE, IMAGE_SIDE);
+        made->source_image = static_cast<unsigned char*>(calloc(IMAGE_BYTES, 1));
+        made->main_window = nullptr;
+        made->print_run_lines = false;
+        return made;
+    }();
+    return *r;
+}
+
 // ---- Sample sets -------------------------------------------------------------------------------
+
+// A sample file as the pad has it: its whole blocks (load_sample_set), for teaching, and the
+// same records as the core reads them (what read_drawing matches).
+struct kept_set {
+    record_set records;
+    sample_set core;
+};
 
 // The sample sets read so far, by path: reading one takes about 20 ms in WebAssembly, longer than
 // a share of a reading. glyphon_samples_check reads a file anew (the page calls it for every
-// file it writes); the readings take the set read last.
-std::map<std::string, std::vector<sample_record>> sample_sets;
+// file it writes); the readings and teaching take the set as read then.
+std::map<std::string, kept_set> sample_sets;
 
-const std::vector<sample_record>* sample_records(const std::string& path, std::string* error)
+const kept_set* kept_samples(const std::string& path, std::string* error)
 {
     auto known = sample_sets.find(path);
     if (known != sample_sets.end())
         return &known->second;
-    sample_set set;
-    if (!load_sample_set(path, set, *error))
+    kept_set set;
+    if (!load_sample_set(path, set.records, *error))
         return nullptr;
-    return &(sample_sets[path] = std::move(set.records));
+    const std::string bytes = sample_file_bytes(set.records.records);
+    parse_sample_set(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "the samples",
+                     set.core);
+    return &(sample_sets[path] = std::move(set));
 }
 
-// ---- A reading split over workers -------------------------------------------------------------
-
-// The energies a split reading gathered, handed to the ranking through energies_hook.
-std::vector<float> gathered;
-const std::vector<sample_record>* gathered_records;   // the sample set they belong to
-
-// The generator state before each candidate's training in a reading in one piece: the reading
-// seeds the generator, and every candidate that the point-count filter lets through trains on
-// EPOCHS * input_count draws (one shuffle of the inputs an epoch).
-void set_candidate_generators(const std::vector<sample_record>& records, int32_t blocks)
+// Blocks that a reading of the set may ask for.
+int readable_blocks(const kept_set& set)
 {
-    for (int32_t b = 0; b < blocks; ++b)
-        for (int32_t c = 0; c < MAX_CHAR; ++c) {
-            const size_t k = static_cast<size_t>(b) * MAX_CHAR + c;
-            candidate_generator[b][c] = generator;
-            if (point_filter_passes(static_cast<int32_t>(records[k].size()), input_count))
-                skip_random(static_cast<uint64_t>(EPOCHS) * input_count);
+    return std::min(set.records.blocks(), MAX_BLOCK);
+}
+
+// The strokes' image into the reader's source_image; false when they give no input points.
+bool thin_strokes(recogniser& r, const trajectory& strokes, std::vector<uint8_t>* image)
+{
+    *image = render_trajectory(strokes, STREAM_PEN, STREAM_SIZE);
+    memcpy(r.source_image, image->data(), IMAGE_BYTES);
+    return generate_pattern(r, r.source_image) && r.input_count > 0;
+}
+
+// Normalised input-space coordinates back on the image: (column, row).
+pen_point on_image(const recogniser& r, float row, float column)
+{
+    return {static_cast<double>(column) * r.input_extent_y + r.input_mean_y,
+            static_cast<double>(row) * r.input_extent_x + r.input_mean_x};
+}
+
+// The reading of glyphon-pad (read_drawing) on the pad's reader, from the kept set; with
+// energies not null, the candidates take them (a split reading) instead of being trained.
+reading_result read_strokes(const trajectory& strokes, const kept_set& set, int32_t blocks,
+                            uint32_t seed, const float* energies)
+{
+    const auto start = std::chrono::steady_clock::now();
+    reading_result result;
+    recogniser& r = pad_reader();
+    result.image = render_trajectory(strokes, STREAM_PEN, STREAM_SIZE);
+    memcpy(r.source_image, result.image.data(), IMAGE_BYTES);
+    seed_random(r.generator, seed);
+    if (energies != nullptr)
+        // The generator state before each candidate's training, as a match of them all in order
+        // leaves it, for train_result to bend the best one.
+        r.given_energies = [energies](recogniser& g) {
+            random_state state = g.generator;
+            for (int32_t n = 0; n < g.block_count * g.char_count; ++n) {
+                g.candidate_generator[n / g.char_count][n % g.char_count] = state;
+                skip_random(state, candidate_draws(g, n, n + 1));
+            }
+            return energies;
+        };
+    uint32_t points = 0;
+    const bool recognised = recognise_image(r, set.core, blocks, &points);
+    r.given_energies = nullptr;
+    if (recognised && points > 0) {
+        for (uint32_t i = 0; i < r.input_count; ++i)
+            result.input.push_back(on_image(r, r.input_data[i].x, r.input_data[i].y));
+        for (int place = 0; place < 3; ++place) {
+            result.best[place] = char_table[r.min_char[place]];
+            result.rank_sum[place] = r.min_rank[place];
         }
-}
-
-// energies_hook of a split reading: called once the image is thinned and the generator seeded.
-const float* gathered_energies()
-{
-    const random_state seeded = generator;
-    set_candidate_generators(*gathered_records, block_count);
-    generator = seeded;
-    return gathered.data();
-}
-
-// The input points of the strokes' image, as a reading thins them: input_point_count sets the
-// state up as a reading does (120 x 120 images into the pad's buffer, nothing drawn, no run
-// lines) and counts them; then the image is thinned again, its points kept in input_data.
-uint32_t thin_strokes(const trajectory& strokes)
-{
-    if (input_point_count(strokes) == 0)
-        return 0;
-    const std::vector<uint8_t> image = render_trajectory(strokes, STREAM_PEN, STREAM_SIZE);
-    std::copy(image.begin(), image.end(), source_image);
-    generate_pattern(source_image);
-    return input_count;
+        result.best_block = r.min_block[0];
+        result.read = true;
+        if (train_result(r, 0))
+            for (int32_t j = 0; j < r.sample_count; ++j)
+                result.bent.push_back(on_image(r, r.sample_point[j].tx, r.sample_point[j].ty));
+    }
+    free_input(r);
+    r.samples = nullptr;
+    result.milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return result;
 }
 
 }  // namespace
@@ -165,20 +222,25 @@ EMSCRIPTEN_KEEPALIVE const rgb_color* glyphon_framebuffer()
 }
 
 // "Demo": the drawing area cleared to bg_color, then the run of the window program over the
-// files (seed below 0: from the clock, as the window seeds).
+// files (seed below 0: from the clock, as the window seeds). 0, or -1 after the failure's line.
 EMSCRIPTEN_KEEPALIVE int glyphon_demo(const char* samples, const char* images, double seed)
 {
+    recogniser& r = demo_recogniser();
     platform_window* window = offscreen_window();
     offscreen_clear(window, bg_color);
     offscreen_set_drawn(window, true);
     notify_frame(-1);   // the cleared area, before the run's pause
-    seed_mode = seed < 0 ? SEED_FROM_CLOCK : SEED_ONCE;
-    seed_value = seed < 0 ? 0 : static_cast<uint32_t>(seed);
-    print_run_lines = true;
-    after_rank_hook = after_image;
-    const int status = run_recognition(window, samples, MAX_CHAR, images, IMAGE_SIDE, IMAGE_SIDE,
+    r.seed_mode = seed < 0 ? SEED_FROM_CLOCK : SEED_ONCE;
+    r.seed_value = seed < 0 ? 0 : static_cast<uint32_t>(seed);
+    r.print_run_lines = true;
+    r.after_rank = [](recogniser& run) { notify_frame(run.image_number); };
+    r.error.clear();
+    const int status = run_recognition(r, window, samples, MAX_CHAR, images, IMAGE_SIDE, IMAGE_SIDE,
                                        "out", IMAGE_CELL);
-    after_rank_hook = nullptr;
+    r.after_rank = nullptr;
+    if (status != 0)
+        fputs(r.error.c_str(), stdout);
+    fflush(stdout);
     return status;
 }
 
@@ -187,12 +249,11 @@ EMSCRIPTEN_KEEPALIVE const char* glyphon_samples_check(const char* path)
 {
     sample_sets.erase(path);
     std::string error;
-    const std::vector<sample_record>* records = sample_records(path, &error);
-    if (records == nullptr)
+    const kept_set* set = kept_samples(path, &error);
+    if (set == nullptr)
         answer = "{\"error\":" + quoted(error) + "}";
     else
-        answer = "{\"blocks\":" +
-                 std::to_string(std::min(static_cast<int>(records->size() / MAX_CHAR), MAX_BLOCK)) + "}";
+        answer = "{\"blocks\":" + std::to_string(readable_blocks(*set)) + "}";
     return answer.c_str();
 }
 
@@ -207,49 +268,36 @@ EMSCRIPTEN_KEEPALIVE const float* glyphon_pad_energies(const double* values, int
     trajectory strokes;
     std::string error;
     int at = 0;
-    const std::vector<sample_record>* records = nullptr;
-    if (!take_strokes(values, length, &at, strokes) ||
-        (records = sample_records(path, &error)) == nullptr || blocks < 1 ||
-        blocks > static_cast<int>(records->size() / MAX_CHAR) || first < 0 ||
-        last > blocks * MAX_CHAR || first > last)
+    const kept_set* set = nullptr;
+    if (!take_strokes(values, length, &at, strokes) || (set = kept_samples(path, &error)) == nullptr ||
+        blocks < 1 || blocks > readable_blocks(*set) || first < 0 || last > blocks * MAX_CHAR ||
+        first > last)
         return nullptr;
-    const random_state kept = generator;
-    if (thin_strokes(strokes) == 0)
-        return nullptr;
-    seed_random(static_cast<uint32_t>(seed));
-    set_candidate_generators(*records, blocks);
-    energies.assign(static_cast<size_t>(last - first) * 9, 10000.0f);
-    FILE* stream = open_data_file(path, "rb");
-    long offset = 0;
-    shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * input_count));
-    for (int k = 0; k < last; ++k) {
-        const int32_t count = static_cast<int32_t>((*records)[k].size());
-        const long next = offset + 4 + 8L * count;
-        if (k >= first && point_filter_passes(count, input_count)) {
-            // The steps of a candidate in the run's driver: its record, its statistics, the
-            // normalised sample trained from its generator state, and the nine energies.
-            fseek(stream, offset, SEEK_SET);
-            sample_char = k % MAX_CHAR;
-            sample_block = k / MAX_CHAR;
-            read_sample(stream);
-            compute_sample_statistics(IMAGE_CELL);
-            normalize_sample();
-            generator = candidate_generator[sample_block][sample_char];
-            train_sample();
-            float* e = energies.data() + 9 * static_cast<size_t>(k - first);
-            check_energy_global1(&e[0], &e[1], &e[2]);
-            check_energy_local(&e[3], &e[4], &e[5]);
-            check_energy_topology(&e[6], &e[7], &e[8]);
-        }
-        offset = next;
+    recogniser& r = pad_reader();
+    std::vector<uint8_t> image;
+    // The configuration recognise_image gives the reading: every character of `blocks` blocks.
+    r.prototype_count = blocks;
+    r.char_count = MAX_CHAR;
+    r.samples = &set->core;
+    bool ok = check_samples(set->core, MAX_CHAR, blocks, &r.block_count, r.error) &&
+              thin_strokes(r, strokes, &image);
+    if (ok) {
+        seed_random(r.generator, static_cast<uint32_t>(seed));
+        skip_random(r.generator, candidate_draws(r, 0, first));
+        r.shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * r.input_count));
+        ok = r.shuffle_order != nullptr && match_candidate_range(r, IMAGE_CELL, first, last);
+        free(r.shuffle_order);
+        r.shuffle_order = nullptr;
     }
-    free(shuffle_order);
-    shuffle_order = nullptr;
-    fclose(stream);
-    free(input_data);
-    input_count = 0;
-    generator = kept;
-    return energies.data();
+    if (ok) {
+        energies.resize(static_cast<size_t>(last - first) * 9);
+        for (int n = first; n < last; ++n)
+            std::copy_n(r.block_energy[n / MAX_CHAR][n % MAX_CHAR], 9,
+                        energies.data() + 9 * static_cast<size_t>(n - first));
+    }
+    free_input(r);
+    r.samples = nullptr;
+    return ok ? energies.data() : nullptr;
 }
 
 // The reading of glyphon-pad: the strokes against the first `blocks` blocks of the sample file
@@ -260,20 +308,13 @@ EMSCRIPTEN_KEEPALIVE const char* glyphon_pad_read(const double* values, int leng
                                                   int blocks, double seed, const float* energies)
 {
     trajectory strokes;
+    std::string error;
     int at = 0;
-    if (!take_strokes(values, length, &at, strokes))
+    const kept_set* set = nullptr;
+    if (!take_strokes(values, length, &at, strokes) || (set = kept_samples(path, &error)) == nullptr ||
+        blocks > readable_blocks(*set))
         return "{\"read\":false}";
-    if (energies != nullptr) {
-        std::string error;
-        gathered_records = sample_records(path, &error);
-        if (gathered_records == nullptr ||
-            blocks > static_cast<int>(gathered_records->size() / MAX_CHAR))
-            return "{\"read\":false}";
-        gathered.assign(energies, energies + static_cast<size_t>(blocks) * MAX_CHAR * 9);
-        energies_hook = gathered_energies;
-    }
-    const reading_result r = read_drawing(strokes, path, blocks, static_cast<uint32_t>(seed));
-    energies_hook = nullptr;
+    const reading_result r = read_strokes(strokes, *set, blocks, static_cast<uint32_t>(seed), energies);
     char text[160];
     answer = "{\"read\":";
     answer += r.read ? "true" : "false";
@@ -291,10 +332,6 @@ EMSCRIPTEN_KEEPALIVE const char* glyphon_pad_read(const double* values, int leng
     answer += ",\"bent\":";
     add_points(answer, r.bent);
     answer += "}";
-    // The reading keeps its input points until the next one; a blank image lets them go, so
-    // that a share of a later reading (glyphon_pad_energies) thins its own in their place.
-    memset(source_image, 0, IMAGE_BYTES);
-    recognise_image(path, blocks);
     return answer.c_str();
 }
 
@@ -328,16 +365,14 @@ EMSCRIPTEN_KEEPALIVE const char* glyphon_pad_teach(const double* values, int len
     // A round left out for a character (a drawing not kept) takes its next drawing's place.
     for (auto& mine : drawings.drawing)
         std::erase_if(mine, [](const trajectory& t) { return t.empty(); });
-    sample_set shipped;
     std::string error;
-    const std::vector<sample_record>* records = sample_records(shipped_path, &error);
-    if (records == nullptr) {
+    const kept_set* shipped = kept_samples(shipped_path, &error);
+    if (shipped == nullptr) {
         answer = "{\"error\":" + quoted(error) + "}";
         return answer.c_str();
     }
-    shipped.records = *records;
     const std::string base = folder;
-    const sample_set mine = personal_samples(drawings, shipped);
+    const record_set mine = personal_samples(drawings, shipped->records);
     if (!replace_text_file(base + "/strokes.uji", drawings_text(drawings)) ||
         !replace_sample_file(base + "/samples.pos", mine)) {
         answer = "{\"error\":\"cannot write the files in " + base + "\"}";

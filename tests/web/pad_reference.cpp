@@ -25,8 +25,14 @@ void print_points(const char* name, const std::vector<pen_point>& points)
     printf("]");
 }
 
-int read_lines(const std::string& samples, int blocks, uint32_t seed)
+int read_lines(const std::string& samples_path, int blocks, uint32_t seed)
 {
+    record_set samples;
+    std::string error;
+    if (!load_sample_set(samples_path, samples, error)) {
+        fprintf(stderr, "web-pad-reference: %s\n", error.c_str());
+        return 1;
+    }
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream in(line);
@@ -61,7 +67,7 @@ int read_lines(const std::string& samples, int blocks, uint32_t seed)
 int teach(const std::string& strokes_path, const std::string& shipped_path, const std::string& out)
 {
     teach_drawings drawings;
-    sample_set shipped;
+    record_set shipped;
     std::string error;
     if (!load_drawings(strokes_path, drawings, error) || !load_sample_set(shipped_path, shipped, error)) {
         fprintf(stderr, "web-pad-reference: %s\n", error.c_str());
