@@ -55,6 +55,7 @@ same "demo files --energies" --seed 3 --energies
 same "demo files --labels --confusion" --seed 7 --labels input/numeng.labels --confusion "$work/confusion.csv"
 same "four blocks --prototypes all --energies" --samples data/numeng-multi.pos --prototypes all --seed 5 --energies
 same "--chars 10 --cell 2" --seed 11 --chars 10 --cell 2
+same "--jobs 3 (matched on one thread)" --seed 7 --energies --jobs 3
 same "missing sample file" --samples "$work/none.pos" --seed 1
 same "bad option" --chars 2
 
