@@ -4,18 +4,7 @@
 # (GDI32, KERNEL32, USER32, msvcrt; tests/wine checks the import tables).
 add_link_options(-static -static-libgcc -static-libstdc++)
 
-# Header-only libraries of the Linux system serve both targets; only their own folders are put on
-# the cross-compiler's path, never /usr/include itself.
-find_path(GLYPHON_STB_DIR stb_image_write.h PATHS /usr/include/stb NO_DEFAULT_PATH
-          NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-find_path(GLYPHON_CLI11_PARENT CLI/CLI.hpp PATHS /usr/include NO_DEFAULT_PATH
-          NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-set(GLYPHON_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
-file(MAKE_DIRECTORY ${GLYPHON_HOST_HEADERS})
-file(CREATE_LINK ${GLYPHON_CLI11_PARENT}/CLI ${GLYPHON_HOST_HEADERS}/CLI SYMBOLIC)
-add_library(glyphon_host_headers INTERFACE)
-target_include_directories(glyphon_host_headers SYSTEM INTERFACE ${GLYPHON_STB_DIR}
-                           ${GLYPHON_HOST_HEADERS})
+include(cmake/host-headers.cmake)
 
 # Standard output in binary mode, linked into every program as an object file.
 add_library(glyphon_stdout OBJECT platform/stdout_win32.cpp)

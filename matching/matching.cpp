@@ -34,7 +34,17 @@
 // results are the same to the last bit.
 #include "matching/matching.h"
 
+// The AVX2 and AVX-512 builds are x86's; elsewhere (WebAssembly with simd128, say) the AVX2
+// search is the same generic vector code without the target attribute, and AVX-512 is never
+// available.
+#if defined(__x86_64__) || defined(__i386__)
+#define GLYPHON_X86 1
+#define AVX2_TARGET __attribute__((target("avx2")))
 #include <immintrin.h>
+#else
+#define GLYPHON_X86 0
+#define AVX2_TARGET
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -312,7 +322,7 @@ typedef double lanes_f64 __attribute__((vector_size(8 * LANES)));
 // The same with AVX2, LANES searches side by side: lane l over places l, l + LANES, ... of the
 // list, each keeping its earliest nearest point. (Loading the lanes one by one is faster here
 // than AVX2's gathers.)
-__attribute__((target("avx2")))
+AVX2_TARGET
 static int32_t winner_avx2(recogniser& r, int32_t i)
 {
     matching_memory& m = r.matching;
@@ -352,6 +362,7 @@ static int32_t winner_avx2(recogniser& r, int32_t i)
     return static_cast<int32_t>(lowest[0]);
 }
 
+#if GLYPHON_X86
 // The same with AVX-512 gathers, 8 lanes. (The masked and zeroing forms of the intrinsics, with
 // every lane on, where the plain ones start from an undefined register that GCC 12 warns about.)
 constexpr __mmask8 ALL_LANES = 0xFF;
@@ -395,6 +406,12 @@ static int32_t winner_avx512(recogniser& r, int32_t i)
     lowest = _mm256_min_epi32(lowest, _mm256_shuffle_epi32(lowest, _MM_SHUFFLE(2, 3, 0, 1)));
     return _mm256_cvtsi256_si32(lowest);
 }
+#else
+static int32_t winner_avx512(recogniser& r, int32_t i)
+{
+    return winner_plain(r, i);
+}
+#endif
 
 // The winner of input i by a scan of the whole sample, for inputs of more than MAX_INPUTS
 // points (images larger than 120 x 120), which have no candidate lists.
@@ -470,6 +487,7 @@ static void update_plain(recogniser& r, int32_t i, int32_t winner)
         move_point(r, m.near_point[q], xi, yi, rate);
 }
 
+#if GLYPHON_X86
 // The same with AVX-512, 8 points at a time: gathered, moved as move_point moves them (double
 // operations, rounded to float and back) and scattered; the points of a list are distinct.
 __attribute__((target("avx512f,avx512vl")))
@@ -530,6 +548,18 @@ static void list_candidates_avx512(recogniser& r)
     }
     m.candidate_start[r.input_count] = n;
 }
+#else
+// Never chosen off x86 (vector_path_available), but named by the path templates.
+static void update_avx512(recogniser& r, int32_t i, int32_t winner)
+{
+    update_plain(r, i, winner);
+}
+
+static void list_candidates_avx512(recogniser& r)
+{
+    list_candidates(r);
+}
+#endif
 
 // ---- Vector path ------------------------------------------------------------------------------
 
@@ -543,6 +573,9 @@ constexpr int32_t SHORT_LISTS = 64;
 
 bool vector_path_available(vector_path_t path)
 {
+#if !GLYPHON_X86
+    return path != VECTOR_AVX512;
+#else
     __builtin_cpu_init();
     switch (path) {
     case VECTOR_PLAIN:
@@ -553,6 +586,7 @@ bool vector_path_available(vector_path_t path)
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
     }
     return false;
+#endif
 }
 
 bool use_vector_path(recogniser& r, vector_path_t path)

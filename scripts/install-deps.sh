@@ -14,13 +14,15 @@ packages=(
   xvfb openbox xdotool imagemagick x11-utils    # window tests in a real X server
   valgrind                                      # leak checks
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64  # the Windows programs (cross-compiled)
-  libstb-dev                                    # PNG pictures of the Windows batch program
+  libstb-dev                                    # PNG pictures of the Windows and web batch programs
   help2man                                      # the packages' man pages, from --help
   debootstrap                                   # the Debian package's test in a fresh root
   nsis                                          # the Windows installer (makensis)
   python3-pefile                                # the Windows programs' resources, read back
   pybind11-dev python3-dev                      # the Python module
   python3-pytest python3-numpy                  # the Python module's tests
+  emscripten                                    # the web build (WebAssembly)
+  chromium chromium-driver python3-selenium     # the web pages' tests in headless Chromium
 )
 # Installed without their recommendations, which would bring a whole desktop along.
 lean_packages=(

@@ -11,6 +11,8 @@
 #               debootstrap (tests/install/deb_test.py; the root is cached in
 #               /var/cache/glyphon-tests, so only a machine's first run fetches it)
 #   wine        the Windows build under Wine, when scripts/test-wine.sh is there
+#   web         the web build: glyphon-batch.js under node against the native program, and the
+#               pages in headless Chromium (tests/web/run.sh)
 # Every stage runs, whatever the others gave; each prints one line "STAGE: N passed, M failed",
 # and the closing line adds up those counts. Exit status 1 when anything failed.
 set -uo pipefail
@@ -183,6 +185,18 @@ if [ -f scripts/test-wine.sh ]; then
       stage_lines+=("$wine_line")
     fi
   fi
+fi
+
+echo "== Web build: node and headless Chromium"
+# run.sh prints its own line "web: N passed, M failed".
+web_log=$(mktemp)
+bash tests/web/run.sh | tee "$web_log"
+web_line=$(grep -E '^web: [0-9]+ passed, [0-9]+ failed$' "$web_log" | tail -1)
+rm -f "$web_log"
+if [ -z "$web_line" ]; then
+  report web 0 1
+else
+  stage_lines+=("$web_line")
 fi
 
 echo "== Done"
