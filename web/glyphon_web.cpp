@@ -373,9 +373,9 @@ EMSCRIPTEN_KEEPALIVE const char* glyphon_pad_teach(const double* values, int len
     }
     const std::string base = folder;
     const record_set mine = personal_samples(drawings, shipped->records);
-    if (!replace_text_file(base + "/strokes.uji", drawings_text(drawings)) ||
-        !replace_sample_file(base + "/samples.pos", mine)) {
-        answer = "{\"error\":\"cannot write the files in " + base + "\"}";
+    if (!replace_file(base + "/strokes.uji", drawings_text(drawings), error) ||
+        !replace_sample_file(base + "/samples.pos", mine, error)) {
+        answer = "{\"error\":" + quoted(error) + "}";
         return answer.c_str();
     }
     answer = "{\"blocks\":" + std::to_string(mine.blocks()) + "}";

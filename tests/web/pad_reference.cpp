@@ -73,8 +73,8 @@ int teach(const std::string& strokes_path, const std::string& shipped_path, cons
         fprintf(stderr, "web-pad-reference: %s\n", error.c_str());
         return 1;
     }
-    if (!replace_sample_file(out, personal_samples(drawings, shipped))) {
-        fprintf(stderr, "web-pad-reference: cannot write %s\n", out.c_str());
+    if (!replace_sample_file(out, personal_samples(drawings, shipped), error)) {
+        fprintf(stderr, "web-pad-reference: %s\n", error.c_str());
         return 1;
     }
     const std::string text = drawings_text(drawings);
