@@ -28,7 +28,8 @@ PROBE = os.path.join(BUILD, "glyphon-probe.exe")
 NAME = "glyphon-1.0-win64"
 ZIP = os.path.join(BUILD, NAME + ".zip")
 INSTALLER = os.path.join(BUILD, NAME + ".exe")
-DATA = ("data/numeng.pos", "data/numeng-multi.pos", "input/numeng.1", "input/numeng.labels")
+DATA = ("data/numeng.pos", "data/numeng-multi.pos", "data/numeng-all.pos", "data/numeng-all.params",
+        "input/numeng.1", "input/numeng.labels")
 DOCS = {"docs/" + name for name in os.listdir(os.path.join(SOURCE, "docs"))}
 SHIPPED = {"glyphon.exe", "glyphon-batch.exe", "README.md", "LICENSE.txt", "NOTICE.txt", *DATA, *DOCS}
 IMAGES = os.path.getsize(os.path.join(SOURCE, "input/numeng.1")) // 1800
