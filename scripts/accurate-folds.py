@@ -70,6 +70,10 @@ def median(values):
     return values[half] if len(values) % 2 == 1 else (values[half - 1] + values[half]) / 2
 
 
+def own_tag(args):
+    return "" if args.own_shortlist is None else "-own-n%d" % args.own_shortlist
+
+
 def own_tasks(args, base, tag, blocks, writer, seeds):
     """The runs of one held-out writer's own handwriting, both ways round: the pad's samples of
     the taught drawing of each character (scripts/accuracy.py make_own) after the group's file,
@@ -97,11 +101,13 @@ def own_tasks(args, base, tag, blocks, writer, seeds):
         writer_size = median([h if measure == "height" else max(wd, h) for wd, h in sizes[teach]])
         common = [tool("glyphon-batch"), "--accurate", "--samples", run + ".pos", "--images", own + ".1",
                   "--labels", own + ".labels", "--own-from-block", str(blocks), "--jobs", "1"]
+        if args.own_shortlist is not None:
+            common += ["--shortlist", str(args.own_shortlist)]
+        out = "%s-w%d-t%d-%%s%s-s%%d.out" % (base, writer, teach, tag + own_tag(args))
         for seed in seeds:
-            tasks.append((common + ["--seed", str(seed)], "%s-w%d-t%d-ownacc%s-s%d.out" % (base, writer, teach, tag, seed)))
+            tasks.append((common + ["--seed", str(seed)], out % ("ownacc", seed)))
             tasks.append((common + ["--seed", str(seed), "--extents", "%s-x%d.extents" % (run, 1 - teach),
-                                    "--writer-size", "%g" % writer_size],
-                          "%s-w%d-t%d-ownaccsize%s-s%d.out" % (base, writer, teach, tag, seed)))
+                                    "--writer-size", "%g" % writer_size], out % ("ownaccsize", seed)))
     return tasks
 
 
@@ -118,6 +124,8 @@ def main():
     ap.add_argument("--own", action="store_true",
                     help="also own handwriting the pad's way: one drawing of each character taught, "
                          "its blocks after the group's file, the other drawing read")
+    ap.add_argument("--own-shortlist", type=int, default=None,
+                    help="the own handwriting's runs with this shortlist (0: every block matched)")
     ap.add_argument("--shortlist", type=int, default=None,
                     help="read with this shortlist instead of the parameter file's (for comparison)")
     args = ap.parse_args()
@@ -216,7 +224,8 @@ def main():
                     base = accuracy.fold_paths(work, held)
                     for w in lib.parse_set(held):
                         for teach in (0, 1):
-                            a, b, c3, d = accuracy_line("%s-w%d-t%d-%s%s-s%d.out" % (base, w, teach, kind, tag, seed))
+                            a, b, c3, d = accuracy_line("%s-w%d-t%d-%s%s-s%d.out" % (base, w, teach, kind,
+                                                                                  tag + own_tag(args), seed))
                             n, t1, t3, f1 = n + a, t1 + b, t3 + c3, f1 + d
                 cells.append("%.1f / %.1f / %.1f" % (100.0 * t1 / n, 100.0 * t3 / n, 100.0 * f1 / n))
             print("| %s | %s |" % (name, " | ".join(cells)))
