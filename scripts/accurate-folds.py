@@ -64,6 +64,53 @@ def accuracy_line(path):
     raise SystemExit("no accuracy line in " + path)
 
 
+def median(values):
+    values = sorted(values)
+    half = len(values) // 2
+    return values[half] if len(values) % 2 == 1 else (values[half - 1] + values[half]) / 2
+
+
+def own_tag(args):
+    return "" if args.own_shortlist is None else "-own-n%d" % args.own_shortlist
+
+
+def own_tasks(args, base, tag, blocks, writer, seeds):
+    """The runs of one held-out writer's own handwriting, both ways round: the pad's samples of
+    the taught drawing of each character (scripts/accuracy.py make_own) after the group's file,
+    read with --accurate and the writer's own blocks weighed; with --extents, the read drawings'
+    ink extents against the median of the taught ones (as the pad takes the kept drawings')."""
+    tool = lambda name: os.path.join(args.build, name)  # noqa: E731
+    uji_file = os.path.join(args.uji, "UJIpenchars-w%02d" % writer)
+    tasks = []
+    for teach in (0, 1):
+        own = accuracy.make_own(args, args.work, writer, teach)
+        run = "%s-w%d-t%d%s" % (base, writer, teach, tag)
+        with open(run + ".pos", "wb") as f:
+            f.write(open(base + "-all.pos", "rb").read() + open(own + "-mine.pos", "rb").read())
+        with open(run + ".params", "w") as f:
+            f.write(open(base + "-all%s.params" % tag).read())
+        stream = [tool("glyphon-stream"), "--uji", uji_file, "--chars", "".join(lib.CHARS)]
+        sizes = {}
+        for index in (0, 1):
+            subprocess.run(stream + ["--index", str(index), "-o", run + "-x.1", "--extents",
+                                     "%s-x%d.extents" % (run, index)], check=True, capture_output=True)
+            sizes[index] = [[float(x) for x in l.split()] for l in open("%s-x%d.extents" % (run, index))
+                            if l.strip() != "-"]
+        os.remove(run + "-x.1")
+        measure = [l.split()[1] for l in open(run + ".params") if l.startswith("size-measure")][0]
+        writer_size = median([h if measure == "height" else max(wd, h) for wd, h in sizes[teach]])
+        common = [tool("glyphon-batch"), "--accurate", "--samples", run + ".pos", "--images", own + ".1",
+                  "--labels", own + ".labels", "--own-from-block", str(blocks), "--jobs", "1"]
+        if args.own_shortlist is not None:
+            common += ["--shortlist", str(args.own_shortlist)]
+        out = "%s-w%d-t%d-%%s%s-s%%d.out" % (base, writer, teach, tag + own_tag(args))
+        for seed in seeds:
+            tasks.append((common + ["--seed", str(seed)], out % ("ownacc", seed)))
+            tasks.append((common + ["--seed", str(seed), "--extents", "%s-x%d.extents" % (run, 1 - teach),
+                                    "--writer-size", "%g" % writer_size], out % ("ownaccsize", seed)))
+    return tasks
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
     ap.add_argument("--work", required=True)
@@ -71,11 +118,19 @@ def main():
     ap.add_argument("--build", default="build")
     ap.add_argument("--seeds", default="7,8")
     ap.add_argument("--jobs", type=int, default=6)
+    ap.add_argument("--nested", action="store_true",
+                    help="N chosen with first stages chosen without each training writer, as "
+                         "scripts/accuracy.py measure --nested chooses it")
+    ap.add_argument("--own", action="store_true",
+                    help="also own handwriting the pad's way: one drawing of each character taught, "
+                         "its blocks after the group's file, the other drawing read")
+    ap.add_argument("--own-shortlist", type=int, default=None,
+                    help="the own handwriting's runs with this shortlist (0: every block matched)")
     ap.add_argument("--shortlist", type=int, default=None,
                     help="read with this shortlist instead of the parameter file's (for comparison)")
     args = ap.parse_args()
     extra = [] if args.shortlist is None else ["--shortlist", str(args.shortlist)]
-    tag = "" if args.shortlist is None else "-n%d" % args.shortlist
+    tag = ("" if args.shortlist is None else "-n%d" % args.shortlist) + ("-nested" if args.nested else "")
     work, build = args.work, args.build
     tool = lambda name: os.path.join(build, name)  # noqa: E731
     seeds = [int(s) for s in args.seeds.split(",")]
@@ -94,37 +149,43 @@ def main():
                             "--build", build, "--uji", args.uji, "--assemble", base + "-all.choices",
                             "-o", base + "-all.pos"], check=True, stderr=subprocess.DEVNULL)
 
+    nested = accuracy.nested_choices(args, work) if args.nested else {h: None for h, _ in accuracy.GROUPS}
     print("choosing on the training writers", file=sys.stderr, flush=True)
     with Pool(args.jobs) as pool:
         chosen = pool.starmap(accuracy.choose_worker,
-                              [(work, args.uji, fold_lines[h], h) for h, _ in accuracy.GROUPS])
+                              [(work, args.uji, fold_lines[h], h, nested[h]) for h, _ in accuracy.GROUPS])
     tasks = []
     table = []
     for (held, _), c in zip(accuracy.GROUPS, chosen):
         base = accuracy.fold_paths(work, held)
-        accuracy.write_lines(base + "-all.params", params_text(c))
-        table.append("| %s | %d | %d | %s, %g, %s |" % (held, c["k"], c["n"], c["size"]["measure"],
-                                                       c["size"]["margin"], " ".join(c["size"]["groups"])))
+        accuracy.write_lines(base + "-all%s.params" % tag, params_text(c))
+        with open(base + "-all%s.pos" % tag, "wb") as f:
+            f.write(open(base + "-all.pos", "rb").read())
+        table.append("| %s | %d | %d | %s, %g, %s | %d |" % (held, c["k"], c["n"], c["size"]["measure"],
+                                                            c["size"]["margin"], " ".join(c["size"]["groups"]),
+                                                            c["own"]))
         for w in lib.parse_set(held):
             stream = "%s-w%d" % (base, w)
             subprocess.run([tool("glyphon-stream"), "--uji", *uji, "--writers", str(w), "-o", stream + ".1",
                             "--labels", stream + ".labels", "--extents", stream + ".extents"],
                            check=True, capture_output=True)
             for seed in seeds:
-                common = ["--samples", base + "-all.pos", "--images", stream + ".1", "--labels",
+                common = ["--samples", base + "-all%s.pos" % tag, "--images", stream + ".1", "--labels",
                           stream + ".labels", "--seed", str(seed), "--jobs", "1"]
                 tasks.append(([tool("glyphon-batch"), "--accurate"] + extra + common,
                               "%s-acc%s-s%d.out" % (stream, tag, seed)))
                 tasks.append(([tool("glyphon-batch"), "--accurate", "--extents", stream + ".extents"] + extra + common,
                               "%s-accsize%s-s%d.out" % (stream, tag, seed)))
                 tasks.append(([tool("glyphon-batch"), "--prototypes", "4"] + common, "%s-p4-s%d.out" % (stream, seed)))
+            if args.own:
+                tasks += own_tasks(args, base, tag, len(fold_lines[held]) // 62, w, seeds)
     print("reading: %d runs on %d processes" % (len(tasks), args.jobs), file=sys.stderr, flush=True)
     with Pool(args.jobs) as pool:
         for path in pool.imap_unordered(run_cpu, tasks):
             print("  " + os.path.basename(path), file=sys.stderr, flush=True)
 
-    print("| held out | k | N | size rule: measure, margin, groups |")
-    print("|---|---|---|---|")
+    print("| held out | k | N | size rule: measure, margin, groups | W |")
+    print("|---|---|---|---|---|")
     print("\n".join(table))
     print()
     print("| reading | " + " | ".join("seed %d top-1 / top-3 / folded" % s for s in seeds) +
@@ -149,6 +210,25 @@ def main():
                     images += a
             cells.append("%.1f / %.1f / %.1f" % (100.0 * t1 / n, 100.0 * t3 / n, 100.0 * f1 / n))
         print("| %s | %s | %.0f | %.2f |" % (name, " | ".join(cells), 1000.0 * cpu / images, cpu / p4))
+    if args.own:
+        print()
+        print("| own handwriting, the other drawing read | " +
+              " | ".join("seed %d top-1 / top-3 / folded" % s for s in seeds) + " |")
+        print("|---|" + "---|" * len(seeds))
+        for kind, name in (("ownacc", "own round after the group's file, --accurate, own votes x W"),
+                           ("ownaccsize", "the same --extents (writer's median of the taught drawings)")):
+            cells = []
+            for seed in seeds:
+                n = t1 = t3 = f1 = 0
+                for held, _ in accuracy.GROUPS:
+                    base = accuracy.fold_paths(work, held)
+                    for w in lib.parse_set(held):
+                        for teach in (0, 1):
+                            a, b, c3, d = accuracy_line("%s-w%d-t%d-%s%s-s%d.out" % (base, w, teach, kind,
+                                                                                  tag + own_tag(args), seed))
+                            n, t1, t3, f1 = n + a, t1 + b, t3 + c3, f1 + d
+                cells.append("%.1f / %.1f / %.1f" % (100.0 * t1 / n, 100.0 * t3 / n, 100.0 * f1 / n))
+            print("| %s | %s |" % (name, " | ".join(cells)))
 
 
 if __name__ == "__main__":

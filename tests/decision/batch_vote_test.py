@@ -8,6 +8,9 @@ drawings (data/numeng-all.pos and its .params) and 8 images of the demo stream:
   - --vote 1 --shortlist 62 (two stages, every character kept) is the --prototypes all run, line
     for line;
   - with --extents the first answers change only as the parameter file's case rule says;
+  - --own-from-block B --own-weight W: the blocks from B on (the writer's own, after the shipped
+    file's) vote with weight W, as the vote of the shortlisted candidates' energies says; the
+    weight defaults to the parameter file's own-weight;
   - glyphon-stream --extents writes every image's ink extent before scaling: a UJI drawing's
     bounding box in tablet units, an image file's ink box in pixels;
   - a bad parameter file is refused with its line, a missing one and an extents file of another
@@ -149,6 +152,45 @@ def main():
               all(tops[s][1] == lib.size_rule(short[s][1], math.log(heights[s] / m), params)
                   for s in range(COUNT)),
               'without --writer-size the writer\'s median is the extents\' median')
+
+        # The writer's own drawings after the shipped file's: one block, data/numeng.pos.
+        own = os.path.join(folder, 'own.pos')
+        with open(own, 'wb') as f:
+            f.write(open(SAMPLES, 'rb').read() + open(os.path.join(SOURCE, 'data/numeng.pos'), 'rb').read())
+        shutil.copyfile(PARAMS, os.path.join(folder, 'own.params'))
+        shipped_blocks = 1 + max(b for lines, _ in every.values() for _, b in lines)   # of the full run
+        k = int(next(l.split()[1] for l in open(PARAMS) if l.startswith('vote ')))
+        own_default = int(next(l.split()[1] for l in open(PARAMS) if l.startswith('own-weight ')))
+        own_base = ['--samples', own, '--images', stream, '--seed', '7', '--energies', '--accurate',
+                    '--jobs', '2', '--own-from-block', str(shipped_blocks)]
+        answers = {}
+        for weight in ('1', '1000', None):
+            out = run(own_base + (['--own-weight', weight] if weight else []))
+            got = images_of(out.stdout)
+            weighed = out.returncode == 0 and len(got) == COUNT
+            for s in range(COUNT):
+                if not weighed:
+                    break
+                lines, top = got[s]
+                cols = [lib.array('d') for _ in range(9)]
+                chars, blocks = [], []
+                for (c, b), line in sorted(lines.items(), key=lambda kv: (kv[0][1], kv[0][0])):
+                    for e, v in enumerate(line.split()[3:]):
+                        cols[e].append(float(v))
+                    chars.append(lib.CHARS[c])
+                    blocks.append(b)
+                first = [i for i in range(len(chars)) if blocks[i] < 4]
+                best = lib.first_distinct([chars[i] for i in lib.rank(cols, first)], shortlist)
+                ranked = lib.rank(cols, [i for i in range(len(chars)) if chars[i] in best])
+                w = int(weight) if weight else own_default
+                want = lib.vote([chars[i] for i in ranked], k,
+                                [w if blocks[i] >= shipped_blocks else 1 for i in ranked])
+                weighed = top == want and any(b >= shipped_blocks for b in blocks)
+            answers[weight] = [got[s][1] for s in range(COUNT)] if weighed else None
+            check(weighed, '--own-from-block %d --own-weight %s: the own block votes as weighed'
+                  % (shipped_blocks, weight or '(the parameter file\'s %d)' % own_default))
+        check(answers['1'] is not None and answers['1000'] is not None and answers['1'] != answers['1000'],
+              'a heavier own block changes answers')
 
         # glyphon-stream's extents: the UJI drawings' boxes as the accuracy scripts read them,
         # then the picture's ink box (counted from its PBM text).

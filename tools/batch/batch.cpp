@@ -56,6 +56,8 @@ struct batch_options {
     std::string extents;           // each image's ink extent before scaling
     double writer_size = 0;        // the writer's median ink size; 0: from the extents file
     bool accurate = false;
+    int own_from_block = 0;        // the writer's own drawings: blocks from this one on (0: none)
+    std::string own_weight;        // their vote weight, "auto" or empty (the parameter file's)
 };
 
 batch_options options;
@@ -415,6 +417,10 @@ int main(int argc, char** argv)
         "--accurate: the most accurate measured combination, in one word: the samples\n"
         "  data/numeng-all.pos (unless --samples), every block, --shortlist auto, --vote auto,\n"
         "  and with --extents the case rule.\n"
+        "--own-from-block B: the blocks from block B on (B counted from 0) are the writer's\n"
+        "  own drawings, as glyphon-pad puts them after the shipped ones; with a vote, each\n"
+        "  of their votes weighs --own-weight W (auto, the default: the parameter file's\n"
+        "  own-weight line).\n"
         "Exit status: 0; 255 after a fatal error (one line on standard output, or on standard\n"
         "error when standard output cannot be written); 2 for a bad option.");
     auto* samples_option =
@@ -457,6 +463,12 @@ int main(int argc, char** argv)
     app.add_flag("--accurate", options.accurate,
                  "the most accurate measured reading: data/numeng-all.pos, every block, the "
                  "parameter file's shortlist and vote, the case rule with --extents");
+    auto* own_from = app.add_option("--own-from-block", options.own_from_block,
+                                    "blocks from B on (from 0) are the writer's own drawings")
+                         ->check(CLI::Range(1, MAX_BLOCK - 1));
+    app.add_option("--own-weight", options.own_weight,
+                   "vote weight of the writer's own drawings (default auto: the parameter file's)")
+        ->check(count_or_auto(1, 1000, false))->needs(own_from);
     auto* prototypes = app.add_option("--prototypes", options.prototypes,
                    "blocks of 62 samples of the sample file matched per image (1 to 64, or all)")
         ->check([](const std::string& v) {
@@ -503,7 +515,10 @@ int main(int argc, char** argv)
             options.shortlist = "auto";
     }
     const bool deciding = !options.vote.empty() || !options.shortlist.empty();
-    if (options.vote == "auto" || options.shortlist == "auto" || !options.extents.empty()) {
+    if (options.own_from_block > 0 && options.own_weight.empty())
+        options.own_weight = "auto";
+    if (options.vote == "auto" || options.shortlist == "auto" || !options.extents.empty() ||
+        options.own_weight == "auto") {
         decision_params_result read = read_decision_params(params_path(options.samples));
         if (const decision_params_error* bad = std::get_if<decision_params_error>(&read)) {
             error = "glyphon-batch: " + bad->message + "\n";
@@ -614,6 +629,10 @@ int main(int argc, char** argv)
         r.shortlist = options.shortlist == "auto" ? params.shortlist : std::stoi(options.shortlist);
     if (!options.extents.empty())
         r.case_rule = &params.case_rule;
+    if (options.own_from_block > 0) {
+        r.own_from_block = options.own_from_block;
+        r.own_weight = options.own_weight == "auto" ? params.own_weight : std::stoi(options.own_weight);
+    }
     r.print_run_lines = options.plain;
     r.after_match = report_energies;
     r.after_rank = report_result;
