@@ -43,21 +43,10 @@ pen_point on_image(const recogniser& r, float row, float column)
             static_cast<double>(row) * r.input_extent_x + r.input_mean_x};
 }
 
-// The set as the core reads it, from the records' bytes.
+// The set as the core reads it, from the records' bytes (pen/sample_writer.h).
 sample_set core_samples(const record_set& set)
 {
-    std::string bytes;
-    auto put = [&bytes](int32_t value) {
-        for (int k = 0; k < 4; ++k)
-            bytes.push_back(static_cast<char>(static_cast<uint32_t>(value) >> (8 * k)));
-    };
-    for (const sample_record& record : set.records) {
-        put(static_cast<int32_t>(record.size()));
-        for (const grid_point& p : record) {
-            put(p.x);
-            put(p.y);
-        }
-    }
+    const std::string bytes = sample_file_bytes(set.records);
     sample_set core;
     parse_sample_set(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "the samples", core);
     return core;
