@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/window.h"
+#include "display/display.h"
 #include "platform/data_path.h"
 #include "platform/draw.h"
 #include "platform/window_draw.h"

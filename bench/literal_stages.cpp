@@ -26,12 +26,3 @@ bool check_energy_topology(recogniser& r, float* all_mean, float* third_mean, fl
     return reference::check_energy_topology(r, all_mean, third_mean, tenth_mean);
 }
 int direction_of(float dr, float dc) { return reference::direction_of(dr, dc); }
-
-// The plain scans have one build only: every recogniser takes it, and GLYPHON_VECTOR names
-// nothing here.
-void take_default_vector_path(recogniser& r)
-{
-    r.vector_path = VECTOR_PLAIN;
-    r.vector_path_asked = false;
-}
-const char* vector_path_problem() { return nullptr; }

@@ -8,7 +8,7 @@
 #include "decision/vote.h"
 #include "recognition/characters.h"
 
-#include "display/display.h"
+#include "recognition/observer.h"
 #include "recognition/state.h"
 
 // Stable insertion sort of place_column with place_order alongside: row i goes before the first
@@ -77,13 +77,14 @@ int32_t rank_candidate_list(recogniser& r, const int32_t* ids, int32_t count)
     return next;
 }
 
-// Prints "matched : " when print_run_lines is set and draws the labels of places 0, 1 and 2.
+// Prints "matched : " when print_run_lines is set and tells the observer places 0, 1 and 2.
 static void announce_result(recogniser& r)
 {
     if (r.print_run_lines)
         fputs("matched : ", stdout);
-    for (int32_t place = 0; place < 3; ++place)
-        draw_result(r, place, char_table[r.min_char[place]]);
+    if (r.observer != nullptr)
+        for (int32_t place = 0; place < 3; ++place)
+            r.observer->result_placed(r, place, char_table[r.min_char[place]]);
 }
 
 void rank_prototypes(recogniser& r)

@@ -23,14 +23,14 @@
 // by best sum ascending in min_char, with those sums in min_rank and their blocks in min_block
 // (ties: the lower candidate number, so the earlier block, then the lower character). Equal
 // energies place the lower candidate number first. Prints "matched : " when print_run_lines
-// is set and draws the labels of places 0, 1 and 2, as rank_candidates does.
+// is set and tells the observer places 0, 1 and 2, as rank_candidates does.
 void rank_prototypes(recogniser& r);
 
 // The ranking of the candidates ids[0 .. count - 1] (candidate numbers, ascending) alone, as
 // rank_prototypes ranks all of them: each energy's places among just these, weighted sums into
 // candidate_rank, the list by sum in by_rank[0 .. count - 1] (ties: the earlier in the list),
 // and per character that has a candidate in the list its best sum in total_rank and its place
-// in min_char, min_rank, min_block. Returns the number of characters placed. Prints and draws
+// in min_char, min_rank, min_block. Returns the number of characters placed. Prints and tells
 // nothing. With every candidate in order it is rank_prototypes' ranking.
 int32_t rank_candidate_list(recogniser& r, const int32_t* ids, int32_t count);
 
@@ -54,5 +54,5 @@ inline bool decision_configured(const recogniser& r)
 // characters; with a case rule and a relative size the case rule may replace the first. The
 // three come first in min_char (with their best candidates' sums and blocks), the other
 // characters follow in the ranking's order, then those the shortlist left out in the first
-// stage's order. Prints and draws as rank_prototypes does.
+// stage's order. Prints and tells as rank_prototypes does.
 void decide_candidates(recogniser& r);

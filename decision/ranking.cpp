@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "display/display.h"
+#include "recognition/observer.h"
 #include "recognition/state.h"
 
 static void sort_column(recogniser& r, int e)
@@ -61,6 +61,7 @@ void rank_candidates(recogniser& r)
 
     if (r.print_run_lines)
         fputs("matched : ", stdout);
-    for (int32_t place = 0; place < 3; ++place)
-        draw_result(r, place, char_table[r.min_char[place]]);
+    if (r.observer != nullptr)
+        for (int32_t place = 0; place < 3; ++place)
+            r.observer->result_placed(r, place, char_table[r.min_char[place]]);
 }

@@ -19,6 +19,18 @@
 #include "platform/draw.h"
 #include "recognition/state.h"
 
+const char* const panel_title[4] = {
+    "Input Handprint Characters ...",
+    "Input Character",
+    "Supported Character",
+    "Supported Characters",
+};
+const rgb_color bg_color = {0, 103, 153};
+const rgb_color text_color = {255, 255, 200};
+const rgb_color input_color = {255, 255, 128};
+const rgb_color sample_color = {128, 255, 255};
+const screen_rect client_rect = {0, 0, 800, 600};
+
 namespace {
 
 constexpr int STRIP_COLUMNS = 17;       // columns of the input strip and of the result labels
@@ -200,4 +212,30 @@ void draw_result(recogniser& r, int32_t place, char label)
     platform_set_bk_color(r.paint_dc, bg_color);
     platform_text(r.paint_dc, h, v, pp, 1);
     release(r);
+}
+
+namespace {
+
+// What the stages tell, drawn as the routines above draw it.
+struct panels final : run_observer {
+    void run_started(recogniser& r) override { draw_headings(r); }
+    void input_thinned(recogniser& r, const unsigned char* image) override
+    {
+        draw_input_thumbnail(r, image);
+        draw_input_large(r, image);
+    }
+    void sample_read(recogniser& r) override
+    {
+        draw_sample_thumbnail(r);
+        draw_sample_large(r);
+    }
+    void result_placed(recogniser& r, int32_t place, char label) override { draw_result(r, place, label); }
+};
+
+}  // namespace
+
+run_observer& window_panels()
+{
+    static panels drawn;
+    return drawn;
 }

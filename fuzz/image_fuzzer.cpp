@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "display/display.h"
 #include "pattern/pattern.h"
 #include "platform/offscreen.h"
 #include "recognition/driver.h"
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     recogniser& r = *held;
     set_image_size(r, 1 + data[0] % IMAGE_SIDE, 1 + data[1] % IMAGE_SIDE);
     r.main_window = offscreen_window();
+    r.observer = &window_panels();   // generate_pattern draws the input as a run does
     image_stream stream;
     stream.bytes = data + 2;
     stream.size = size - 2;

@@ -54,7 +54,7 @@
 #include "recognition/random.h"
 #include "recognition/state.h"
 
-// The work arrays (matching/memory.h, r.matching, m below):
+// The work arrays (recognition/matching_memory.h, r.matching, m below):
 //
 // - trained_x, trained_y: tx and ty of the sample points while training (float values); one
 //   entry more, NO_POINT, an infinitely far position that pads the candidate lists and never wins.
@@ -561,90 +561,14 @@ static void list_candidates_avx512(recogniser& r)
 }
 #endif
 
-// ---- Vector path ------------------------------------------------------------------------------
+// ---- Vector path (the process's choice: recognition/vector_path.cpp) --------------------------
 
-const char* const vector_path_name[VECTOR_PATHS] = {"plain", "avx2", "avx512"};
 // By default a training whose winner searches have short lists, fewer than SHORT_LISTS
 // candidates an input on average, takes the AVX2 code even where AVX-512 runs: the 8-lane
 // gathers and the lanes' merge cost more than they save on a few dozen candidates (300 UJI
 // images with the shipped samples, about 27 candidates a search: 6 % faster on AVX2), while on
 // long lists AVX-512 is 1.4 x AVX2.
 constexpr int32_t SHORT_LISTS = 64;
-
-bool vector_path_available(vector_path_t path)
-{
-#if !GLYPHON_X86
-    return path != VECTOR_AVX512;
-#else
-    __builtin_cpu_init();
-    switch (path) {
-    case VECTOR_PLAIN:
-        return true;
-    case VECTOR_AVX2:
-        return __builtin_cpu_supports("avx2");
-    case VECTOR_AVX512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    }
-    return false;
-#endif
-}
-
-bool use_vector_path(recogniser& r, vector_path_t path)
-{
-    if (!vector_path_available(path))
-        return false;
-    r.vector_path = path;
-    r.vector_path_asked = true;
-    return true;
-}
-
-// The process's choice, made once from the processor and GLYPHON_VECTOR and never changed.
-struct path_choice {
-    vector_path_t path;
-    bool asked;
-    std::string problem;   // the one line about an unusable GLYPHON_VECTOR, or empty
-};
-
-static path_choice choose_path()
-{
-    path_choice choice;
-    choice.path = vector_path_available(VECTOR_AVX512) ? VECTOR_AVX512
-                : vector_path_available(VECTOR_AVX2)   ? VECTOR_AVX2
-                                                       : VECTOR_PLAIN;
-    choice.asked = false;
-    const char* asked = getenv("GLYPHON_VECTOR");
-    if (asked == nullptr || *asked == '\0')
-        return choice;
-    int32_t path = 0;
-    while (path < VECTOR_PATHS && strcmp(asked, vector_path_name[path]) != 0)
-        ++path;
-    if (path == VECTOR_PATHS)
-        choice.problem = std::string("GLYPHON_VECTOR=") + asked + ": not one of plain, avx2, avx512\n";
-    else if (!vector_path_available(static_cast<vector_path_t>(path)))
-        choice.problem = std::string("GLYPHON_VECTOR=") + asked + ": this processor cannot run it\n";
-    else {
-        choice.path = static_cast<vector_path_t>(path);
-        choice.asked = true;
-    }
-    return choice;
-}
-
-static const path_choice& process_path()
-{
-    static const path_choice choice = choose_path();
-    return choice;
-}
-
-void take_default_vector_path(recogniser& r)
-{
-    r.vector_path = process_path().path;
-    r.vector_path_asked = process_path().asked;
-}
-
-const char* vector_path_problem()
-{
-    return process_path().problem.empty() ? nullptr : process_path().problem.c_str();
-}
 
 // The winner search and the update of path P: the one place that picks a build.
 template <vector_path_t P>

@@ -35,20 +35,5 @@ void update_around(recogniser& r, int32_t i, int32_t winner);
 void end_training(recogniser& r);
 
 // ---- Vector instructions ---------------------------------------------------------------------
-// The winner search and the update exist three times, with the same results to the last bit:
-// portable code, AVX2 and AVX-512. A new recogniser takes the widest this processor runs, or the
-// one that the environment variable GLYPHON_VECTOR names ("plain", "avx2", "avx512"), chosen
-// once for the process. Unless a path was named (GLYPHON_VECTOR or use_vector_path), a training
-// with short winner search lists runs the AVX2 code where AVX-512 is the path (faster there).
-constexpr int VECTOR_PATHS = 3;
-extern const char* const vector_path_name[VECTOR_PATHS];
-
-// Whether this processor (and its operating system) can run the path.
-bool vector_path_available(vector_path_t path);
-// r trains with `path` from now on; false, and nothing changes, when it is not available.
-bool use_vector_path(recogniser& r, vector_path_t path);
-// The process's choice into r (the recogniser's constructor does this).
-void take_default_vector_path(recogniser& r);
-// The one line about a GLYPHON_VECTOR that names no path or one this processor cannot run
-// (then recognisers take the widest path), or null.
-const char* vector_path_problem();
+// The winner search and the update exist three times (portable code, AVX2, AVX-512); which one
+// a recogniser trains with, and what this processor runs: recognition/vector_path.h.

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "display/display.h"
 #include "recognition/image_stream.h"
+#include "recognition/observer.h"
 #include "recognition/state.h"
 
 // Half side of the exclusion window around an accepted point.
@@ -44,15 +44,9 @@ bool generate_pattern(recogniser& r, const unsigned char* image)
 {
     if (!thin_pattern(r, image))
         return false;
-    if (r.input_count != 0)
-        draw_pattern(r, image);
+    if (r.input_count != 0 && r.observer != nullptr)
+        r.observer->input_thinned(r, image);
     return true;
-}
-
-void draw_pattern(recogniser& r, const unsigned char* image)
-{
-    draw_input_thumbnail(r, image);
-    draw_input_large(r, image);
 }
 
 bool thin_pattern(recogniser& r, const unsigned char* image)

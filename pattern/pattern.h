@@ -7,14 +7,13 @@
 // full image (input_count = 0, nothing allocated or drawn), and otherwise thins the foreground
 // greedily in row-major order: a pixel becomes an input point unless a point accepted before it
 // lies within 5 rows and 5 columns. Writes input_count, a new input_data (the one before is
-// released) and the input statistics; then draws the image's thumbnail and full-size view.
+// released) and the input statistics; then tells the observer (input_thinned) when there are
+// input points.
 // False (r.error set) when the points cannot be allocated.
 bool generate_pattern(recogniser& r, const unsigned char* image);
 
-// The two halves of generate_pattern: thin_pattern writes the input state and draws nothing;
-// draw_pattern draws the thumbnail and full-size view of an image with input points.
+// generate_pattern without the observer: writes the input state and tells nobody.
 bool thin_pattern(recogniser& r, const unsigned char* image);
-void draw_pattern(recogniser& r, const unsigned char* image);
 
 // Releases input_data (input_count 0 afterwards).
 void free_input(recogniser& r);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "recognition/state.h"
+#include "recognition/limits.h"
 
 sample_record resample_trajectory(const trajectory& strokes, int count, double size,
                                   std::vector<int>* stroke_sizes)

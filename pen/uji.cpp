@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "recognition/characters.h"
-#include "recognition/state.h"
+#include "recognition/limits.h"
 
 namespace {
 

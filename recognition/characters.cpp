@@ -1,9 +1,9 @@
-// Character lookup and the folded classes, over char_table (recognition/state.cpp).
+// The labels of the characters, their lookup and the folded classes.
 #include "recognition/characters.h"
 
 #include <cstring>
 
-#include "recognition/state.h"
+const char char_table[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 int char_index(char label)
 {

@@ -2,6 +2,9 @@
 // glyphon-batch and glyphon-select calls "folded".
 #pragma once
 
+// "0-9A-Za-z": the label of record c of a block of a sample file, and of row c of the tables.
+extern const char char_table[];
+
 // Index of label in char_table (0 .. 61: 0-9, A-Z, a-z), or -1 for any other byte, '\0' too.
 int char_index(char label);
 

@@ -20,6 +20,7 @@
 #include "matching/matching.h"
 #include "pattern/pattern.h"
 #include "platform/draw.h"
+#include "recognition/observer.h"
 
 FILE* open_data_file(const char* path, const char* mode, std::string& error)
 {
@@ -87,12 +88,12 @@ static void set_energies(recogniser& r, int32_t block, int32_t c, const float* v
 
 // The nine energies of character c for the current image, or 10000.0 nine times when the
 // point-count filter does not let it through. With given not null, the nine energies are
-// given[0 .. 8] instead (the record still read and drawn).
+// given[0 .. 8] instead (the record still read and shown).
 static bool match_character(recogniser& r, int32_t block, int32_t c, int32_t cell, const float* given)
 {
     read_sample(r, *r.samples, block, c);
-    draw_sample_thumbnail(r);
-    draw_sample_large(r);
+    if (r.observer != nullptr)
+        r.observer->sample_read(r);
     compute_sample_statistics(r, cell);
     if (given != nullptr) {
         set_energies(r, block, c, given);
@@ -107,8 +108,8 @@ static bool match_character(recogniser& r, int32_t block, int32_t c, int32_t cel
 
 bool match_candidates(recogniser& r, int32_t cell, const float* energies)
 {
-    if (energies != nullptr && r.main_window == nullptr) {
-        // Nothing to draw and nothing to measure: the records need not be read.
+    if (energies != nullptr && r.observer == nullptr) {
+        // Nothing to tell and nothing to measure: the records need not be read.
         for (int32_t b = 0; b < r.block_count; ++b)
             for (int32_t c = 0; c < r.char_count; ++c)
                 set_energies(r, b, c, energies + 9 * (b * r.char_count + c));
@@ -193,7 +194,7 @@ static void shortlisted_characters(const recogniser& r, bool listed[MAX_CHAR])
 static bool match_number(recogniser& r, int32_t n, int32_t cell, const float* given)
 {
     const int32_t b = n / r.char_count, c = n % r.char_count;
-    if (given != nullptr && r.main_window == nullptr) {
+    if (given != nullptr && r.observer == nullptr) {
         set_energies(r, b, c, given + 9 * n);
         return true;
     }
@@ -279,6 +280,13 @@ static bool match_image(recogniser& r, int32_t cell)
     return true;
 }
 
+// A run on a window without an observer of its own is watched by the panels.
+static void watch(recogniser& r)
+{
+    if (r.observer == nullptr && r.main_window != nullptr)
+        r.observer = &window_panels();
+}
+
 void set_image_size(recogniser& r, int32_t width, int32_t height)
 {
     r.image_width = width;
@@ -312,13 +320,15 @@ bool run_images(recogniser& r, platform_window* window, const sample_set& sample
     else
         seed_random(r.generator, r.seed_value);
     r.main_window = window;
+    watch(r);
     set_image_size(r, width, height);
     free(r.source_image);
     r.source_image = static_cast<unsigned char*>(calloc(static_cast<size_t>(r.bytes_per_row) * r.image_height, 1));
     if (r.source_image == nullptr)
         return fail(r, "memory allocation error in main : source_image\n");
     platform_pause(500);
-    draw_headings(r);
+    if (r.observer != nullptr)
+        r.observer->run_started(r);
 
     bool ok = true;
     r.stream_index = -1;
@@ -520,12 +530,13 @@ bool recognise_image(recogniser& r, const sample_set& set, int32_t blocks, uint3
 {
     *points = 0;
     r.prototype_count = blocks;
+    watch(r);
     if (!configure(r, set, MAX_CHAR, IMAGE_CELL) || !generate_pattern(r, r.source_image))
         return false;
     if (r.input_count == 0)
         return true;
     *points = r.input_count;
-    if (threads <= 1 || r.main_window != nullptr)
+    if (threads <= 1 || r.observer != nullptr)   // an observer sees the candidates in order
         return match_image(r, IMAGE_CELL);
     if (!match_spread(r, IMAGE_CELL, threads))
         return false;

@@ -39,7 +39,7 @@ bool point_filter_passes(int32_t count, uint32_t inputs);
 // last block's rows) for the current input: for every candidate, reads its record, draws it,
 // and trains and measures it when the filter lets it through (10000.0 nine times otherwise).
 // With energies not null, candidate (b, c) takes energies[9 * (b * char_count + c) ..] instead,
-// the records still read and drawn (without a main_window, not even read). Needs r.samples,
+// the records still read and shown (without an observer, not even read). Needs r.samples,
 // char_count, block_count and a shuffle_order of input_count entries.
 bool match_candidates(recogniser& r, int32_t cell, const float* energies);
 

@@ -6,20 +6,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "matching/matching.h"
+#include "recognition/vector_path.h"
 
-const char* const panel_title[4] = {
-    "Input Handprint Characters ...",
-    "Input Character",
-    "Supported Character",
-    "Supported Characters",
-};
-const char char_table[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-const rgb_color bg_color = {0, 103, 153};
-const rgb_color text_color = {255, 255, 200};
-const rgb_color input_color = {255, 255, 128};
-const rgb_color sample_color = {128, 255, 255};
-const screen_rect client_rect = {0, 0, 800, 600};
 const int direction[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
 const int energy_weight[9] = {3, 3, 3, 1, 1, 1, 1, 1, 1};
 

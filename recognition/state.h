@@ -4,9 +4,14 @@
 // The flow of one image: recognition/driver.cpp reads the image (recognition/image_stream.cpp),
 // pattern/ thins it into input points, and for every character recognition/sample_file.cpp loads
 // its sample, matching/ bends it onto the input points, energy/ measures the bending, and
-// decision/ ranks the characters. display/ draws each step as it happens. Every stage is a free
-// function that takes the recogniser it works on and reads and writes the members below; two
-// recognisers share nothing, so a program may hold several (one per thread, say).
+// decision/ ranks the characters. The stages tell the recogniser's observer what they did
+// (recognition/observer.h); in a run on a window that is display/, which draws each step as it
+// happens. Every stage is a free function that takes the recogniser it works on and reads and
+// writes the members below; two recognisers share nothing, so a program may hold several (one
+// per thread, say).
+//
+// This header is the ground of the core: it includes only the ground (limits, random,
+// characters, the stages' memories, the vector path), never a stage, the display or the run.
 //
 // Grids: samples live on a 300 x 300 grid (x = row, y = column); images are image_height rows of
 // image_width columns (120 x 120 in the demo); "normalised" means centred on the point set's
@@ -24,14 +29,20 @@
 #include <string>
 #include <vector>
 
-#include "energy/memory.h"
-#include "matching/memory.h"
-#include "platform/draw.h"
+#include "recognition/characters.h"
+#include "recognition/energy_memory.h"
 #include "recognition/limits.h"
+#include "recognition/matching_memory.h"
 #include "recognition/random.h"
+#include "recognition/vector_path.h"
 
 struct sample_set;
 struct case_rule_params;
+struct run_observer;
+// The window a run draws on and a drawing context, as the platform layer defines them
+// (platform/draw.h).
+struct platform_window;
+struct platform_dc;
 
 // ---- Records ---------------------------------------------------------------------------------
 struct SamplePoint {
@@ -46,24 +57,14 @@ struct InputPoint {
     float y;     // normalised column
 };
 
-// ---- Constant tables -------------------------------------------------------------------------
-extern const char* const panel_title[4];  // the four headings drawn at the start of a run
-extern const char char_table[];           // "0-9A-Za-z": label of record / row c
-extern const rgb_color bg_color;          // behind headings, enlarged views and result labels
-extern const rgb_color text_color;        // heading text
-extern const rgb_color input_color;       // input image pixels
-extern const rgb_color sample_color;      // sample pixels and result label text
-extern const screen_rect client_rect;     // what "Demo" clears before a run: (0, 0, 800, 600)
+// ---- Constant tables (char_table: recognition/characters.h; the panels' colours and
+// headings: display/display.h) -----------------------------------------------------------------
 extern const int direction[4][2];         // unit steps (row, column): left, right, up, down
 extern const int energy_weight[9];        // rank weights: 3 for global, 1 for local and topology
 
 // How run_recognition seeds the generator (recognition/random.h): from the clock (the window
 // program) or from seed_value.
 enum seed_mode_t { SEED_FROM_CLOCK, SEED_ONCE };
-
-// The winner search and the update exist three times, with the same results to the last bit
-// (matching/matching.h): portable code, AVX2 and AVX-512.
-enum vector_path_t { VECTOR_PLAIN, VECTOR_AVX2, VECTOR_AVX512 };
 
 struct recogniser {
     recogniser();
@@ -79,7 +80,7 @@ struct recogniser {
     int32_t image_width;               // columns per image
     int32_t image_height;              // rows per image
     int32_t bytes_per_row;             // ceil(image_width / 8)
-    platform_window* main_window;      // where every drawing routine draws; null: nothing drawn
+    platform_window* main_window;      // where the panels draw (display/); null: nothing drawn
     int32_t char_count;                // characters tried per image (3 .. MAX_CHAR)
     const sample_set* samples;         // the sample set of the run (recognition/sample_file.h)
     seed_mode_t seed_mode = SEED_FROM_CLOCK;
@@ -186,6 +187,10 @@ struct recogniser {
     int64_t stream_index;              // 0-based stream position of the image just read
 
     // ---- Display (display/) -------------------------------------------------------------------
+    // Who is told what the stages did (recognition/observer.h), or null: nobody. A run on a
+    // window (main_window) without one of its own gets the panels (display/display.h). The
+    // panels keep their work below.
+    run_observer* observer = nullptr;
     platform_dc* paint_dc;             // held by one drawing routine at a time
     uint32_t sample_slot;              // sample thumbnails drawn; modulo 62 gives the slot
     int32_t input_slot;                // column 0 .. 16 of the next input thumbnail
@@ -214,7 +219,7 @@ struct recogniser {
     // threads), made when first needed and kept for their memories.
     std::vector<std::unique_ptr<recogniser>> helpers;
 
-    // ---- Memories of the stages (matching/memory.h, energy/memory.h) --------------------------
+    // ---- Memories of the stages (recognition/matching_memory.h, energy_memory.h) ---------------
     matching_memory matching;
     energy_memory energy;
 };

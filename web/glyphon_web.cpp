@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/pad/pad.h"
+#include "display/display.h"
 #include "pattern/pattern.h"
 #include "pen/render.h"
 #include "pen/sample_writer.h"

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/win32/resource.h"
+#include "display/display.h"
 #include "platform/data_path.h"
 #include "platform/draw.h"
 #include "platform/window_win32.h"

@@ -8,6 +8,7 @@
 
 #include "decision/prototypes.h"
 #include "decision/ranking.h"
+#include "display/display.h"
 #include "energy/energy.h"
 #include "platform/offscreen.h"
 #include "recognition/driver.h"
@@ -94,6 +95,7 @@ TEST(PrototypeRanking, OneBlockIsTheOneSampleRanking)
     const float pool[] = {0.25f, 0.5f, 0.5f, 1.0f, 3.0f, 10000.0f, 20000.0f};
     r.print_run_lines = false;
     r.main_window = offscreen_window();
+    r.observer = &window_panels();
     for (int trial = 0; trial < 300; ++trial) {
         r.char_count = trial % 3 == 0 ? 3 + static_cast<int>(random() % 60) : MAX_CHAR;
         r.block_count = 1;
@@ -134,6 +136,7 @@ TEST(PrototypeRanking, CandidatesOfAllBlocksTogether)
     r.block_count = 3;
     r.print_run_lines = false;
     r.main_window = offscreen_window();
+    r.observer = &window_panels();
     for (int b = 0; b < 3; ++b)
         for (int c = 0; c < 3; ++c)
             for (int e = 0; e < 9; ++e)
@@ -192,6 +195,7 @@ TEST(PrototypeRuns, BlocksThroughGlyphonBatch)
     r.block_count = 2;
     r.print_run_lines = false;
     r.main_window = offscreen_window();
+    r.observer = &window_panels();
     for (int n = 0; n < 2 * MAX_CHAR; ++n) {
         std::istringstream fields(multi.lines[1 + n]);
         int c, b;

@@ -14,9 +14,11 @@
 
 #include "batch_run.h"
 #include "fixture_files.h"
+#include "display/display.h"
 #include "platform/offscreen.h"
 #include "platform/text_raster.h"
 #include "recognition/driver.h"
+#include "recognition/observer.h"
 #include "recognition/state.h"
 
 namespace {
@@ -329,4 +331,79 @@ TEST(WholeRun, SecondRunContinuesTheStrips)
     picture got;
     got.pixels = window.pixels;
     expect_same_picture(expected_picture(shown, MAX_CHAR, labels), got);
+}
+
+namespace {
+
+// An observer that writes down what it is told: S for the start, I for an image with input
+// points (with its bytes), R for a record read (with its point count), P for a place (with its
+// label).
+struct recording_observer final : run_observer {
+    std::string events;
+    std::vector<std::vector<unsigned char>> images;
+    std::vector<int32_t> records;
+    std::string labels;
+    void run_started(recogniser&) override { events += 'S'; }
+    void input_thinned(recogniser& r, const unsigned char* image) override
+    {
+        events += 'I';
+        images.emplace_back(image, image + static_cast<size_t>(r.bytes_per_row) * r.image_height);
+    }
+    void sample_read(recogniser& r) override
+    {
+        events += 'R';
+        records.push_back(r.sample_count);
+    }
+    void result_placed(recogniser&, int32_t place, char label) override
+    {
+        events += 'P';
+        events += static_cast<char>('0' + place);
+        labels += label;
+    }
+};
+
+}  // namespace
+
+// The stages tell the run's observer every step in the order of the flow, without a window:
+// the start, then per processed image its input, every candidate's record and the three places
+// of its result; a run with the observer gives the energies of a run without one.
+TEST(RunObserver, IsToldEveryStepInTheOrderOfTheFlow)
+{
+    const std::vector<std::vector<unsigned char>> shown = processed_images();
+    const std::vector<std::vector<grid_point>> records = read_samples();
+    ASSERT_GE(records.size(), static_cast<size_t>(MAX_CHAR));
+    std::vector<std::vector<float>> energies[2];
+    recording_observer told;
+    for (int watched = 0; watched < 2; ++watched) {
+        const std::unique_ptr<recogniser> state(new recogniser);
+        recogniser& r = *state;
+        r.seed_mode = SEED_ONCE;
+        r.seed_value = 7;
+        r.print_run_lines = false;
+        r.observer = watched ? &told : nullptr;
+        std::string labels;
+        r.after_rank = [&](recogniser& run) {
+            energies[watched].emplace_back(&run.char_energy[0][0], &run.char_energy[0][0] + 9 * MAX_CHAR);
+            labels += {char_table[run.min_char[0]], char_table[run.min_char[1]], char_table[run.min_char[2]]};
+        };
+        ASSERT_EQ(run_recognition(r, nullptr, pos_path.c_str(), MAX_CHAR, img_path.c_str(), SIDE, SIDE,
+                                  "out", 4), 0) << r.error;
+        if (watched) {
+            EXPECT_EQ(told.labels, labels);
+        }
+    }
+    std::string want = "S";
+    std::vector<int32_t> want_records;
+    for (size_t k = 0; k < shown.size(); ++k) {
+        want += 'I';
+        want += std::string(MAX_CHAR, 'R');
+        want += "P0P1P2";
+        for (int c = 0; c < MAX_CHAR; ++c)
+            want_records.push_back(static_cast<int32_t>(records[c].size()));
+    }
+    EXPECT_EQ(told.events, want);
+    EXPECT_EQ(told.images, shown);
+    EXPECT_EQ(told.records, want_records);
+    EXPECT_EQ(energies[0], energies[1]);
+    EXPECT_EQ(energies[0].size(), shown.size());
 }

@@ -1,4 +1,4 @@
-// What the elastic matching (matching/matching.cpp) works in and keeps between trainings: one
+// What the elastic matching (matching/) works in and keeps between trainings: one
 // per recogniser. Nothing is allocated while training: the lists live in fixed arrays sized
 // for the largest sample and input. The comments of matching.cpp say how each is used.
 #pragma once
