@@ -27,29 +27,17 @@
 // point goes through the points of the window's rows (the points by row serve the listing
 // too), and the winner search of an input of more than MAX_INPUTS points scans the whole sample.
 //
-// The winner search and the moves come in three builds, chosen once per process (the vector
-// path section at the end): portable code, AVX2 (gathers, 4 lanes) and AVX-512 (gathers and
-// scatters, 8 lanes). All compute every distance and every move with the same double
+// The winner search and the moves come in three builds, chosen once per process
+// (recognition/vector_path.h): portable code (here), AVX2 (generic vector code, 4 lanes:
+// search_vector.cpp) and AVX-512 (gathers and scatters, 8 lanes: search_avx512.cpp). All compute every distance and every move with the same double
 // operations in the same order, rounded to float where the portable code rounds, so the
 // results are the same to the last bit.
 #include "matching/matching.h"
 
-// The AVX2 and AVX-512 builds are x86's; elsewhere (WebAssembly with simd128, say) the AVX2
-// search is the same generic vector code without the target attribute, and AVX-512 is never
-// available.
-#if defined(__x86_64__) || defined(__i386__)
-#define GLYPHON_X86 1
-#define AVX2_TARGET __attribute__((target("avx2")))
-#include <immintrin.h>
-#else
-#define GLYPHON_X86 0
-#define AVX2_TARGET
-#endif
-
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
+#include "matching/training.h"
 #include "recognition/cell_index.h"
 #include "recognition/random.h"
 #include "recognition/state.h"
@@ -79,44 +67,7 @@
 //   row of blocks by row of blocks, stable in index): those of block (r, c) are block_point[
 //   block_begin[r * block_columns + c] .. block_begin[r * block_columns + c + 1] - 1]. The
 //   neighbourhood listing reads the blocks that its square touches.
-constexpr int32_t BLOCK = MATCH_BLOCK;
-
-// A window of grid rows and columns, clipped to the sample's bounding box (which removes no
-// point); empty when a lower bound exceeds its upper bound.
-struct grid_window {
-    int32_t row_lo, row_hi, column_lo, column_hi;
-};
-
-static grid_window clipped_window(recogniser& r, int32_t row, int32_t column, int32_t half_rows, int32_t half_columns)
-{
-    grid_window w;
-    w.row_lo = row - half_rows > r.sample_min_x ? row - half_rows : r.sample_min_x;
-    w.row_hi = row + half_rows < r.sample_max_x ? row + half_rows : r.sample_max_x;
-    w.column_lo = column - half_columns > r.sample_min_y ? column - half_columns : r.sample_min_y;
-    w.column_hi = column + half_columns < r.sample_max_y ? column + half_columns : r.sample_max_y;
-    return w;
-}
-
-static bool in_window(const SamplePoint& p, const grid_window& w)
-{
-    return p.x >= w.row_lo && p.x <= w.row_hi && p.y >= w.column_lo && p.y <= w.column_hi;
-}
-
-// Where input point i falls on the sample grid (truncated towards zero) and the winner search
-// window around it.
-static grid_window winner_window(recogniser& r, int32_t i)
-{
-    const int32_t row = static_cast<int32_t>(static_cast<double>(r.sample_extent_x) * static_cast<double>(r.input_data[i].x) +
-                                             static_cast<double>(r.sample_mean_x));
-    const int32_t column = static_cast<int32_t>(static_cast<double>(r.sample_extent_y) * static_cast<double>(r.input_data[i].y) +
-                                                static_cast<double>(r.sample_mean_y));
-    return clipped_window(r, row, column, r.search_x, r.search_y);
-}
-
-// The grid positions by index, 16 at a time for the AVX-512 listing (room for one vector past
-// the last point).
-
-static void list_candidates(recogniser& r)
+void list_candidates(recogniser& r)
 {
     matching_memory& m = r.matching;
     int32_t n = 0;
@@ -232,7 +183,7 @@ static bool sort_by_row(recogniser& r)
 // on the way. The distances of the first pass are kept for the second; those beyond `half`
 // count in a bucket of their own. (Not the cell index of sort_into_cells: it sorts a part of
 // the sample by a key that depends on j, keeps the bucket ends, and drops the last bucket.)
-static void list_neighbourhood(recogniser& r, int32_t j, int32_t half)
+void list_neighbourhood(recogniser& r, int32_t j, int32_t half)
 {
     matching_memory& m = r.matching;
     // A point is listed again only when a larger half is asked for, which a training never
@@ -282,140 +233,11 @@ static void list_neighbourhood(recogniser& r, int32_t j, int32_t half)
     m.near_half[j] = half;
 }
 
-// ---- Winner search ----------------------------------------------------------------------------
-
-// Point j as the winner of a scan in ascending index: taken when strictly nearer than the best
-// so far, so that the earliest of equally near points stays.
-static void offer_point(recogniser& r, int32_t j, double xi, double yi, double* best, int32_t* winner)
-{
-    matching_memory& m = r.matching;
-    const double dx = xi - m.trained_x[j];
-    const double dy = yi - m.trained_y[j];
-    const double d = dx * dx + dy * dy;
-    if (d < *best) {
-        *best = d;
-        *winner = j;
-    }
-}
-
-// The winner of input i among its candidates in portable code: the point index, or -1 when
-// there is none. The list is in ascending index, so with a strict comparison the earliest of
-// equally near points wins. The distance is (xi - tx)^2 + (yi - ty)^2 in double, the row
-// term first; every path computes it so.
-static int32_t winner_plain(recogniser& r, int32_t i)
-{
-    matching_memory& m = r.matching;
-    const double xi = r.input_data[i].x;
-    const double yi = r.input_data[i].y;
-    double best = 1000000.0;
-    int32_t winner = -1;
-    for (int32_t q = m.candidate_start[i]; q < m.candidate_start[i + 1]; ++q)
-        offer_point(r, m.candidate_point[q], xi, yi, &best, &winner);
-    return winner;
-}
-
-// Vector types of GCC and Clang.
-typedef int32_t lanes_i32 __attribute__((vector_size(4 * LANES)));
-typedef int64_t lanes_i64 __attribute__((vector_size(8 * LANES)));
-typedef double lanes_f64 __attribute__((vector_size(8 * LANES)));
-
-// The same with AVX2, LANES searches side by side: lane l over places l, l + LANES, ... of the
-// list, each keeping its earliest nearest point. (Loading the lanes one by one is faster here
-// than AVX2's gathers.)
-AVX2_TARGET
-static int32_t winner_avx2(recogniser& r, int32_t i)
-{
-    matching_memory& m = r.matching;
-    const double xi = r.input_data[i].x;
-    const double yi = r.input_data[i].y;
-    lanes_f64 best = {1000000.0, 1000000.0, 1000000.0, 1000000.0};
-    lanes_f64 winner = {-1.0, -1.0, -1.0, -1.0};
-    for (int32_t q = m.candidate_start[i]; q < m.candidate_start[i + 1]; q += LANES) {
-        lanes_i32 j;
-        memcpy(&j, m.candidate_point + q, sizeof j);
-        const lanes_f64 tx = {m.trained_x[j[0]], m.trained_x[j[1]], m.trained_x[j[2]], m.trained_x[j[3]]};
-        const lanes_f64 ty = {m.trained_y[j[0]], m.trained_y[j[1]], m.trained_y[j[2]], m.trained_y[j[3]]};
-        const lanes_f64 dx = xi - tx;
-        const lanes_f64 dy = yi - ty;
-        const lanes_f64 d = dx * dx + dy * dy;
-        // The comparison gives 64-bit lanes; the point indices go along as doubles (exact),
-        // so that both selections use the mask as it comes.
-        const lanes_i64 nearer = d < best;
-        best = nearer ? d : best;
-        winner = nearer ? __builtin_convertvector(j, lanes_f64) : winner;
-    }
-    // The lanes merged in registers, without branches on which lane won: of the lanes'
-    // earliest nearest points the nearest, of equals the lowest index. A lane that found no
-    // point is still at the starting 1000000.0, so a nearest of 1000000.0 means no point.
-    lanes_f64 spread = best;
-    lanes_f64 other = __builtin_shufflevector(spread, spread, 2, 3, 0, 1);
-    spread = spread < other ? spread : other;
-    other = __builtin_shufflevector(spread, spread, 1, 0, 3, 2);
-    spread = spread < other ? spread : other;
-    if (!(spread[0] < 1000000.0))
-        return -1;
-    lanes_f64 lowest = best == spread ? winner : static_cast<double>(NO_POINT);
-    other = __builtin_shufflevector(lowest, lowest, 2, 3, 0, 1);
-    lowest = lowest < other ? lowest : other;
-    other = __builtin_shufflevector(lowest, lowest, 1, 0, 3, 2);
-    lowest = lowest < other ? lowest : other;
-    return static_cast<int32_t>(lowest[0]);
-}
-
-#if GLYPHON_X86
-// The same with AVX-512 gathers, 8 lanes. (The masked and zeroing forms of the intrinsics, with
-// every lane on, where the plain ones start from an undefined register that GCC 12 warns about.)
-constexpr __mmask8 ALL_LANES = 0xFF;
-
-__attribute__((target("avx512f,avx512vl")))
-static int32_t winner_avx512(recogniser& r, int32_t i)
-{
-    matching_memory& m = r.matching;
-    const __m512d xi = _mm512_set1_pd(r.input_data[i].x);
-    const __m512d yi = _mm512_set1_pd(r.input_data[i].y);
-    const __m512d zero = _mm512_setzero_pd();
-    __m512d best = _mm512_set1_pd(1000000.0);
-    __m256i winner = _mm256_set1_epi32(-1);
-    for (int32_t q = m.candidate_start[i]; q < m.candidate_start[i + 1]; q += WIDE_LANES) {
-        const __m256i j = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.candidate_point + q));
-        const __m512d dx = _mm512_sub_pd(xi, _mm512_mask_i32gather_pd(zero, ALL_LANES, j, m.trained_x, 8));
-        const __m512d dy = _mm512_sub_pd(yi, _mm512_mask_i32gather_pd(zero, ALL_LANES, j, m.trained_y, 8));
-        const __m512d d = _mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy));
-        const __mmask8 nearer = _mm512_cmp_pd_mask(d, best, _CMP_LT_OQ);
-        best = _mm512_mask_mov_pd(best, nearer, d);
-        winner = _mm256_mask_mov_epi32(winner, nearer, j);
-    }
-    // The lanes merged as the AVX2 search merges them: the nearest distance, then the lowest
-    // index of the lanes at that distance. A lane that found a point has a best
-    // below the starting 1000000.0, so a nearest of 1000000.0 means no point at all.
-    typedef double f64x8 __attribute__((vector_size(64)));
-    f64x8 spread = best;
-    f64x8 other = __builtin_shufflevector(spread, spread, 4, 5, 6, 7, 0, 1, 2, 3);
-    spread = spread < other ? spread : other;
-    other = __builtin_shufflevector(spread, spread, 2, 3, 0, 1, 6, 7, 4, 5);
-    spread = spread < other ? spread : other;
-    other = __builtin_shufflevector(spread, spread, 1, 0, 3, 2, 5, 4, 7, 6);
-    spread = spread < other ? spread : other;
-    const double nearest = spread[0];
-    if (!(nearest < 1000000.0))
-        return -1;
-    const __mmask8 at_nearest = _mm512_cmp_pd_mask(best, _mm512_set1_pd(nearest), _CMP_EQ_OQ);
-    __m256i lowest = _mm256_mask_mov_epi32(_mm256_set1_epi32(NO_POINT), at_nearest, winner);
-    lowest = _mm256_min_epi32(lowest, _mm256_permute2x128_si256(lowest, lowest, 1));
-    lowest = _mm256_min_epi32(lowest, _mm256_shuffle_epi32(lowest, _MM_SHUFFLE(1, 0, 3, 2)));
-    lowest = _mm256_min_epi32(lowest, _mm256_shuffle_epi32(lowest, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm256_cvtsi256_si32(lowest);
-}
-#else
-static int32_t winner_avx512(recogniser& r, int32_t i)
-{
-    return winner_plain(r, i);
-}
-#endif
+// ---- Winner search and update of every build -------------------------------------------------
 
 // The winner of input i by a scan of the whole sample, for inputs of more than MAX_INPUTS
 // points (images larger than 120 x 120), which have no candidate lists.
-static int32_t winner_by_scan(recogniser& r, int32_t i)
+int32_t winner_by_scan(recogniser& r, int32_t i)
 {
     const grid_window w = winner_window(r, i);
     const double xi = r.input_data[i].x;
@@ -428,18 +250,9 @@ static int32_t winner_by_scan(recogniser& r, int32_t i)
     return winner;
 }
 
-// ---- Update -----------------------------------------------------------------------------------
-
-static void move_point(recogniser& r, int32_t j, double xi, double yi, double rate)
-{
-    matching_memory& m = r.matching;
-    m.trained_x[j] = static_cast<float>((xi - m.trained_x[j]) * rate + m.trained_x[j]);
-    m.trained_y[j] = static_cast<float>((yi - m.trained_y[j]) * rate + m.trained_y[j]);
-}
-
 // The update through the points of the window's rows, by_row[row_begin[..] ..], tested by
 // column; none when the window lies outside the bounding box.
-static void update_by_rows(recogniser& r, int32_t i, int32_t winner, int32_t h)
+void update_by_rows(recogniser& r, int32_t i, int32_t winner, int32_t h)
 {
     matching_memory& m = r.matching;
     const grid_window w = clipped_window(r, winner >= 0 ? r.sample_point[winner].x : 0,
@@ -454,144 +267,12 @@ static void update_by_rows(recogniser& r, int32_t i, int32_t winner, int32_t h)
             move_point(r, m.by_row[q], xi, yi, rate);
 }
 
-// The points of the window of half-size h = neighbor_size / 2 around winner's grid position:
-// near_point[*first .. *last - 1], listed now if need be. The update around (0, 0) (winner -1)
-// and windows larger than the lists hold go through the rows instead: then this makes the
-// update itself and returns false.
-static bool window_list(recogniser& r, int32_t i, int32_t winner, int32_t* first, int32_t* last)
-{
-    matching_memory& m = r.matching;
-    const int32_t h = r.neighbor_size / 2;
-    if (winner < 0 || h > MAX_HALF) {
-        update_by_rows(r, i, winner, h);
-        return false;
-    }
-    if (m.near_half[winner] < h)
-        list_neighbourhood(r, winner, h);
-    *first = m.near_start[winner];
-    *last = m.near_end[h * m.near_stride + winner];
-    return true;
-}
-
-// The update around the winner in portable code (the AVX2 path uses it too).
-static void update_plain(recogniser& r, int32_t i, int32_t winner)
-{
-    matching_memory& m = r.matching;
-    int32_t first, last;
-    if (!window_list(r, i, winner, &first, &last))
-        return;
-    const double xi = r.input_data[i].x;
-    const double yi = r.input_data[i].y;
-    const double rate = r.learning_rate;
-    for (int32_t q = first; q < last; ++q)
-        move_point(r, m.near_point[q], xi, yi, rate);
-}
-
-#if GLYPHON_X86
-// The same with AVX-512, 8 points at a time: gathered, moved as move_point moves them (double
-// operations, rounded to float and back) and scattered; the points of a list are distinct.
-__attribute__((target("avx512f,avx512vl")))
-static void update_avx512(recogniser& r, int32_t i, int32_t winner)
-{
-    matching_memory& m = r.matching;
-    int32_t first, last;
-    if (!window_list(r, i, winner, &first, &last))
-        return;
-    const __m512d xi = _mm512_set1_pd(r.input_data[i].x);
-    const __m512d yi = _mm512_set1_pd(r.input_data[i].y);
-    const __m512d rate = _mm512_set1_pd(r.learning_rate);
-    const __m512d zero = _mm512_setzero_pd();
-    for (int32_t q = first; q < last; q += WIDE_LANES) {
-        const int32_t left = last - q;
-        const __mmask8 lanes = left >= WIDE_LANES ? 0xFF : static_cast<__mmask8>((1u << left) - 1);
-        const __m256i j = _mm256_maskz_loadu_epi32(lanes, m.near_point + q);
-        const __m512d tx = _mm512_mask_i32gather_pd(zero, lanes, j, m.trained_x, 8);
-        const __m512d ty = _mm512_mask_i32gather_pd(zero, lanes, j, m.trained_y, 8);
-        const __m512d nx = _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(xi, tx), rate), tx);
-        const __m512d ny = _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(yi, ty), rate), ty);
-        const __m512d rounded_x = _mm512_maskz_cvtps_pd(ALL_LANES, _mm512_maskz_cvtpd_ps(ALL_LANES, nx));
-        const __m512d rounded_y = _mm512_maskz_cvtps_pd(ALL_LANES, _mm512_maskz_cvtpd_ps(ALL_LANES, ny));
-        _mm512_mask_i32scatter_pd(m.trained_x, lanes, j, rounded_x, 8);
-        _mm512_mask_i32scatter_pd(m.trained_y, lanes, j, rounded_y, 8);
-    }
-}
-
-// The candidate lists of list_candidates with AVX-512: 16 points tested at a time, those in
-// the window stored one after the other (a compress store keeps their order).
-__attribute__((target("avx512f,avx512vl")))
-static void list_candidates_avx512(recogniser& r)
-{
-    matching_memory& m = r.matching;
-    for (int32_t j = 0; j < r.sample_count; ++j) {
-        m.grid_x[j] = r.sample_point[j].x;
-        m.grid_y[j] = r.sample_point[j].y;
-    }
-    const __m512i place = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    int32_t n = 0;
-    for (uint32_t i = 0; i < r.input_count; ++i) {
-        m.candidate_start[i] = n;
-        const grid_window w = winner_window(r, static_cast<int32_t>(i));
-        const __m512i row_lo = _mm512_set1_epi32(w.row_lo), row_hi = _mm512_set1_epi32(w.row_hi);
-        const __m512i column_lo = _mm512_set1_epi32(w.column_lo), column_hi = _mm512_set1_epi32(w.column_hi);
-        for (int32_t j = 0; j < r.sample_count; j += 16) {
-            const __m512i index = _mm512_add_epi32(place, _mm512_set1_epi32(j));
-            const __m512i x = _mm512_loadu_si512(m.grid_x + j);
-            const __m512i y = _mm512_loadu_si512(m.grid_y + j);
-            __mmask16 inside = _mm512_cmplt_epi32_mask(index, _mm512_set1_epi32(r.sample_count));
-            inside &= _mm512_cmpge_epi32_mask(x, row_lo) & _mm512_cmple_epi32_mask(x, row_hi);
-            inside &= _mm512_cmpge_epi32_mask(y, column_lo) & _mm512_cmple_epi32_mask(y, column_hi);
-            _mm512_mask_compressstoreu_epi32(m.candidate_point + n, inside, index);
-            n += __builtin_popcount(inside);
-        }
-        while (n % WIDE_LANES != 0)
-            m.candidate_point[n++] = NO_POINT;
-    }
-    m.candidate_start[r.input_count] = n;
-}
-#else
-// Never chosen off x86 (vector_path_available), but named by the path templates.
-static void update_avx512(recogniser& r, int32_t i, int32_t winner)
-{
-    update_plain(r, i, winner);
-}
-
-static void list_candidates_avx512(recogniser& r)
-{
-    list_candidates(r);
-}
-#endif
-
-// ---- Vector path (the process's choice: recognition/vector_path.cpp) --------------------------
-
 // By default a training whose winner searches have short lists, fewer than SHORT_LISTS
 // candidates an input on average, takes the AVX2 code even where AVX-512 runs: the 8-lane
 // gathers and the lanes' merge cost more than they save on a few dozen candidates (300 UJI
 // images with the shipped samples, about 27 candidates a search: 6 % faster on AVX2), while on
 // long lists AVX-512 is 1.4 x AVX2.
 constexpr int32_t SHORT_LISTS = 64;
-
-// The winner search and the update of path P: the one place that picks a build.
-template <vector_path_t P>
-static int32_t winner_on(recogniser& r, int32_t i)
-{
-    if (r.input_count > static_cast<uint32_t>(MAX_INPUTS))
-        return winner_by_scan(r, i);
-    if constexpr (P == VECTOR_AVX512)
-        return winner_avx512(r, i);
-    else if constexpr (P == VECTOR_AVX2)
-        return winner_avx2(r, i);
-    else
-        return winner_plain(r, i);
-}
-
-template <vector_path_t P>
-static void update_on(recogniser& r, int32_t i, int32_t winner)
-{
-    if constexpr (P == VECTOR_AVX512)
-        update_avx512(r, i, winner);
-    else
-        update_plain(r, i, winner);
-}
 
 // ---- Training ---------------------------------------------------------------------------------
 
@@ -681,20 +362,6 @@ void shuffle_inputs(recogniser& r)
     }
 }
 
-// The epochs on path P: the path is fixed for the whole training.
-template <vector_path_t P>
-static void train_epochs(recogniser& r)
-{
-    for (r.epoch = 0; r.epoch < EPOCHS; ++r.epoch) {
-        set_epoch_schedule(r, r.epoch);
-        shuffle_inputs(r);
-        for (uint32_t k = 0; k < r.input_count; ++k) {
-            const int32_t i = r.shuffle_order[k];
-            update_on<P>(r, i, winner_on<P>(r, i));
-        }
-    }
-}
-
 bool train_sample(recogniser& r)
 {
     matching_memory& m = r.matching;
@@ -704,15 +371,20 @@ bool train_sample(recogniser& r)
         r.shuffle_order[k] = static_cast<int32_t>(k);
     switch (m.training_path) {
     case VECTOR_AVX512:
-        train_epochs<VECTOR_AVX512>(r);
+        train_epochs_avx512(r);
         break;
     case VECTOR_AVX2:
-        train_epochs<VECTOR_AVX2>(r);
+        train_epochs_avx2(r);
         break;
     case VECTOR_PLAIN:
-        train_epochs<VECTOR_PLAIN>(r);
+        train_epochs_plain(r);
         break;
     }
     end_training(r);
     return true;
+}
+
+void train_epochs_plain(recogniser& r)
+{
+    train_epochs<VECTOR_PLAIN>(r);
 }
