@@ -113,4 +113,29 @@ TEST(StreamShow, LabelsAreReadByTheLabelsReader)
     }
 }
 
+// An image stream that cannot be read whole (a folder, one not there) is refused with its line,
+// and no sheet is written; a readable one of whole images is shown.
+TEST(StreamShow, AStreamThatCannotBeReadIsRefusedNotShownEmpty)
+{
+    const scratch_folder scratch;
+    ASSERT_TRUE(write_file(scratch.path("two.img"), std::string(2 * 1800, '\0')));
+    std::filesystem::create_directory(scratch.path("folder.img"));
+    const struct {
+        const char* stream;
+        int status;
+    } cases[] = {{"two.img", 0}, {"folder.img", 255}, {"none.img", 255}};
+    for (const auto& c : cases) {
+        const program_run r = run(std::string(GLYPHON_STREAM) + " --show " + scratch.path(c.stream) +
+                                      " --sheet " + scratch.path("s.png"),
+                                  scratch);
+        EXPECT_EQ(r.status, c.status) << c.stream;
+        if (c.status != 0) {
+            EXPECT_EQ(r.out, "cannot read image stream " + scratch.path(c.stream) +
+                                 " (missing, or not a whole number of images)\n");
+        }
+        EXPECT_EQ(std::filesystem::exists(scratch.path("s.png")), c.status == 0) << c.stream;
+        std::filesystem::remove(scratch.path("s.png"));
+    }
+}
+
 }  // namespace

@@ -2,24 +2,12 @@
 #include "tools/handwriting/data_files.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "pen/text_input.h"
 #include "recognition/fatal.h"
 #include "recognition/image_stream.h"
 #include "recognition/sample_file.h"
 #include "recognition/state.h"
-
-bool read_whole_file(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return true;
-}
 
 bool write_whole_file(const std::string& path, const std::string& bytes)
 {
@@ -62,9 +50,10 @@ bool write_stream(const std::string& path, const std::vector<std::vector<uint8_t
 
 bool read_stream(const std::string& path, std::vector<std::vector<uint8_t>>& images)
 {
-    std::string bytes;
-    if (!read_whole_file(path, bytes) || bytes.size() % IMAGE_BYTES != 0)
+    const parse_result<std::string> read = read_text_file(path);
+    if (!read.ok() || read.value.size() % IMAGE_BYTES != 0)
         return false;
+    const std::string& bytes = read.value;
     images.clear();
     for (size_t at = 0; at < bytes.size(); at += IMAGE_BYTES)
         images.emplace_back(bytes.begin() + at, bytes.begin() + at + IMAGE_BYTES);

@@ -10,8 +10,6 @@
 #include "pen/resample.h"
 #include "pen/sample_writer.h"
 
-// A whole file into text, byte for byte; false when it cannot be opened.
-bool read_whole_file(const std::string& path, std::string& text);
 // Text into a new file, byte for byte; false when it cannot be written.
 bool write_whole_file(const std::string& path, const std::string& bytes);
 
@@ -20,7 +18,8 @@ bool write_whole_file(const std::string& path, const std::string& bytes);
 bool read_sample_file(const std::string& path, std::vector<sample_record>& records);
 // Writers; each returns false when the file cannot be written.
 bool write_stream(const std::string& path, const std::vector<std::vector<uint8_t>>& images);
-// Whole 1800-byte images only: false for a missing file or one with a partial image.
+// Whole 1800-byte images only: false for a file that cannot be read whole (read_text_file: a
+// folder, say) or one with a partial image.
 bool read_stream(const std::string& path, std::vector<std::vector<uint8_t>>& images);
 // One label a line, an empty line for '\0'.
 bool write_labels(const std::string& path, const std::vector<char>& labels);

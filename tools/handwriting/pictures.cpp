@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "pen/text_input.h"
 #include "tools/handwriting/data_files.h"
 
 namespace {
@@ -136,11 +137,12 @@ bool read_pnm(const std::string& text, grey_image& image, std::string& error)
 
 bool read_image_file(const std::string& path, grey_image& image, std::string& error)
 {
-    std::string text;
-    if (!read_whole_file(path, text)) {
-        error = "cannot open file";
+    const parse_result<std::string> read = read_text_file(path);
+    if (!read.ok()) {
+        error = read.error->message;
         return false;
     }
+    const std::string& text = read.value;
     if (text.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(text.data()), 0, 8) == 0)
         return read_png(path, image, error);
     return read_pnm(text, image, error);
