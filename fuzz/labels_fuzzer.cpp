@@ -1,6 +1,6 @@
 // Fuzz target: the labels file reader. Input: the text of a labels file. An accepted file has
 // one label per line, each one of the 62 characters or none, and written back (as glyphon-stream
-// writes labels) reads the same; a refused one names a line of the text in one line.
+// writes labels: labels_text) reads the same; a refused one names a line of the text in one line.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -26,14 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (read.value.size() != lines)
         __builtin_trap();
-    std::string written;
-    for (char c : read.value) {
+    for (char c : read.value)
         if (c != '\0' && char_index(c) < 0)
             __builtin_trap();
-        if (c != '\0')
-            written.push_back(c);
-        written.push_back('\n');
-    }
+    const std::string written = labels_text(read.value);
     const parse_result<std::vector<char>> again = parse_labels(written, "again");
     if (!again.ok() || again.value != read.value)
         __builtin_trap();

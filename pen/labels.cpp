@@ -1,4 +1,4 @@
-// The labels file reader: one label a line.
+// The labels file: one label a line.
 #include "pen/labels.h"
 
 #include "recognition/characters.h"
@@ -44,4 +44,15 @@ parse_result<std::vector<char>> parse_labels(const std::string& text, const std:
 parse_result<std::vector<char>> read_labels_file(const std::string& path)
 {
     return parse_file<std::vector<char>>(path, parse_labels);
+}
+
+std::string labels_text(const std::vector<char>& labels)
+{
+    std::string text;
+    for (char c : labels) {
+        if (c != '\0')
+            text.push_back(c);
+        text.push_back('\n');
+    }
+    return text;
 }

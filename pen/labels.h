@@ -1,5 +1,6 @@
 // Labels files: the character of every image of a stream, one line per image in stream order
-// (glyphon-stream writes them, glyphon-batch --labels and glyphon-select score against them).
+// (glyphon-stream writes them, glyphon-batch --labels and glyphon-select score against them),
+// read and written here.
 #pragma once
 
 #include <string>
@@ -15,3 +16,7 @@ parse_result<std::vector<char>> parse_labels(const std::string& text, const std:
 
 // Reads and parses the labels file at path (read_text_file, then parse_labels).
 parse_result<std::vector<char>> read_labels_file(const std::string& path);
+
+// The text of a labels file: each label on a line of its own, an empty line for '\0'. What
+// parse_labels reads back as the same labels.
+std::string labels_text(const std::vector<char>& labels);

@@ -67,4 +67,20 @@ TEST(LabelsReader, TheDemoLabelsReadAndAMissingFileIsAnError)
     EXPECT_EQ(missing.error->message, "cannot open file " + scratch.path("none"));
 }
 
+// The one writer of labels files: a line per label, an empty one for none, read back as the
+// same labels.
+TEST(LabelsWriter, ALinePerLabelReadBackTheSame)
+{
+    const struct {
+        std::vector<char> labels;
+        std::string text;
+    } cases[] = {{{}, ""}, {{'a'}, "a\n"}, {{'\0'}, "\n"}, {{'0', '\0', 'Z', 'z', '\0'}, "0\n\nZ\nz\n\n"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(labels_text(c.labels), c.text);
+        const parse_result<std::vector<char>> back = parse_labels(c.text, "written");
+        ASSERT_TRUE(back.ok()) << back.error->message;
+        EXPECT_EQ(back.value, c.labels) << c.text;
+    }
+}
+
 }  // namespace

@@ -62,11 +62,5 @@ bool read_stream(const std::string& path, std::vector<std::vector<uint8_t>>& ima
 
 bool write_labels(const std::string& path, const std::vector<char>& labels)
 {
-    std::string text;
-    for (char c : labels) {
-        if (c != '\0')
-            text.push_back(c);
-        text.push_back('\n');
-    }
-    return write_whole_file(path, text);
+    return write_whole_file(path, labels_text(labels));
 }

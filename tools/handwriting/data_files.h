@@ -1,5 +1,5 @@
 // The data files the tools write and read: sample files, image streams, labels files. Sample
-// files are written by pen/sample_writer.h and labels files read by pen/labels.h.
+// files are written by pen/sample_writer.h, labels files read and composed by pen/labels.h.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +21,5 @@ bool write_stream(const std::string& path, const std::vector<std::vector<uint8_t
 // Whole 1800-byte images only: false for a file that cannot be read whole (read_text_file: a
 // folder, say) or one with a partial image.
 bool read_stream(const std::string& path, std::vector<std::vector<uint8_t>>& images);
-// One label a line, an empty line for '\0'.
+// The labels file (pen/labels.h: labels_text).
 bool write_labels(const std::string& path, const std::vector<char>& labels);
