@@ -1,6 +1,8 @@
 // Reading the image stream (recognition/image_stream.h).
 #include "recognition/image_stream.h"
 
+#include "recognition/state.h"
+
 void read_image(const recogniser& r, image_stream& stream, unsigned char* buffer)
 {
     const int size = r.bytes_per_row * r.image_height;

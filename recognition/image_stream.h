@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "recognition/state.h"
+struct recogniser;
 
 // The images of the window's run, of glyphon-batch and of every stream the data tools make:
 // 120 x 120 pixels, 15 bytes a row, 1800 bytes an image.

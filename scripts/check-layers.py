@@ -11,7 +11,9 @@
 A file of the core may include the floors below its own and, on its own floor, the ground
 anything of the ground, a stage only files of its own folder, the display and the run their own
 floor. Nothing of the core includes a file above it (library/, tools/, app/, web/, python/,
-include/, tests/, the platform layers but draw.h). No chain of includes closes a circle.
+include/, tests/, the platform layers but draw.h). No chain of includes closes a circle. And
+pen/, which holds no recogniser, never reaches the recogniser's state (recognition/state.h)
+through any chain of includes: its limits are in recognition/limits.h.
 
 Usage: check-layers.py [ROOT]   (ROOT: the repository, by default the one this script is in)
 Prints one line per fault and ends with status 1 when there is one, 0 otherwise.
@@ -103,6 +105,27 @@ def circles(graph):
     return found
 
 
+STATE = "recognition/state.h"
+
+
+def chain_to(graph, path, target):
+    """A chain of includes from path to target (path first), or None."""
+    came_from, queue = {path: None}, [path]
+    while queue:
+        node = queue.pop(0)
+        if node == target:
+            chain = []
+            while node is not None:
+                chain.append(node)
+                node = came_from[node]
+            return chain[::-1]
+        for nxt in graph.get(node, ()):
+            if nxt not in came_from:
+                came_from[nxt] = node
+                queue.append(nxt)
+    return None
+
+
 def faults(root):
     """The lines of every fault of the tree at root."""
     graph = {path: includes(root, path) for path in sources(root)}
@@ -112,6 +135,10 @@ def faults(root):
             why = may_include(path, target)
             if why:
                 lines.append("%s includes %s: %s" % (path, target, why))
+        if path.startswith("pen/"):
+            chain = chain_to(graph, path, STATE)
+            if chain:
+                lines.append("%s reaches %s: %s" % (path, STATE, " -> ".join(chain)))
     for circle in circles(graph):
         lines.append("circle of includes: " + " -> ".join(circle))
     return lines

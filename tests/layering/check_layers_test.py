@@ -26,6 +26,7 @@ BASE = {
     "pattern/pattern.h": ['recognition/state.h'],
     "pattern/pattern.cpp": ['pattern/pattern.h', 'recognition/observer.h'],
     "matching/matching.h": ['recognition/state.h'],
+    "energy/energy.h": ['recognition/limits.h'],
     "pen/labels.h": ['recognition/limits.h'],
     "display/display.h": ['recognition/observer.h', 'platform/draw.h'],
     "tools/common/choices.h": ['pen/labels.h', 'recognition/driver.h'],
@@ -46,8 +47,8 @@ CASES = [
      "energy/global.cpp includes recognition/driver.h: a stage includes the run"),
     ("a stage includes another", "energy/local.cpp", ['matching/matching.h'],
      "energy/local.cpp includes matching/matching.h: a stage includes another stage"),
-    ("pen includes a stage", "pen/render.cpp", ['pattern/pattern.h'],
-     "pen/render.cpp includes pattern/pattern.h: a stage includes another stage"),
+    ("pen includes a stage", "pen/render.cpp", ['energy/energy.h'],
+     "pen/render.cpp includes energy/energy.h: a stage includes another stage"),
     ("the display includes the run", "display/display.cpp", ['recognition/driver.h'],
      "display/display.cpp includes recognition/driver.h: the display includes the run"),
     ("the core includes a tool", "recognition/driver.cpp", ['tools/common/choices.h'],
@@ -80,6 +81,16 @@ class Floors(unittest.TestCase):
                 files[path] = included
                 write_tree(root, files)
                 self.assertEqual(check_layers.faults(root), [want] if want else [])
+
+    def test_pen_reaching_the_state_through_another_header_is_reported(self):
+        with tempfile.TemporaryDirectory() as root:
+            files = dict(BASE)
+            files["recognition/image_stream.h"] = ['recognition/state.h']
+            files["pen/render.cpp"] = ['pen/labels.h', 'recognition/image_stream.h']
+            write_tree(root, files)
+            self.assertEqual(check_layers.faults(root), [
+                "pen/render.cpp reaches recognition/state.h: pen/render.cpp -> "
+                "recognition/image_stream.h -> recognition/state.h"])
 
     def test_a_circle_of_includes_is_reported(self):
         with tempfile.TemporaryDirectory() as root:
