@@ -5,23 +5,14 @@
 
 #include <cstdint>
 
+#include "matching/schedule.h"
 #include "recognition/state.h"
-
-// Epochs of one training; each shuffles with input_count draws of the generator.
-constexpr int32_t EPOCHS = 50;
 
 // 50 epochs of shuffled presentations of every input point. Reads input_data, input_count,
 // the sample and its statistics; writes tx, ty, epoch, neighbor_size, learning_rate and
 // shuffle_order; draws 50 * input_count numbers from r.generator. False (r.error set) for a
 // sample the work arrays cannot hold, which a validated sample set never gives.
 bool train_sample(recogniser& r);
-
-// The schedule of one epoch: neighbor_size and learning_rate.
-void set_epoch_schedule(recogniser& r, int32_t e);
-
-// The shuffle of one epoch: input_count draws of next_random() % input_count, each swapping
-// position k with the drawn one.
-void shuffle_inputs(recogniser& r);
 
 // ---- The steps of one training, as train_sample takes them (for the tests) -------------------
 // begin_training takes the rest positions of sample_point and lists the candidates of every

@@ -1,6 +1,8 @@
 // The AVX-512 build of the winner search, the update and the candidate lists: 8 lanes with
 // gathers and scatters. x86 only (the build compiles search_no_avx512.cpp elsewhere); each
 // function carries its target, so that the file runs on any x86 until one of them is called.
+#include "matching/search_avx512.h"
+
 #include <immintrin.h>
 
 #include "matching/training.h"
@@ -112,5 +114,5 @@ void list_candidates_avx512(recogniser& r)
 
 void train_epochs_avx512(recogniser& r)
 {
-    train_epochs<VECTOR_AVX512>(r);
+    train_epochs<winner_or_scan<winner_avx512>, update_avx512>(r);
 }

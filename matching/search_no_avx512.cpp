@@ -1,5 +1,7 @@
 // The AVX-512 entry points where there is no AVX-512 (every processor but x86): never chosen
 // (vector_path_available says so), they serve the portable build.
+#include "matching/search_avx512.h"
+
 #include "matching/training.h"
 #include "recognition/state.h"
 
@@ -20,5 +22,5 @@ void list_candidates_avx512(recogniser& r)
 
 void train_epochs_avx512(recogniser& r)
 {
-    train_epochs<VECTOR_PLAIN>(r);
+    train_epochs<winner_or_scan<winner_plain>, update_plain>(r);
 }

@@ -1,6 +1,8 @@
 // The AVX2 build of the winner search: the generic vector code of GCC and Clang, 4 lanes. On
 // x86 it is compiled for AVX2 (the function's target, so that nothing else of the file is);
 // elsewhere (WebAssembly with simd128, say) the same code compiles as it is.
+#include "matching/search_vector.h"
+
 #include <cstring>
 
 #include "matching/training.h"
@@ -63,5 +65,5 @@ int32_t winner_avx2(recogniser& r, int32_t i)
 
 void train_epochs_avx2(recogniser& r)
 {
-    train_epochs<VECTOR_AVX2>(r);
+    train_epochs<winner_or_scan<winner_avx2>, update_plain>(r);
 }

@@ -1,7 +1,6 @@
-// The steps of a training that every build of the winner search and the update shares, and
-// the builds' entry points: matching.cpp holds the portable build and the lists,
-// search_vector.cpp the generic vector (AVX2) search, search_avx512.cpp the AVX-512 search and
-// update (x86 only; search_no_avx512.cpp elsewhere). Inside matching/ only.
+// The steps of a training that every build of the winner search and the update shares
+// (training.cpp: the lists, the portable build), used by matching.cpp and by the vector builds
+// (search_vector.cpp, search_avx512.cpp). Inside matching/ only.
 //
 // What is here is static inline: each file compiles its own copy with its own instructions, so
 // that no copy built for a wider processor can stand in for another file's.
@@ -9,7 +8,7 @@
 
 #include <cstdint>
 
-#include "matching/matching.h"
+#include "matching/schedule.h"
 #include "recognition/state.h"
 
 constexpr int32_t BLOCK = MATCH_BLOCK;
@@ -83,8 +82,11 @@ static inline void move_point(recogniser& r, int32_t j, double xi, double yi, do
     m.trained_y[j] = static_cast<float>((yi - m.trained_y[j]) * rate + m.trained_y[j]);
 }
 
-// ---- Defined in matching.cpp ----------------------------------------------------------------
+// ---- training.cpp ----------------------------------------------------------------------------
+// The candidate lists of the winner search (portable build), the points by row and by block
+// with the neighbourhood lists chosen (false, r.error set, for a sample the arrays cannot hold).
 void list_candidates(recogniser& r);
+bool sort_by_row(recogniser& r);
 void list_neighbourhood(recogniser& r, int32_t j, int32_t half);
 void update_by_rows(recogniser& r, int32_t i, int32_t winner, int32_t h);
 int32_t winner_by_scan(recogniser& r, int32_t i);
@@ -122,37 +124,19 @@ static inline void update_plain(recogniser& r, int32_t i, int32_t winner)
         move_point(r, m.near_point[q], xi, yi, rate);
 }
 
-// ---- The vector builds (search_vector.cpp, search_avx512.cpp) ---------------------------------
-int32_t winner_avx2(recogniser& r, int32_t i);
-int32_t winner_avx512(recogniser& r, int32_t i);
-void update_avx512(recogniser& r, int32_t i, int32_t winner);
-void list_candidates_avx512(recogniser& r);
-
-// The winner search and the update of path P: the one place that picks a build.
-template <vector_path_t P>
-static inline int32_t winner_on(recogniser& r, int32_t i)
+// The winner of input i by `search`, or by a scan of the whole sample for an input of more than
+// MAX_INPUTS points (which has no candidate lists).
+template <int32_t (*search)(recogniser&, int32_t)>
+static inline int32_t winner_or_scan(recogniser& r, int32_t i)
 {
     if (r.input_count > static_cast<uint32_t>(MAX_INPUTS))
         return winner_by_scan(r, i);
-    if constexpr (P == VECTOR_AVX512)
-        return winner_avx512(r, i);
-    else if constexpr (P == VECTOR_AVX2)
-        return winner_avx2(r, i);
-    else
-        return winner_plain(r, i);
+    return search(r, i);
 }
 
-template <vector_path_t P>
-static inline void update_on(recogniser& r, int32_t i, int32_t winner)
-{
-    if constexpr (P == VECTOR_AVX512)
-        update_avx512(r, i, winner);
-    else
-        update_plain(r, i, winner);
-}
-
-// The epochs on path P: the path is fixed for the whole training.
-template <vector_path_t P>
+// The epochs of one training with one build's winner search and update: the build is fixed for
+// the whole training. Each build instantiates it in its own file.
+template <int32_t (*winner)(recogniser&, int32_t), void (*update)(recogniser&, int32_t, int32_t)>
 static inline void train_epochs(recogniser& r)
 {
     for (r.epoch = 0; r.epoch < EPOCHS; ++r.epoch) {
@@ -160,13 +144,10 @@ static inline void train_epochs(recogniser& r)
         shuffle_inputs(r);
         for (uint32_t k = 0; k < r.input_count; ++k) {
             const int32_t i = r.shuffle_order[k];
-            update_on<P>(r, i, winner_on<P>(r, i));
+            update(r, i, winner(r, i));
         }
     }
 }
 
-// The epochs of one training on each path, each compiled beside its build so that its search
-// and update are called from the same file.
+// The portable build's epochs (training.cpp).
 void train_epochs_plain(recogniser& r);
-void train_epochs_avx2(recogniser& r);
-void train_epochs_avx512(recogniser& r);
