@@ -1,4 +1,5 @@
-// Which build of the matching this processor runs, chosen once for the process.
+// Which build of the matching a recogniser takes, chosen once for the process (what this
+// processor runs: recognition/processor_x86.cpp, or processor_generic.cpp elsewhere).
 #include "recognition/vector_path.h"
 
 #include <cstdlib>
@@ -8,26 +9,6 @@
 #include "recognition/state.h"
 
 const char* const vector_path_name[VECTOR_PATHS] = {"plain", "avx2", "avx512"};
-
-bool vector_path_available(vector_path_t path)
-{
-#if !(defined(__x86_64__) || defined(__i386__))
-    // Off x86 the AVX2 search is the same generic vector code without the target attribute
-    // (WebAssembly with simd128, say), and AVX-512 is never available.
-    return path != VECTOR_AVX512;
-#else
-    __builtin_cpu_init();
-    switch (path) {
-    case VECTOR_PLAIN:
-        return true;
-    case VECTOR_AVX2:
-        return __builtin_cpu_supports("avx2");
-    case VECTOR_AVX512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    }
-    return false;
-#endif
-}
 
 bool use_vector_path(recogniser& r, vector_path_t path)
 {
