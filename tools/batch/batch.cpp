@@ -314,17 +314,6 @@ std::function<std::string(const std::string&)> count_or_auto(int lo, int hi, boo
     };
 }
 
-// The parameter file beside a sample file: FILE.params for FILE.pos (else the name + .params).
-std::string params_path(const std::string& samples)
-{
-    const size_t dot = samples.rfind('.');
-    const size_t slash = samples.rfind('/');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
-        samples.substr(dot) == ".pos")
-        return samples.substr(0, dot) + ".params";
-    return samples + ".params";
-}
-
 // The extents file (docs/formats-extents.md): one line per stream image, "WIDTH HEIGHT" or "-".
 // False with the one line in error when it cannot be read or a line is not an extent.
 bool read_extents(const std::string& path, std::vector<std::pair<double, double>>& extents,
@@ -508,7 +497,7 @@ int main(int argc, char** argv)
     // parameter file beside the sample file.
     if (options.accurate) {
         if (samples_option->count() == 0)
-            options.samples = "data/numeng-all.pos";
+            options.samples = data_path("data/numeng-all.pos");
         if (options.vote.empty())
             options.vote = "auto";
         if (options.shortlist.empty())
