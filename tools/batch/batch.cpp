@@ -1,9 +1,13 @@
 // glyphon-batch: the window program's recognition run on any files, without a window.
 //
-// Reads the sample file and the image stream once, runs the driver on the offscreen platform
-// (run_with_jobs: on worker threads or on this one) and reports every processed image through
-// the driver's two observers: the energy table before the ranking sorts it, then the three best
-// characters. With --labels it scores the run; --png and --frames save what the window would show.
+// main is a list of steps: the command line, the decision (--accurate, the parameter file), the
+// outputs checked, the sample file, the stream, the extents, the seed, the run, the score. The
+// run reads the stream through the library's reader as a stream read in pieces (the survey
+// gives every image's place in the run; --jobs readers read images as they come free; this
+// thread prints them in stream order with the library's batch_lines), or, for what the reader
+// does not do (--png and --frames, other --chars or --cell, --own-from-block), through the
+// driver (run_with_jobs) and its two observers: the energy table before the ranking sorts it,
+// then the three best characters. Both give the same bytes. With --labels it scores the run.
 // Every failure comes back here as one line; main prints it and ends with status -1.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -543,13 +547,6 @@ bool read_samples(sample_set& samples, int32_t& blocks_asked, std::string& error
 {
     if (!read_sample_set(options.samples.c_str(), samples, error))
         return false;
-    const std::string warning = sample_set_warning(samples);
-    if (!warning.empty() && options.accurate) {
-        error = "glyphon-batch: --accurate reads every block, and the " + warning.substr(strlen("warning: "));
-        return false;
-    }
-    if (!warning.empty())
-        fprintf(stderr, "glyphon-batch: %s", warning.c_str());
     // A vote or a shortlist matches every block unless --prototypes says otherwise.
     const bool deciding = !options.vote.empty() || !options.shortlist.empty();
     blocks_asked = (options.prototypes == "all" || (deciding && prototypes_option->count() == 0))
@@ -558,6 +555,13 @@ bool read_samples(sample_set& samples, int32_t& blocks_asked, std::string& error
     int32_t blocks_matched = 0;
     if (!check_samples(samples, options.chars, blocks_asked, &blocks_matched, error))
         return false;
+    const std::string warning = sample_set_warning(samples);
+    if (!warning.empty() && options.accurate) {
+        error = "glyphon-batch: --accurate reads every block, and the " + warning.substr(strlen("warning: "));
+        return false;
+    }
+    if (!warning.empty())
+        fprintf(stderr, "glyphon-batch: %s", warning.c_str());
     if (samples.records() < options.chars)
         fprintf(stderr, "glyphon-batch: sample file %s holds %d record%s: characters from '%c' on "
                         "are never matched\n",
