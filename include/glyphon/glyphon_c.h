@@ -165,7 +165,8 @@ enum {
  * fits). *after (may be null) is the position after the chunk. With relative_sizes (one per
  * image of the chunk, 0 unknown) the case rule of an accurate reader applies. On
  * GLYPHON_BAD_INPUT for a text too small, *written is the size needed (plus 1). On a failure of
- * the core, the lines of the images before it are in text. */
+ * the core, the lines of the images before it are in text. GLYPHON_LINES_ENERGIES needs a
+ * reader made with energies set (without, the energies' lines are left out). */
 glyphon_status glyphon_read_chunk(glyphon_reader* reader, const uint8_t* images, size_t size,
                                   const glyphon_position* at, const double* relative_sizes,
                                   int lines, char* text, size_t text_size, size_t* written,
