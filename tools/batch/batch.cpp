@@ -722,14 +722,20 @@ bool run_with_reader(const sample_set& samples, const std::vector<unsigned char>
             out = std::move(got[0]);
         return done;
     };
+    // An image whose reading failed ends the run with its message; --plain has already said
+    // "processing image No.K" for it, as the driver says it before matching.
+    auto fail_at = [&](size_t k, const glyphon::result& got) {
+        if (options.plain && survey.points[k] > 0)
+            printf("processing image No.%lld \n", static_cast<long long>(at[k].number));
+        error = got.message + "\n";
+        return false;
+    };
     const int workers = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(jobs, 1)), images));
     if (workers <= 1) {
         for (size_t k = 0; k < images; ++k) {
             glyphon::reading one;
-            if (glyphon::result got = read_one(*readers[0], k, one); !got) {
-                error = got.message + "\n";
-                return false;
-            }
+            if (glyphon::result got = read_one(*readers[0], k, one); !got)
+                return fail_at(k, got);
             report_reading(one);
         }
         return true;
@@ -788,8 +794,7 @@ bool run_with_reader(const sample_set& samples, const std::vector<unsigned char>
             changed.notify_all();
         }
         if (!taken.got) {
-            error = taken.got.message + "\n";
-            ok = false;
+            ok = fail_at(k, taken.got);
             break;
         }
         report_reading(taken.reading);
