@@ -296,8 +296,9 @@ public:
     // them, from position at: one reading per image, in order (read false for an image without
     // ink). relative_sizes, when given, holds one size per image of the chunk (ink size / the
     // writer's median, 0 unknown) for the case rule. after (may be null): the position after
-    // the chunk. On a failure of the core, out holds the readings of the images before it.
-    // No ink rule here: a stream's images are read as glyphon-batch reads them.
+    // the chunk. On a failure of the core, out holds the readings of the images before it and
+    // *after the position of the image that failed (glyphon-batch prints their lines, then, with
+    // --plain, "processing image No.K \n" of that image, then the message). No ink rule here: a stream's images are read as glyphon-batch reads them.
     result read_chunk(const uint8_t* images, size_t size, const stream_position& at,
                       std::vector<reading>& out, stream_position* after = nullptr,
                       const std::vector<double>* relative_sizes = nullptr);
