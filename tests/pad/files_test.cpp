@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <set>
 
-#include "app/pad/pad.h"
+#include "pad/pad.h"
+#include "pad/reading.h"
 #include "recognition/state.h"
 #include "pad_support.h"
 #include "scratch.h"

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/pad/teach.h"
+#include "pad/teach.h"
+#include "pad/reading.h"
 #include "recognition/state.h"
 
 namespace {
