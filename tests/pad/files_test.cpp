@@ -486,7 +486,8 @@ TEST(PadText, EveryLineFitsItsWidthAndNothingIsLostWhereThereIsRoom)
         std::vector<std::string> want;
     } cases[] = {
         {"short", 100, 1, {"short"}},
-        {"blue: the sample of 7, bent onto them", 140, 2, {"blue: the sample", "of 7, bent onto", "them"}},
+        {"blue: the sample of 7, bent onto them", 140, 2, {"blue: the sample of", "7, bent onto them"}},
+        {"blue: the sample of 7, bent onto them", 119, 3, {"blue: the sample", "of 7, bent onto", "them"}},
         {"blue: the sample of 7, bent onto them", 140, 1, {"blue: the sample..."}},
         {"Stopped: your drawings so far are in /a/very/long/folder/samples.pos; reading", 280, 2,
          {"Stopped: your drawings so far are in", "/a/very/long/folder/samples.pos; reading"}},
