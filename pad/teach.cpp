@@ -237,8 +237,7 @@ pad_news pad_model::stop()
                                " blocks");
     end_teaching(news, false);
     news.status = news.samples_changed
-                      ? "Stopped: your drawings so far are in " + path(SAMPLES_NAME) +
-                            "; reading with them and the shipped samples."
+                      ? "Stopped: your drawings so far are in " + path(SAMPLES_NAME) + "."
                       : "Stopped teaching.";
     return news;
 }

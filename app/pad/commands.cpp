@@ -92,7 +92,7 @@ void show_news(const pad_news& news)
 {
     for (const std::string& line : news.printed)
         print_line("%s\n", line.c_str());
-    if (news.clear_result && last.read)
+    if (news.clear_result && (last.read || !last.image.empty()))
         clear_result();
     std::string status = news.status;
     if (news.teaching_ended && news.samples_changed) {

@@ -130,6 +130,7 @@ void show_reading()
         line += std::string(", then ") + last.best[1] + " and " + last.best[2] + ", with " +
                 samples_description() + ".";
         set_status(line);
+        print_line("with %s\n", samples_description().c_str());
     }
     show_result();
     image_views_redraw();

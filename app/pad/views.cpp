@@ -273,7 +273,7 @@ void show_result()
         note = "Score: how far the closest sample had to bend; the lower, the closer.";
     }
     set_fitted_label(heading_box, heading_text, heading, 1);
-    set_fitted_label(note_box, note_text, note, 1);
+    set_fitted_label(note_box, note_text, note, 2);
     for (int k = 0; k < 3; ++k) {
         place_text[k] = last.read ? std::string(1, last.best[k]) : "";
         if (!last.read)
@@ -372,19 +372,19 @@ void build_window()
     // Two lines: a Teach hint with the folder's path, a reading with the samples that read.
     status_box = label_box(AREA_LEFT, WINDOW_HEIGHT - 44, WINDOW_WIDTH - 20, 40, 13, FL_ALIGN_LEFT);
 
-    heading_box = label_box(RIGHT, AREA_TOP, RIGHT_WIDTH, 20, 13, FL_ALIGN_LEFT);
+    heading_box = label_box(RIGHT, AREA_TOP - 2, RIGHT_WIDTH, 20, 13, FL_ALIGN_LEFT);
     for (int k = 0; k < 3; ++k) {
-        place_box[k] = label_box(RIGHT + 120 * k, AREA_TOP + 22, 110, 70, k == 0 ? 56 : 40,
+        place_box[k] = label_box(RIGHT + 120 * k, AREA_TOP + 20, 110, 60, k == 0 ? 50 : 36,
                                  FL_ALIGN_CENTER);
         place_box[k]->box(FL_BORDER_BOX);
         place_box[k]->color(FL_WHITE);
         place_box[k]->labelfont(FL_HELVETICA_BOLD);
-        rank_box[k] = label_box(RIGHT + 120 * k, AREA_TOP + 94, 110, 20, 12, FL_ALIGN_CENTER);
+        rank_box[k] = label_box(RIGHT + 120 * k, AREA_TOP + 81, 110, 18, 12, FL_ALIGN_CENTER);
     }
-    note_box = label_box(RIGHT, AREA_TOP + 114, RIGHT_WIDTH, 18, 11, FL_ALIGN_LEFT);
-    auto* image_heading = label_box(IMAGE_LEFT, IMAGE_TOP - 22, IMAGE_SIDE, 20, 12, FL_ALIGN_LEFT);
+    note_box = label_box(RIGHT, AREA_TOP + 99, RIGHT_WIDTH, 28, 11, FL_ALIGN_LEFT);
+    auto* image_heading = label_box(IMAGE_LEFT, IMAGE_TOP - 19, IMAGE_SIDE, 18, 12, FL_ALIGN_LEFT);
     image_heading->label("Image read");
-    auto* match_heading = label_box(MATCH_LEFT, MATCH_TOP - 22, 240, 20, 12, FL_ALIGN_LEFT);
+    auto* match_heading = label_box(MATCH_LEFT, MATCH_TOP - 19, 240, 18, 12, FL_ALIGN_LEFT);
     match_heading->label("How the best sample fits");
     image_panel = new image_view();
     match_panel = new match_view();
@@ -397,7 +397,7 @@ void build_window()
         legend_box[k] = label_box(RIGHT + 12, LEGEND_TOP + 18 * k, RIGHT_WIDTH - 12, 18, 12, FL_ALIGN_LEFT);
     }
     set_fitted_label(legend_box[0], legend_text[0], "red: your points, the image thinned", 1);
-    info_box = label_box(RIGHT, LEGEND_TOP + 38, RIGHT_WIDTH, 34, 12, FL_ALIGN_LEFT);
+    info_box = label_box(RIGHT, LEGEND_TOP + 38, RIGHT_WIDTH, 32, 12, FL_ALIGN_LEFT | FL_ALIGN_TOP);
     window->end();
     window->callback(window_callback);
     window->size_range(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_WIDTH, WINDOW_HEIGHT);

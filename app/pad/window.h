@@ -26,7 +26,7 @@ constexpr int BAR_HEIGHT = 25;
 constexpr int AREA_LEFT = 10, AREA_TOP = BAR_HEIGHT + 10, AREA_SIDE = 400;  // writing area
 constexpr int RIGHT = AREA_LEFT + AREA_SIDE + 15;                          // right column
 constexpr int RIGHT_WIDTH = WINDOW_WIDTH - RIGHT - 10;
-constexpr int IMAGE_LEFT = RIGHT, IMAGE_TOP = AREA_TOP + 140;               // image read, 1:1
+constexpr int IMAGE_LEFT = RIGHT, IMAGE_TOP = AREA_TOP + 146;               // image read, 1:1
 constexpr int MATCH_LEFT = RIGHT + IMAGE_SIDE + 10, MATCH_TOP = IMAGE_TOP;   // matching, 2:1
 constexpr int MATCH_SCALE = 2;
 constexpr double INK_WIDTH = 4;   // pixels of the ink on the writing area
