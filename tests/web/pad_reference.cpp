@@ -1,15 +1,20 @@
 // web-pad-reference: glyphon-pad's reading and teaching on given strokes, natively, for the web
 // tests to compare the pad page with.
 //
-//   web-pad-reference read SAMPLES BLOCKS SEED    one drawing a line on standard input,
+//   web-pad-reference read SAMPLES BLOCKS SEED    one drawing a line on standard input, read
+//       with the decision of SAMPLES' parameter file (FILE.params beside FILE.pos) when it has
+//       one, over every core, as glyphon-pad reads its shipped file,
 //       "S n h v h v ... n h v ..." (S strokes of n points, pad pixels); per drawing one JSON
 //       line: read, best, rank, block, image (hexadecimal bytes), input, bent and ms
 //   web-pad-reference teach STROKES.uji SHIPPED OUT.pos
 //       the personal sample set of the drawings in STROKES.uji, as the pad makes it; prints the
 //       drawings' text as the pad writes strokes.uji
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <thread>
 #include <sstream>
 #include <string>
 
@@ -33,6 +38,25 @@ int read_lines(const std::string& samples_path, int blocks, uint32_t seed)
         fprintf(stderr, "web-pad-reference: %s\n", error.c_str());
         return 1;
     }
+    // The decision of the parameter file beside the samples, as the pad reads its shipped file
+    // (the writer's size unknown: no kept drawings).
+    const std::string params = samples_path.ends_with(".pos")
+                                   ? samples_path.substr(0, samples_path.size() - 4) + ".params"
+                                   : samples_path + ".params";
+    decision_params decision;
+    reading_setup setup;
+    if (std::filesystem::exists(params)) {
+        decision_params_result read = read_decision_params(params);
+        if (const decision_params_error* bad = std::get_if<decision_params_error>(&read)) {
+            fprintf(stderr, "web-pad-reference: %s\n", bad->message.c_str());
+            return 1;
+        }
+        decision = std::get<decision_params>(read);
+        setup.vote = decision.vote;
+        setup.shortlist = decision.shortlist;
+        setup.case_rule = &decision.case_rule;
+    }
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream in(line);
@@ -50,7 +74,7 @@ int read_lines(const std::string& samples_path, int blocks, uint32_t seed)
             fprintf(stderr, "web-pad-reference: a line of strokes is cut short\n");
             return 1;
         }
-        const reading_result r = read_drawing(strokes, samples, blocks, seed);
+        const reading_result r = read_drawing(strokes, samples, blocks, seed, cores, setup);
         printf("{\"read\":%s,\"best\":\"%c%c%c\",\"rank\":[%d,%d,%d],\"block\":%d,\"image\":\"",
                r.read ? "true" : "false", r.read ? r.best[0] : ' ', r.read ? r.best[1] : ' ',
                r.read ? r.best[2] : ' ', r.rank_sum[0], r.rank_sum[1], r.rank_sum[2], r.best_block);
