@@ -399,9 +399,13 @@ GLYPHON_WEB_EXPORT const rgb_color* glyphon_framebuffer()
     return offscreen_window()->pixels.data();
 }
 
+// The three best of every image of the last demo run: JSON [[stream index, "abc"], ...].
+std::string demo_answers;
+
 GLYPHON_WEB_EXPORT int glyphon_demo(const char* samples, const char* images, double seed)
 {
     recogniser& r = demo_recogniser();
+    demo_answers.clear();
     platform_window* window = offscreen_window();
     offscreen_clear(window, bg_color);
     offscreen_set_drawn(window, true);
@@ -411,7 +415,14 @@ GLYPHON_WEB_EXPORT int glyphon_demo(const char* samples, const char* images, dou
     r.seed_mode = given ? SEED_ONCE : SEED_FROM_CLOCK;
     r.seed_value = given ? static_cast<uint32_t>(seed) : 0;
     r.print_run_lines = true;
-    r.after_rank = [](recogniser& run) { notify_frame(run.image_number); };
+    r.after_rank = [](recogniser& run) {
+        demo_answers += (demo_answers.empty() ? "[" : ",");
+        demo_answers += "[" + std::to_string(run.stream_index) + ",\"";
+        for (int place = 0; place < 3; ++place)
+            demo_answers += char_table[run.min_char[place]];
+        demo_answers += "\"]";
+        notify_frame(run.image_number);
+    };
     r.error.clear();
     const int status = run_recognition(r, window, samples, MAX_CHAR, images, IMAGE_SIDE, IMAGE_SIDE,
                                        "out", IMAGE_CELL);
@@ -420,6 +431,12 @@ GLYPHON_WEB_EXPORT int glyphon_demo(const char* samples, const char* images, dou
         fputs(r.error.c_str(), stdout);
     fflush(stdout);
     return status;
+}
+
+GLYPHON_WEB_EXPORT const char* glyphon_demo_answers()
+{
+    answer = demo_answers.empty() ? "[]" : demo_answers + "]";
+    return answer.c_str();
 }
 
 GLYPHON_WEB_EXPORT const char* glyphon_samples_check(const char* path)

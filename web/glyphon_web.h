@@ -26,6 +26,10 @@ const rgb_color* glyphon_framebuffer();
 // the clock). 0, or -1 after the failure's line on standard output.
 int glyphon_demo(const char* samples, const char* images, double seed);
 
+// The three best characters of every image of the last demo run, best first: JSON
+// [[stream index, "abc"], ...] in the order the images were read.
+const char* glyphon_demo_answers();
+
 // A sample file checked as the pad checks one, and kept for the readings: JSON
 // {"blocks": N, "vote": K, "shortlist": N, "first_blocks": F} or {"error": "..."}.
 const char* glyphon_samples_check(const char* path);
