@@ -338,21 +338,26 @@ reading_result read_strokes(const trajectory& strokes, const kept_set& set, int3
     result.image = render_trajectory(strokes, STREAM_PEN, STREAM_SIZE);
     memcpy(r.source_image, result.image.data(), IMAGE_BYTES);
     seed_random(r.generator, seed);
+    // With the energies given, the generator state before the matching, from which the best
+    // candidate's own is found (below).
+    random_state before_matching = r.generator;
     if (energies != nullptr)
-        // The generator state before each candidate's training, as a match of them all in order
-        // leaves it, for train_result to bend the best one.
-        r.given_energies = [energies](recogniser& g) {
-            random_state state = g.generator;
-            for (int32_t n = 0; n < g.block_count * g.char_count; ++n) {
-                g.candidate_generator[n / g.char_count][n % g.char_count] = state;
-                skip_random(state, candidate_draws(g, n, n + 1));
-            }
+        r.given_energies = [energies, &before_matching](recogniser& g) {
+            before_matching = g.generator;
             return energies;
         };
     uint32_t points = 0;
     r.error.clear();
     const bool recognised = recognise_image(r, set.core, blocks, &points);
     r.given_energies = nullptr;
+    if (recognised && points > 0 && energies != nullptr) {
+        // The generator state before the best candidate's training, as a match of them all in
+        // order leaves it, for train_result to bend it.
+        const int32_t n = r.min_block[0] * r.char_count + r.min_char[0];
+        random_state state = before_matching;
+        skip_random(state, candidate_draws(r, 0, n));
+        r.candidate_generator[r.min_block[0]][r.min_char[0]] = state;
+    }
     if (!recognised)
         error = r.error;
     if (recognised && points > 0) {

@@ -86,7 +86,11 @@ export class Readers {
     this.workers = this.workers.filter((_, k) => outcomes[k].status === 'fulfilled');
     if (this.workers.length === 0)
       throw failed.reason;
-    this.checks = outcomes.find(o => o.status === 'fulfilled').value;
+    this.checks = outcomes.find(o => o.status === 'fulfilled').value.checks;
+    // The bytes of the first load as the browser counts them (the Performance API): the page's
+    // fetches and every worker's.
+    this.transferred = performance.getEntriesByType('resource').reduce((sum, e) => sum + e.transferSize, 0) +
+        outcomes.reduce((sum, o) => sum + (o.status === 'fulfilled' ? o.value.transferred : 0), 0);
     const shipped = this.checks[SHIPPED.path];
     if (shipped.error)
       throw new Error(shipped.error);
@@ -106,26 +110,27 @@ export class Readers {
     return checks[0];
   }
 
-  // The energies of the candidates ids (ascending), shared out in runs of equal length: 9 floats a
-  // candidate in their order, or null (with the line) when there is nothing to read.
+  // The energies of the candidates ids (ascending): 9 floats a candidate in their order, or null
+  // when there is nothing to read. They are shared out in pieces of CHUNK candidates, each to the
+  // next worker that is free, so that a worker the machine gives less time takes fewer.
   async energiesOf(values, set, seed, ids) {
-    const share = Math.ceil(ids.length / this.workers.length);
-    const parts = await Promise.all(this.workers.map((worker, k) => {
-      const mine = ids.slice(k * share, (k + 1) * share);
-      if (mine.length === 0)
-        return {energies: new Float32Array(0)};
-      return this.call(worker, {op: 'energies', strokes: values, path: set.path, blocks: set.blocks,
-                                seed, ids: mine});
-    }));
-    if (parts.some(p => p.error))
-      return null;
+    const CHUNK = Math.max(8, Math.ceil(ids.length / (3 * this.workers.length)));
     const energies = new Float32Array(ids.length * 9);
-    let at = 0;
-    for (const part of parts) {
-      energies.set(part.energies, at);
-      at += part.energies.length;
-    }
-    return energies;
+    let next = 0, failed = false;
+    const work = async worker => {
+      while (next < ids.length && !failed) {
+        const from = next;
+        next = Math.min(ids.length, next + CHUNK);
+        const part = await this.call(worker, {op: 'energies', strokes: values, path: set.path,
+                                              blocks: set.blocks, seed, ids: ids.slice(from, next)});
+        if (part.error)
+          failed = true;
+        else
+          energies.set(part.energies, 9 * from);
+      }
+    };
+    await Promise.all(this.workers.map(work));
+    return failed ? null : energies;
   }
 
   // The reading of the strokes against the set ({path, blocks, shortlist, first_blocks}) from
@@ -136,20 +141,25 @@ export class Readers {
     const started = performance.now();
     const range = (from, to) => Array.from({length: to - from}, (_, k) => from + k);
     let energies = null;
+    const stages = [];          // when each stage ended, from the start (ms)
+    const mark = () => stages.push(Math.round(performance.now() - started));
     if (set.shortlist > 0 && set.blocks > set.first_blocks) {
       const first = set.first_blocks * 62;
       const firstStage = await this.energiesOf(values, set, seed, range(0, first));
+      mark();
       if (firstStage) {
         const listed = await this.call(this.workers[0], {op: 'shortlist', path: set.path,
                                                          blocks: set.blocks, energies: firstStage});
         if (listed.error)
           throw new Error(listed.error);
+        mark();
         const characters = [...listed.shortlist].sort((a, b) => a - b);
         const further = [];
         for (let b = set.first_blocks; b < set.blocks; ++b)
           for (const c of characters)
             further.push(b * 62 + c);
         const secondStage = await this.energiesOf(values, set, seed, further);
+        mark();
         if (secondStage) {
           // The candidates left out are not read: the decision gives them the energies of one
           // not matched.
@@ -165,6 +175,8 @@ export class Readers {
     const result = await this.call(this.workers[0], {op: 'read', strokes: values, path: set.path,
                                                      blocks: set.blocks, seed, energies});
     result.pageMs = performance.now() - started;
+    mark();
+    result.stages = stages;
     return result;
   }
 

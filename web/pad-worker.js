@@ -29,7 +29,9 @@ function start({wasm, files}) {
     for (const {path} of files)
       if (path.endsWith('.pos'))
         checks[path] = JSON.parse(glyphon.ccall('glyphon_samples_check', 'string', ['string'], [path]));
-    return checks;
+    // What this worker fetched itself (glyphon.js), as the browser counts the bytes transferred.
+    const transferred = performance.getEntriesByType('resource').reduce((sum, e) => sum + e.transferSize, 0);
+    return {checks, transferred};
   });
 }
 

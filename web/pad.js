@@ -13,7 +13,9 @@ const AREA_SIDE = 400, INK_WIDTH = 4, IMAGE_SIDE = 120, MATCH_SCALE = 2, MAX_STR
 const query = new URLSearchParams(location.search);
 const SEED = query.has('seed') ? Number(query.get('seed')) : 1;
 const PAUSE_MS = 1000 * (query.has('pause') ? Number(query.get('pause')) : 1);
-const WORKERS = Math.max(1, Math.min(Number(query.get('workers')) || navigator.hardwareConcurrency || 2, 4));
+// Workers: one per core up to 4 by default (each instance takes some 80 MB), ?workers=N up to 8.
+const WORKERS = Math.max(1, Math.min(Number(query.get('workers')) ||
+                                    Math.min(navigator.hardwareConcurrency || 2, 4), 8));
 
 const area = document.getElementById('writing');
 const ink = area.getContext('2d');
@@ -490,8 +492,9 @@ async function start() {
   showSets(0);
   await makeFiles();
   samplesChoice.value = '0';
+  pad.transferred = readers.transferred + performance.getEntriesByType('navigation')
+      .reduce((sum, e) => sum + e.transferSize, 0);
   pad.ready = true;
-  pad.readyAt = performance.now();
   say('Ready: write one character.');
 }
 
