@@ -211,7 +211,8 @@ function explain(r, set) {
     const votes = three.map(k => `${r.best[k]} ${r.votes[k]}`).join(', ');
     const sized = r.by_size
       ? ` The first answer was chosen by the size of your ink against your kept drawings.` : '';
-    return `Votes of the ${r.voters} closest samples: ${votes} (the most votes first).${sized} ` +
+    return `Votes of the ${r.voters} closest samples: ${votes} (the most votes first; a tie goes ` +
+           `to the closer sample).${sized} ` +
            closest;
   }
   const sums = three.map(k => `${r.best[k]} ${r.rank[k]}`).join(', ');
@@ -242,8 +243,8 @@ async function readDrawing() {
       document.getElementById('ranks').textContent = explain(r, set);
       showImage(r);
       const scores = r.voters > 0 ? `votes ${r.votes.join(' ')}` : `rank sums ${r.rank.join(' ')}`;
-      const line = `${r.best[0]} ${r.best[1]} ${r.best[2]}  ${scores}  closest sample: drawing ` +
-                   `${r.block + 1}  ${r.input.length / 2} points, ${plural(strokes.length, 'stroke')}, ` +
+      const line = `${r.best[0]} ${r.best[1]} ${r.best[2]} · ${scores} · sample ${r.block + 1} · ` +
+                   `${r.input.length / 2} points, ${plural(strokes.length, 'stroke')} · ` +
                    `${r.pageMs.toFixed(0)} ms`;
       lines.textContent += line + '\n';
       lines.scrollTop = lines.scrollHeight;
@@ -288,6 +289,7 @@ function askTeachSet() {
     return;
   document.getElementById('teach-setup').hidden = false;
   document.getElementById('teach-start').textContent = 'Start round';
+  document.getElementById('teach-cancel').textContent = 'Cancel';
   document.getElementById('teach-set').focus();
   say('Choose the characters to teach (such as 0-9A-Z, or LO), then Start round.');
 }
@@ -321,7 +323,9 @@ function roundOver(finishedRound) {
                      `${finishedRound + 2} for another drawing of each, or End teaching.`;
   prompt.append(big, what);
   document.getElementById('teach-setup').hidden = false;
+  document.getElementById('teach-controls').hidden = true;
   document.getElementById('teach-start').textContent = `Start round ${finishedRound + 2}`;
+  document.getElementById('teach-cancel').textContent = 'End teaching';
   say(`Round ${finishedRound + 1} of ${teach.set.join('')} done.`);
   pad.roundsDone = (pad.roundsDone || 0) + 1;
 }

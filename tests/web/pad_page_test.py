@@ -221,7 +221,10 @@ def check_teach(driver, fixture, downloads):
         same_samples = f.read() == g.read()
     check("strokes.uji as the pad writes it", uji == text and b'"L"' in uji and b'"O"' in uji)
     check("samples.pos as the pad makes it", same_samples)
-    driver.execute_script("document.getElementById('teach-end').click();")
+    ending = driver.find_element("id", "teach-cancel")
+    check("after the round, End teaching is offered", ending.is_displayed() and
+          ending.text == "End teaching" and not shown(driver, "teach-controls"), f"{ending.text!r}")
+    ending.click()
     chosen = driver.execute_script(
         "const s = document.getElementById('samples'); return s.options[s.selectedIndex].text;")
     check("\"My samples\" chosen after End", chosen.startswith("My samples"), f"chosen {chosen!r}")
