@@ -7,8 +7,12 @@
 // standard output (Module.print), as the window prints them, and so does the line of a failure.
 //
 // The pad: the strokes of one character come as numbers (below) and are read as glyphon-pad reads
-// them (app/pad/reading.cpp: the image drawn by render_trajectory, seeded, recognise_image with
-// the decision of the set's parameter file, the best sample trained again by train_result). A
+// them (pad/reading.cpp: the image drawn by render_trajectory, seeded, recognise_image with
+// the decision of the set's parameter file, the best sample trained again by train_result). The
+// library's reader checks each set and every reading's settings (glyphon::reader::check), finds
+// and reads the parameter file beside a set (glyphon::accurate_settings), and its rule says what
+// is too little ink (glyphon::min_input_points, min_relative_size): a reading shared out goes
+// below the reader, since the reader reads an image in one piece. A
 // reading can be split over several workers: each computes the energies of a list of the
 // candidates (glyphon_pad_energies, each candidate from the generator state that the reading in
 // one piece has there); with a shortlist, the first stage's energies name the characters whose
@@ -36,9 +40,11 @@
 #include <string>
 #include <vector>
 
-#include "app/pad/pad.h"
 #include "decision/prototypes.h"
 #include "decision/vote.h"
+#include "glyphon/glyphon.h"
+#include "pad/pad.h"
+#include "pad/reading.h"
 #include "pattern/pattern.h"
 #include "pen/render.h"
 #include "pen/sample_writer.h"
@@ -192,12 +198,16 @@ recogniser& pad_reader()
 // ---- Sample sets -------------------------------------------------------------------------------
 
 // A sample file as the pad has it: its whole blocks (load_sample_set), for teaching, the same
-// records as the core reads them (what read_drawing matches), and the decision of the parameter
-// file beside it (FILE.params beside FILE.pos), as glyphon-pad reads its shipped file.
+// records as the core reads them (what read_drawing matches) and as the library's reader takes
+// them, and the reader's settings: the decision of the parameter file beside it (FILE.params
+// beside FILE.pos), as glyphon-pad reads its shipped file, or the plain ranking.
 struct kept_set {
     record_set records;
     sample_set core;
-    std::optional<decision_params> params;
+    glyphon::samples library;
+    glyphon::settings with;
+    bool decided = false;              // with the parameter file's decision
+    case_rule_params rule;             // with's case rule as the core takes it
 };
 
 // The sample sets read so far, by path: reading one takes about 20 ms in WebAssembly, longer than
@@ -208,12 +218,6 @@ std::map<std::string, kept_set> sample_sets;
 // The writer's median ink size (the kept drawings', as the case rule measures it), 0 when fewer
 // than five drawings are kept; set by glyphon_pad_teach.
 std::vector<ink_extent> writer_extents;
-
-std::string params_path(const std::string& path)
-{
-    return path.size() > 4 && path.ends_with(".pos") ? path.substr(0, path.size() - 4) + ".params"
-                                                      : path + ".params";
-}
 
 const kept_set* kept_samples(const std::string& path, std::string& error)
 {
@@ -226,16 +230,22 @@ const kept_set* kept_samples(const std::string& path, std::string& error)
     const std::string bytes = sample_file_bytes(set.records.records);
     parse_sample_set(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "the samples",
                      set.core);
-    const std::string beside = params_path(path);
-    if (std::filesystem::exists(beside)) {
-        decision_params_result read = read_decision_params(beside);
-        if (const decision_params* params = std::get_if<decision_params>(&read)) {
-            set.params = *params;
-        } else {
-            error = std::get<decision_params_error>(read).message;
-            return nullptr;
-        }
+    glyphon::result made = glyphon::samples::parse(bytes.data(), bytes.size(), path, set.library);
+    if (made && std::filesystem::exists(glyphon::parameter_file(path))) {
+        made = glyphon::accurate_settings(path, set.with);
+        set.decided = made.ok();
     }
+    if (made)
+        made = glyphon::reader::check(set.library, set.with);
+    if (!made) {
+        error = made.message;
+        return nullptr;
+    }
+    set.rule.measure = set.with.sizes.by_height ? size_measure::height : size_measure::side;
+    set.rule.margin = set.with.sizes.margin;
+    set.rule.groups = set.with.sizes.groups;
+    for (const glyphon::size_model& m : set.with.sizes.models)
+        set.rule.models.push_back({m.character, m.mean, m.sd});
     return &(sample_sets[path] = std::move(set));
 }
 
@@ -255,14 +265,14 @@ void set_decision(recogniser& r, const kept_set& set, const trajectory& strokes)
     r.relative_size = 0;
     r.own_from_block = MAX_BLOCK;
     r.own_weight = 1;
-    if (!set.params)
+    if (!set.decided)
         return;
-    r.vote = set.params->vote;
-    r.shortlist = set.params->shortlist;
-    r.case_rule = &set.params->case_rule;
+    r.vote = set.with.vote;
+    r.shortlist = set.with.shortlist;
+    r.case_rule = &set.rule;
     if (writer_extents.size() < 5)
         return;
-    const size_measure measure = set.params->case_rule.measure;
+    const size_measure measure = set.rule.measure;
     std::vector<double> sizes;
     for (const ink_extent& e : writer_extents)
         sizes.push_back(ink_size(measure, e.width, e.height));
@@ -273,12 +283,32 @@ void set_decision(recogniser& r, const kept_set& set, const trajectory& strokes)
     r.relative_size = median > 0 && size > 0 ? size / median : 0;
 }
 
-// The strokes' image into the reader's source_image; false when they give no input points.
-bool thin_strokes(recogniser& r, const trajectory& strokes)
+// The reader's rule of too little ink, on the input the strokes thinned into (r.input_count) and
+// the ink's size relative to the writer's (0: unknown): the reader's line, or empty when there
+// is enough ink to read.
+std::string too_little_ink(const recogniser& r, double relative_size)
+{
+    char line[120];
+    if (relative_size > 0 && relative_size < glyphon::min_relative_size) {
+        snprintf(line, sizeof line, "too little ink to read: %.3g of the writer's size, under %.3g",
+                 relative_size, glyphon::min_relative_size);
+        return line;
+    }
+    if (r.input_count < glyphon::min_input_points)
+        return r.input_count == 0 ? "no ink to read" : "too little ink to read: a dot or a speck";
+    return "";
+}
+
+// The strokes' image into the reader's source_image, thinned; false with the line in error when
+// it is too little ink to read.
+bool thin_strokes(recogniser& r, const trajectory& strokes, std::string& error)
 {
     const std::vector<uint8_t> image = render_trajectory(strokes, STREAM_PEN, STREAM_SIZE);
     memcpy(r.source_image, image.data(), IMAGE_BYTES);
-    return generate_pattern(r, r.source_image) && r.input_count > 0;
+    if (!generate_pattern(r, r.source_image))
+        r.input_count = 0;
+    error = too_little_ink(r, r.relative_size);
+    return error.empty();
 }
 
 // Normalised input-space coordinates back on the image: (column, row).
@@ -311,15 +341,16 @@ vote_shown votes_of(const recogniser& r)
     for (int32_t n = 0; n < r.block_count * r.char_count; ++n)
         count += listed[n % r.char_count];
     std::vector<vote_candidate> ranked;
+    // The candidate at place k of the ranking gives its character (vote - k) times its weight.
     for (int32_t k = 0; k < count && k < r.vote; ++k) {
         const int32_t n = r.by_rank[k];
         const int weight = n / r.char_count >= r.own_from_block ? r.own_weight : 1;
         ranked.push_back({char_table[n % r.char_count], weight});
-        shown.voters += weight;
         for (int place = 0; place < 3; ++place)
             if (char_table[r.min_char[place]] == char_table[n % r.char_count])
-                shown.votes[place] += weight;
+                shown.votes[place] += (r.vote - k) * weight;
     }
+    shown.voters = std::min(count, r.vote);
     const std::vector<char> voted = vote_best_three(ranked, r.vote);
     shown.by_size = !voted.empty() && voted[0] != char_table[r.min_char[0]];
     return shown;
@@ -336,6 +367,14 @@ reading_result read_strokes(const trajectory& strokes, const kept_set& set, int3
     recogniser& r = pad_reader();
     set_decision(r, set, strokes);
     result.image = render_trajectory(strokes, STREAM_PEN, STREAM_SIZE);
+    result.outcome = reading_outcome::no_ink;
+    std::string ink;
+    if (!thin_strokes(r, strokes, ink)) {
+        free_input(r);
+        result.message = ink;
+        return result;
+    }
+    free_input(r);
     memcpy(r.source_image, result.image.data(), IMAGE_BYTES);
     seed_random(r.generator, seed);
     // With the energies given, the generator state before the matching, from which the best
@@ -358,8 +397,10 @@ reading_result read_strokes(const trajectory& strokes, const kept_set& set, int3
         skip_random(state, candidate_draws(r, 0, n));
         r.candidate_generator[r.min_block[0]][r.min_char[0]] = state;
     }
-    if (!recognised)
+    if (!recognised) {
         error = r.error;
+        result.outcome = reading_outcome::failed;
+    }
     if (recognised && points > 0) {
         for (uint32_t i = 0; i < r.input_count; ++i)
             result.input.push_back(on_image(r, r.input_data[i].x, r.input_data[i].y));
@@ -369,6 +410,7 @@ reading_result read_strokes(const trajectory& strokes, const kept_set& set, int3
         }
         result.best_block = r.min_block[0];
         result.read = true;
+        result.outcome = reading_outcome::read;
         shown = votes_of(r);
         if (train_result(r, 0))
             for (int32_t j = 0; j < r.sample_count; ++j)
@@ -390,6 +432,14 @@ const kept_set* readable_set(const char* path, int blocks, std::string& error)
     if (blocks < 1 || blocks > readable_blocks(*set)) {
         error = "blocks " + std::to_string(blocks) + " asked for; the set has 1 to " +
                 std::to_string(readable_blocks(*set));
+        return nullptr;
+    }
+    // The reader's own check of the reading's settings.
+    glyphon::settings with = set->with;
+    with.blocks = blocks;
+    const glyphon::result checked = glyphon::reader::check(set->library, with);
+    if (!checked) {
+        error = checked.message;
         return nullptr;
     }
     return set;
@@ -454,11 +504,9 @@ GLYPHON_WEB_EXPORT const char* glyphon_samples_check(const char* path)
     if (set == nullptr)
         return error_answer(error);
     const int blocks = readable_blocks(*set);
-    const decision_params plain;
-    const decision_params& p = set->params ? *set->params : plain;
     const recogniser& r = pad_reader();
-    answer = "{\"blocks\":" + std::to_string(blocks) + ",\"vote\":" + std::to_string(p.vote) +
-             ",\"shortlist\":" + std::to_string(p.shortlist) +
+    answer = "{\"blocks\":" + std::to_string(blocks) + ",\"vote\":" + std::to_string(set->with.vote) +
+             ",\"shortlist\":" + std::to_string(set->with.shortlist) +
              ",\"first_blocks\":" + std::to_string(r.shortlist_blocks) + "}";
     return answer.c_str();
 }
@@ -499,11 +547,10 @@ GLYPHON_WEB_EXPORT const float* glyphon_pad_energies(const double* values, int l
     r.char_count = MAX_CHAR;
     r.samples = &set->core;
     r.error.clear();
+    set_decision(r, *set, strokes);
     bool ok = check_samples(set->core, MAX_CHAR, blocks, &r.block_count, r.error);
-    if (ok && !thin_strokes(r, strokes)) {
-        r.error = "too little ink to read";
+    if (ok && !thin_strokes(r, strokes, r.error))
         ok = false;
-    }
     if (ok) {
         seed_random(r.generator, static_cast<uint32_t>(seed));
         r.shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * r.input_count));
@@ -545,7 +592,7 @@ GLYPHON_WEB_EXPORT const char* glyphon_pad_shortlist(const char* path, int block
     recogniser& r = pad_reader();
     r.char_count = MAX_CHAR;
     r.block_count = blocks;
-    r.shortlist = set->params ? set->params->shortlist : 0;
+    r.shortlist = set->decided ? set->with.shortlist : 0;
     const int32_t first = r.shortlist_blocks * MAX_CHAR;
     if (!shortlist_active(r))
         return error_answer("the set reads without a shortlist");
@@ -593,6 +640,10 @@ GLYPHON_WEB_EXPORT const char* glyphon_pad_read(const double* values, int length
         read_strokes(strokes, *set, blocks, static_cast<uint32_t>(seed), energies, shown, error);
     if (!error.empty())
         return error_answer(error, true);
+    if (r.outcome == reading_outcome::no_ink) {
+        answer = "{\"read\":false,\"no_ink\":" + json_string(r.message) + "}";
+        return answer.c_str();
+    }
     char text[200];
     answer = "{\"read\":";
     answer += r.read ? "true" : "false";

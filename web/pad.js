@@ -211,8 +211,8 @@ function explain(r, set) {
     const votes = three.map(k => `${r.best[k]} ${r.votes[k]}`).join(', ');
     const sized = r.by_size
       ? ` The first answer was chosen by the size of your ink against your kept drawings.` : '';
-    return `Votes of the ${r.voters} closest samples: ${votes} (the most votes first; a tie goes ` +
-           `to the closer sample).${sized} ` +
+    return `Votes of the ${r.voters} closest samples: ${votes} (the closest sample's vote ` +
+           `weighs ${r.voters}, the next ${r.voters - 1}, and so on; the most votes first).${sized} ` +
            closest;
   }
   const sums = three.map(k => `${r.best[k]} ${r.rank[k]}`).join(', ');
@@ -235,7 +235,9 @@ async function readDrawing() {
     r.set = set.path;
     pad.readings.push(r);
     if (!r.read) {
-      say(r.error ? r.error : 'Too little ink to read: write the character larger.', !!r.error);
+      // One line: the reader's word on too little ink, or why the reading failed.
+      const line = r.no_ink || r.error || 'nothing to read';
+      say(line[0].toUpperCase() + line.slice(1) + '.', !r.no_ink);
       document.getElementById('best').textContent = '';
       document.getElementById('ranks').textContent = '';
     } else {

@@ -289,6 +289,15 @@ def check_reading(fixture, folder):
     # Undo after a reading takes its result away too: the image read is blank.
     pad.key('ctrl+z')
     check(sum(map(sum, pad.image())) == 0, 'Ctrl+Z after a reading clears the image read')
+    # A click is a dot, not a character: refused with one line, never read as "0 1 2".
+    before = len(pad.lines('read'))
+    pad.write([[(200, 200)]])
+    pad.key('Return')
+    refused = pad.wait_lines('not', 1)
+    check(refused and 'Too little ink' in ' '.join(pad.lines('not')[0]) and
+          len(pad.lines('read')) == before,
+          f'a single click is refused as too little ink: {pad.lines("not")}')
+    pad.key('Delete')
     # The window keeps its size: the window manager offers no maximise.
     actions = xw.prop(pad.window, '_NET_WM_ALLOWED_ACTIONS')
     check('CLOSE' in actions and 'MAXIMIZE' not in actions,
@@ -401,13 +410,23 @@ def check_teaching(fixture, folder):
           f'glyphon-batch reads the sample file and reads the 62 drawings with it '
           f'({sum(t[0] == c for t, c in zip(tops, CHARS))} first)')
 
-    # After the round the pad reads with the writer's own samples.
+    # Teaching adds: after the round the pad reads with the writer's drawings and the shipped
+    # samples together, and says so.
+    label, _, s = next(d for d in fixture if d[1] == 'mine')
+    pad.read(on_pad(s, side))
+    said = ' '.join(pad.lines('with')[-1][1:]) if pad.lines('with') else ''
+    check(said.startswith('yours and ') and '+ 1 blocks' in said,
+          f'after the round the pad reads with yours and the shipped samples: {said!r}')
+    # Yours alone is a choice of the Samples menu.
+    pad.key('ctrl+2')
     for label, use, s in fixture:
         if use == 'mine':
             line = pad.read(on_pad(s, side))
-            check(label in top_three(line), f'a second {label} of the same writer is among the '
-                  f'three best with the own samples: {" ".join(line[1:7])}')
-    # Mixed: the writer's block first, then the shipped one.
+            check(label in top_three(line) and
+                  ' '.join(pad.lines('with')[-1][1:]).startswith('your samples alone'),
+                  f'a second {label} of the same writer is among the three best with the own '
+                  f'samples alone: {" ".join(line[1:7])}')
+    # Mixed: the shipped block first, then the writer's.
     pad.key('ctrl+3')
     for label, use, s in fixture:
         if use == 'mine':

@@ -50,7 +50,10 @@ def native_readings(drawings, samples=SAMPLES, blocks=BLOCKS):
 
 
 def same_reading(page, native):
-    keys = ("read", "best", "rank", "block", "image", "input", "bent")
+    """The same reading: the image, input points, three best, rank sums, votes, bent sample."""
+    if not native["read"]:
+        return not page["read"]
+    keys = ("read", "best", "rank", "block", "image", "input", "bent", "votes")
     return all(page[k] == native[k] for k in keys)
 
 
@@ -127,8 +130,8 @@ def check_mouse(driver, fixture):
     ranks = driver.find_element("id", "ranks").text
     captions = [e.text for e in driver.find_elements("css selector", ".views figcaption")]
     check("with the vote the page shows the votes, in the order shown",
-          last["voters"] == 16 and last["votes"] == sorted(last["votes"], reverse=True) or last["by_size"],
-          f"voters {last['voters']} votes {last['votes']}")
+          all(p["voters"] == 16 and (p["votes"] == sorted(p["votes"], reverse=True) or p["by_size"])
+              for p in page), f"votes {[p['votes'] for p in page]}")
     check("the page says what the numbers are",
           f"Votes of the 16 closest samples: {last['best'][0]} {last['votes'][0]}" in ranks and
           "most votes first" in ranks, f"shown {ranks!r}")
@@ -245,7 +248,8 @@ def check_tap(driver):
     best = driver.find_element("id", "best").text
     check("a single tap is refused with one message",
           reading is not None and not reading["read"] and best == "" and
-          len([m for m in messages if m != "Reading…"]) == 1, f"reading {reading and reading['best']}, "
+          len([m for m in messages if m != "Reading…"]) == 1 and
+          messages[-1] == "Too little ink to read: a dot or a speck.", f"reading {reading and reading.get('best')}, "
           f"shown {best!r}, messages {messages}")
 
 

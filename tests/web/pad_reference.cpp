@@ -18,7 +18,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/pad/pad.h"
+#include "pad/pad.h"
+#include "pad/reading.h"
+#include "platform/data_path.h"
 
 namespace {
 
@@ -40,10 +42,7 @@ int read_lines(const std::string& samples_path, int blocks, uint32_t seed)
     }
     // The decision of the parameter file beside the samples, as the pad reads its shipped file
     // (the writer's size unknown: no kept drawings).
-    const std::string params = samples_path.ends_with(".pos")
-                                   ? samples_path.substr(0, samples_path.size() - 4) + ".params"
-                                   : samples_path + ".params";
-    decision_params decision;
+    const std::string params = params_path(samples_path);
     reading_setup setup;
     if (std::filesystem::exists(params)) {
         decision_params_result read = read_decision_params(params);
@@ -51,10 +50,11 @@ int read_lines(const std::string& samples_path, int blocks, uint32_t seed)
             fprintf(stderr, "web-pad-reference: %s\n", bad->message.c_str());
             return 1;
         }
-        decision = std::get<decision_params>(read);
+        const decision_params& decision = std::get<decision_params>(read);
         setup.vote = decision.vote;
         setup.shortlist = decision.shortlist;
-        setup.case_rule = &decision.case_rule;
+        setup.own_weight = decision.own_weight;
+        setup.case_rule = decision.case_rule;
     }
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::string line;
@@ -80,7 +80,8 @@ int read_lines(const std::string& samples_path, int blocks, uint32_t seed)
                r.read ? r.best[2] : ' ', r.rank_sum[0], r.rank_sum[1], r.rank_sum[2], r.best_block);
         for (const uint8_t byte : r.image)
             printf("%02x", byte);
-        printf("\"");
+        printf("\",\"vote\":%d,\"votes\":[%lld,%lld,%lld]", r.vote, static_cast<long long>(r.votes[0]),
+               static_cast<long long>(r.votes[1]), static_cast<long long>(r.votes[2]));
         print_points("input", r.input);
         print_points("bent", r.bent);
         printf(",\"ms\":%.3f}\n", r.milliseconds);

@@ -169,6 +169,21 @@ TEST(WebEntryPoints, SoundNumbersRead)
     EXPECT_EQ(without_ms(shared), without_ms(read));
 }
 
+TEST(WebEntryPoints, ADotIsTooLittleInkAsTheReaderSays)
+{
+    // A tap (one point) and a stroke of no length thin into one input point: below the reader's
+    // min_input_points, refused with its line, never read as "0 1 2".
+    for (const std::vector<double>& dot : {std::vector<double>{1, 1, 200, 200},
+                                           std::vector<double>{1, 2, 200, 200, 200, 200}}) {
+        const std::string read =
+            glyphon_pad_read(dot.data(), length_of(dot), MULTI.c_str(), 4, 1, nullptr, 0);
+        EXPECT_EQ(read, "{\"read\":false,\"no_ink\":\"too little ink to read: a dot or a speck\"}");
+        const double ids[] = {0, 1};
+        EXPECT_EQ(glyphon_pad_energies(dot.data(), length_of(dot), MULTI.c_str(), 4, 1, ids, 2), nullptr);
+        EXPECT_STREQ(glyphon_last_error(), "too little ink to read: a dot or a speck");
+    }
+}
+
 struct bad_drawings {
     const char* what;
     std::vector<double> values;
