@@ -208,6 +208,8 @@ struct kept_set {
     glyphon::settings with;
     bool decided = false;              // with the parameter file's decision
     case_rule_params rule;             // with's case rule as the core takes it
+    int32_t own_from_block = MAX_BLOCK;   // the writer's blocks from here on (mixed sets)
+    int32_t own_weight = 1;            // their weight in the vote (the parameter file's)
 };
 
 // The sample sets read so far, by path: reading one takes about 20 ms in WebAssembly, longer than
@@ -234,6 +236,10 @@ const kept_set* kept_samples(const std::string& path, std::string& error)
     if (made && std::filesystem::exists(glyphon::parameter_file(path))) {
         made = glyphon::accurate_settings(path, set.with);
         set.decided = made.ok();
+        // The weight of the writer's drawings read with these (the reader's settings have none).
+        decision_params_result read = read_decision_params(glyphon::parameter_file(path));
+        if (const decision_params* params = std::get_if<decision_params>(&read))
+            set.own_weight = params->own_weight;
     }
     if (made)
         made = glyphon::reader::check(set.library, set.with);
@@ -270,6 +276,8 @@ void set_decision(recogniser& r, const kept_set& set, const trajectory& strokes)
     r.vote = set.with.vote;
     r.shortlist = set.with.shortlist;
     r.case_rule = &set.rule;
+    r.own_from_block = set.own_from_block;
+    r.own_weight = set.own_weight;
     if (writer_extents.size() < 5)
         return;
     const size_measure measure = set.rule.measure;
@@ -421,6 +429,56 @@ reading_result read_strokes(const trajectory& strokes, const kept_set& set, int3
     result.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return result;
+}
+
+// The drawings at the numbers (D, then per drawing: character code, round, strokes) as the pad
+// keeps them: per character in the order of their rounds (a round given twice keeps the later
+// drawing; a round left out lets the next one take its place). Also the writer's ink sizes for
+// the case rule. False with the one line in error when the numbers are not drawings.
+bool take_drawings(const double* values, int length, teach_drawings& drawings, std::string& error)
+{
+    std::vector<std::pair<size_t, trajectory>> taught[MAX_CHAR];
+    page_numbers in(values, length);
+    size_t count = 0;
+    if (!in.whole(0, static_cast<double>(in.left()) / 5, count)) {
+        error = "the drawings' count is not a whole number of drawings that the numbers hold";
+        return false;
+    }
+    for (size_t d = 0; d < count; ++d) {
+        size_t code = 0, round = 0;
+        trajectory strokes;
+        const std::string which = "drawing " + std::to_string(d);
+        if (!in.whole(0, 255, code) || char_index(static_cast<char>(code)) < 0) {
+            error = which + " is not of a character of 0-9, A-Z, a-z";
+            return false;
+        }
+        if (!in.whole(0, 9007199254740992.0, round)) {
+            error = which + "'s round is not a whole number from 0";
+            return false;
+        }
+        if (!take_strokes(in, strokes, error)) {
+            error = which + ": " + error;
+            return false;
+        }
+        if (strokes.empty()) {
+            error = which + " has no strokes";
+            return false;
+        }
+        taught[char_index(static_cast<char>(code))].emplace_back(round, std::move(strokes));
+    }
+    writer_extents.clear();
+    for (int c = 0; c < MAX_CHAR; ++c) {
+        auto& mine = taught[c];
+        std::stable_sort(mine.begin(), mine.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t k = 0; k < mine.size(); ++k) {
+            if (k + 1 < mine.size() && mine[k + 1].first == mine[k].first)
+                continue;   // the later drawing of the same round
+            writer_extents.push_back(trajectory_extent(mine[k].second));
+            drawings.drawing[c].push_back(std::move(mine[k].second));
+        }
+    }
+    return true;
 }
 
 // The set at path with `blocks` of its blocks asked for, or null with the line in error.
@@ -671,41 +729,10 @@ GLYPHON_WEB_EXPORT const char* glyphon_pad_read(const double* values, int length
 GLYPHON_WEB_EXPORT const char* glyphon_pad_teach(const double* values, int length,
                                                  const char* shipped_path, const char* folder)
 {
-    // Per character, its drawings with their rounds; a round given twice keeps the later drawing,
-    // a round left out (a drawing not kept) lets the next one take its place.
-    std::vector<std::pair<size_t, trajectory>> taught[MAX_CHAR];
-    page_numbers in(values, length);
-    size_t count = 0;
-    if (!in.whole(0, static_cast<double>(in.left()) / 5, count))
-        return error_answer("the drawings' count is not a whole number of drawings that the numbers hold");
-    for (size_t d = 0; d < count; ++d) {
-        size_t code = 0, round = 0;
-        trajectory strokes;
-        std::string error;
-        if (!in.whole(0, 255, code) || char_index(static_cast<char>(code)) < 0)
-            return error_answer("drawing " + std::to_string(d) + " is not of a character of 0-9, A-Z, a-z");
-        if (!in.whole(0, 9007199254740992.0, round))
-            return error_answer("drawing " + std::to_string(d) + "'s round is not a whole number from 0");
-        if (!take_strokes(in, strokes, error))
-            return error_answer("drawing " + std::to_string(d) + ": " + error);
-        if (strokes.empty())
-            return error_answer("drawing " + std::to_string(d) + " has no strokes");
-        taught[char_index(static_cast<char>(code))].emplace_back(round, std::move(strokes));
-    }
     teach_drawings drawings;
-    writer_extents.clear();
-    for (int c = 0; c < MAX_CHAR; ++c) {
-        auto& mine = taught[c];
-        std::stable_sort(mine.begin(), mine.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (size_t k = 0; k < mine.size(); ++k) {
-            if (k + 1 < mine.size() && mine[k + 1].first == mine[k].first)
-                continue;   // the later drawing of the same round
-            writer_extents.push_back(trajectory_extent(mine[k].second));
-            drawings.drawing[c].push_back(std::move(mine[k].second));
-        }
-    }
     std::string error;
+    if (!take_drawings(values, length, drawings, error))
+        return error_answer(error);
     const kept_set* shipped = kept_samples(shipped_path != nullptr ? shipped_path : "", error);
     if (shipped == nullptr)
         return error_answer(error);
@@ -715,6 +742,44 @@ GLYPHON_WEB_EXPORT const char* glyphon_pad_teach(const double* values, int lengt
         !replace_sample_file(base + "/samples.pos", mine, error))
         return error_answer(error);
     answer = "{\"blocks\":" + std::to_string(mine.blocks()) + "}";
+    return answer.c_str();
+}
+
+GLYPHON_WEB_EXPORT const char* glyphon_pad_mix(const double* values, int length,
+                                               const char* shipped_path, const char* mixed_path)
+{
+    teach_drawings drawings;
+    std::string error;
+    if (!take_drawings(values, length, drawings, error))
+        return error_answer(error);
+    const kept_set* shipped = kept_samples(shipped_path != nullptr ? shipped_path : "", error);
+    if (shipped == nullptr)
+        return error_answer(error);
+    // The shipped blocks first (the shortlist's first stage is their first blocks), then the
+    // writer's, weighed as the parameter file says in the vote.
+    kept_set mixed;
+    mixed.records = shipped->records;
+    const record_set own = own_blocks(drawings);
+    mixed.records.records.insert(mixed.records.records.end(), own.records.begin(), own.records.end());
+    if (mixed.records.blocks() > MAX_BLOCK)
+        return error_answer("the shipped blocks and yours are " + std::to_string(mixed.records.blocks()) +
+                            " blocks, more than the " + std::to_string(MAX_BLOCK) + " a reading matches");
+    const std::string bytes = sample_file_bytes(mixed.records.records);
+    parse_sample_set(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "the samples",
+                     mixed.core);
+    const std::string name = mixed_path != nullptr ? mixed_path : "";
+    glyphon::result made = glyphon::samples::parse(bytes.data(), bytes.size(), name, mixed.library);
+    mixed.with = shipped->with;
+    mixed.decided = shipped->decided;
+    mixed.rule = shipped->rule;
+    mixed.own_from_block = shipped->records.blocks();
+    mixed.own_weight = shipped->own_weight;
+    if (made)
+        made = glyphon::reader::check(mixed.library, mixed.with);
+    if (!made)
+        return error_answer(made.message);
+    sample_sets[name] = std::move(mixed);
+    answer = "{\"blocks\":" + std::to_string(sample_sets[name].records.blocks()) + "}";
     return answer.c_str();
 }
 

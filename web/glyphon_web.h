@@ -60,6 +60,13 @@ const char* glyphon_pad_read(const double* values, int length, const char* path,
 const char* glyphon_pad_teach(const double* values, int length, const char* shipped_path,
                               const char* folder);
 
+// The writer's drawings (as for glyphon_pad_teach) read together with the shipped set: the set at
+// mixed_path (kept in the module, not written) is the shipped blocks, then the writer's own
+// blocks, weighed in the vote as the shipped set's parameter file says. JSON {"blocks": N} or
+// {"error": "..."}.
+const char* glyphon_pad_mix(const double* values, int length, const char* shipped_path,
+                            const char* mixed_path);
+
 // The line of the last refusal or failure of glyphon_pad_energies.
 const char* glyphon_last_error();
 

@@ -180,6 +180,14 @@ export class Readers {
     return result;
   }
 
+  // The writer's drawings read with the shipped ones, as the set at path in every worker:
+  // {blocks} or {error}.
+  async mix(drawings, path) {
+    const made = await Promise.all(this.workers.map(w => this.call(w, {op: 'mix', drawings,
+                                                                       shipped: SHIPPED.path, path})));
+    return made.find(m => m.error) || made[0];
+  }
+
   // The writer's files from the drawings (Teaching.numbers()), the first block of shipped where a
   // character has none: {blocks, strokes, samples} (the bytes of strokes.uji and samples.pos) or
   // {error}.

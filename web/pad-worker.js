@@ -90,6 +90,15 @@ const operations = {
         glyphon._free(given);
     }
   },
+  mix({drawings, shipped, path}) {
+    const at = numbersIn(drawings);
+    try {
+      return JSON.parse(glyphon.ccall('glyphon_pad_mix', 'string',
+        ['number', 'number', 'string', 'string'], [at, drawings.length, shipped, path]));
+    } finally {
+      glyphon._free(at);
+    }
+  },
   teach({drawings, shipped}) {
     const at = numbersIn(drawings);
     try {

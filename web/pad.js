@@ -40,6 +40,7 @@ const readers = new Readers(WORKERS);
 // {name, path, blocks, vote, shortlist, first_blocks}: the shipped drawings first (known once the
 // workers have read them), then "My samples" and files loaded.
 const sets = [];
+const MIXED_PATH = '/mine/with-shipped.pos';   // the writer's drawings and the shipped ones
 
 function showSets(chosen) {
   samplesChoice.textContent = '';
@@ -347,11 +348,12 @@ function endTeaching() {
   document.getElementById('hint').hidden = false;
   prompt.hidden = true;
   clearArea();
-  const mine = sets.findIndex(s => s.path === '/mine/samples.pos');
+  // As glyphon-pad: the writer's drawings read together with the shipped ones.
+  const mine = sets.findIndex(s => s.path === MIXED_PATH);
   if (mine >= 0) {
     samplesChoice.value = String(mine);
-    say(`Teaching ended: reading with ${sets[mine].name}. Choose the shipped samples in the list ` +
-        `to read with them again.`);
+    say(`Teaching ended: reading with ${sets[mine].name}. The list has your samples alone, and ` +
+        `the shipped ones alone.`);
   } else {
     say('Teaching ended; nothing was kept.');
   }
@@ -376,9 +378,24 @@ async function makeFiles() {
   link('download-strokes', made.strokes, 'text/plain');
   link('download-samples', made.samples, 'application/octet-stream');
   document.getElementById('downloads').hidden = false;
-  const chosen = samplesChoice.value;
+  const chosen = currentSet() ? currentSet().path : SHIPPED.path;
   await addSet(mySetName(made.blocks), '/mine/samples.pos', made.samples);
-  samplesChoice.value = chosen;
+  // Teaching adds: the drawings read together with the shipped ones.
+  const mixed = await readers.mix(teach.numbers(), MIXED_PATH);
+  if (mixed.error) {
+    say(mixed.error, true);
+  } else {
+    const shipped = sets[0];
+    const set = {...shipped, name: `My samples with the shipped ones (${shipped.blocks} + ` +
+                 `${mixed.blocks - shipped.blocks} drawings per character)`, path: MIXED_PATH,
+                 blocks: mixed.blocks};
+    const existing = sets.findIndex(s => s.path === MIXED_PATH);
+    if (existing >= 0)
+      sets[existing] = set;
+    else
+      sets.splice(1, 0, set);
+  }
+  showSets(Math.max(0, sets.findIndex(s => s.path === chosen)));
 }
 
 async function keepDrawing() {

@@ -40,12 +40,14 @@ BLOCKS = 24                        # its whole blocks
 WORKERS = int(os.environ.get("GLYPHON_WEB_WORKERS", "4"))   # the page's workers (?workers=N)
 
 
-def native_readings(drawings, samples=SAMPLES, blocks=BLOCKS):
-    """The native pad's readings of the drawings (lists of strokes of (h, v))."""
+def native_readings(drawings, samples=SAMPLES, blocks=BLOCKS, own=None):
+    """The native pad's readings of the drawings (lists of strokes of (h, v)); with own (a
+    strokes.uji), with the writer's drawings read together with the samples."""
     text = "".join(" ".join([str(len(d))] + [f"{len(s)} " + " ".join(f"{h} {v}" for h, v in s)
                                               for s in d]) + "\n" for d in drawings)
     out = subprocess.run([REFERENCE, "read", os.path.join(browser.ROOT, samples), str(blocks),
-                          str(SEED)], input=text, stdout=subprocess.PIPE, text=True, check=True)
+                          str(SEED)] + ([own] if own else []), input=text, stdout=subprocess.PIPE,
+                         text=True, check=True)
     return [json.loads(line) for line in out.stdout.splitlines()]
 
 
@@ -230,7 +232,17 @@ def check_teach(driver, fixture, downloads):
     ending.click()
     chosen = driver.execute_script(
         "const s = document.getElementById('samples'); return s.options[s.selectedIndex].text;")
-    check("\"My samples\" chosen after End", chosen.startswith("My samples"), f"chosen {chosen!r}")
+    check("\"My samples\" (with the shipped ones) chosen after End",
+          chosen.startswith("My samples with the shipped ones"), f"chosen {chosen!r}")
+    # Read with them: as the native pad reads with the writer's drawings and the shipped ones.
+    label, _, strokes = fixture[READINGS + 2]
+    driver.execute_script("document.getElementById('clear').click();")
+    write_with_mouse(driver, on_pad(strokes, 400))
+    reading = read_now(driver)
+    native = reading and native_readings([reading["strokes"]], own=files[0])[0]
+    check("a reading with your samples and the shipped ones equals the native pad's",
+          reading is not None and reading["read"] and same_reading(reading, native),
+          f"page {reading and reading.get('best')}, native {native and native['best']}")
     # Kept in the browser: a new page has the drawings and makes the same files.
     driver.refresh()
     again = browser.wait_for(driver, "padState.ready && padState.files", 60)
