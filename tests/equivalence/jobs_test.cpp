@@ -203,6 +203,50 @@ TEST(Jobs, FatalErrorEndsTheRunWhereOneThreadWould)
     }
 }
 
+// The same through the library's reader (all 62 characters, no pictures: glyphon-batch reads the
+// stream as a stream read in pieces): character "0" is the three points above, the others the
+// demo's; the failing image ends the run with the same lines before it and the same message,
+// whatever the number of readers.
+TEST(Jobs, FatalErrorThroughTheReaderEndsTheRunWhereOneThreadWould)
+{
+    const scratch_folder dir;
+    const bytes demo_samples = read_file(source_dir + "/data/numeng.pos");
+    ASSERT_GE(demo_samples.size(), 4u);
+    const uint32_t first_count = static_cast<unsigned char>(demo_samples[0]) |
+                                 static_cast<unsigned char>(demo_samples[1]) << 8 |
+                                 static_cast<unsigned char>(demo_samples[2]) << 16 |
+                                 static_cast<uint32_t>(static_cast<unsigned char>(demo_samples[3])) << 24;
+    const std::string sample_path = dir.path("failing.pos"), image_path = dir.path("failing.img");
+    write_file(sample_path, concat({sample_record({{100, 100}, {121, 100}, {142, 100}}),
+                                    demo_samples.substr(4 + 8 * static_cast<size_t>(first_count))}));
+    const bytes demo = read_file(source_dir + "/input/numeng.1").substr(0, 4 * BATCH_IMAGE_BYTES);
+    write_file(image_path, concat({demo, square_image(15, 60, 1), demo}));
+
+    const std::string common = "--samples " + sample_path + " --images " + image_path + " --seed 2";
+    const batch_result one = run_batch(common + " --jobs 1");
+    EXPECT_EQ(one.status, 255);
+    const std::string message = "divide by 0 : count1 in check_energy_topology\n";
+    ASSERT_GE(one.out.size(), message.size()) << one.out;
+    EXPECT_EQ(one.out.substr(one.out.size() - message.size()), message);
+    EXPECT_EQ(one.out.find("stream 4 "), std::string::npos);   // the image that failed
+    EXPECT_EQ(one.out.find("stream 5 "), std::string::npos);   // nothing after it
+    EXPECT_NE(one.out.find("image 3 stream 3 "), std::string::npos) << one.out;
+    for (const std::string jobs : {"--jobs 2", "--jobs 3", "--jobs 5", ""}) {
+        const batch_result many = run_batch(common + " " + jobs);
+        EXPECT_EQ(many.status, 255) << jobs;
+        EXPECT_EQ(many.out, one.out) << jobs;
+    }
+    // The driver's run (with pictures) ends the same; with --plain too.
+    const batch_result driver = run_batch(common + " --jobs 3 --png " + dir.path("run.png"));
+    EXPECT_EQ(driver.status, 255);
+    EXPECT_EQ(driver.out, one.out);
+    const batch_result plain = run_batch(common + " --plain --jobs 3");
+    const batch_result plain_driver = run_batch(common + " --plain --jobs 3 --png " + dir.path("run.png"));
+    EXPECT_EQ(plain.status, 255);
+    EXPECT_EQ(plain.out, plain_driver.out);
+    EXPECT_NE(plain.out.find("processing image No.4 \ndivide by 0"), std::string::npos) << plain.out;
+}
+
 // Runs glyphon-batch with standard error on a pseudo-terminal (standard output to /dev/null) and
 // returns what it wrote there.
 std::string terminal_run(const std::string& arguments)

@@ -57,6 +57,8 @@ struct batch_options {
     std::string confusion;         // CSV of true character by first place
     std::string png;               // picture of the drawing area after the run
     bool png_given = false;        // --png was on the command line (an empty name is refused)
+    bool samples_given = false;    // --samples was on the command line
+    bool prototypes_given = false; // --prototypes was
     std::string frames;            // one picture per processed image
     int jobs = 0;                  // threads that match; 0: one per core; 1: this one alone
     std::string prototypes = "1";  // blocks of the sample file matched: a count or "all"
@@ -70,9 +72,6 @@ struct batch_options {
 };
 
 batch_options options;
-// The options whose presence the steps ask about.
-CLI::Option* samples_option = nullptr;
-CLI::Option* prototypes_option = nullptr;
 
 // The decision parameters beside the sample file (with auto, --accurate or --extents), and the
 // size of every stream image relative to the writer's median (0: unknown).
@@ -423,7 +422,7 @@ std::optional<int> parse_command_line(int argc, char** argv)
         "  own-weight line).\n"
         "Exit status: 0; 255 after a fatal error (one line on standard output, or on standard\n"
         "error when standard output cannot be written); 2 for a bad option.");
-    samples_option =
+    auto* samples_option =
         app.add_option("--samples", options.samples, "sample file (per character of 0-9, A-Z, a-z)")
             ->capture_default_str();
     app.add_option("--images", options.images, "image stream (1800 bytes an image)")
@@ -469,7 +468,7 @@ std::optional<int> parse_command_line(int argc, char** argv)
     app.add_option("--own-weight", options.own_weight,
                    "vote weight of the writer's own drawings (default auto: the parameter file's)")
         ->check(count_or_auto(1, 1000, false))->needs(own_from);
-    prototypes_option = app.add_option("--prototypes", options.prototypes,
+    auto* prototypes_option = app.add_option("--prototypes", options.prototypes,
                    "blocks of 62 samples of the sample file matched per image (1 to 64, or all)")
         ->check([](const std::string& v) {
             int n = 0;
@@ -482,6 +481,8 @@ std::optional<int> parse_command_line(int argc, char** argv)
     try {
         app.parse(argc, argv);
         options.png_given = png->count() > 0;
+        options.samples_given = samples_option->count() > 0;
+        options.prototypes_given = prototypes_option->count() > 0;
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
@@ -499,7 +500,7 @@ std::optional<int> parse_command_line(int argc, char** argv)
 bool choose_decision(std::string& error)
 {
     if (options.accurate) {
-        if (samples_option->count() == 0)
+        if (!options.samples_given)
             options.samples = data_path("data/numeng-all.pos");
         if (options.vote.empty())
             options.vote = "auto";
@@ -549,7 +550,7 @@ bool read_samples(sample_set& samples, int32_t& blocks_asked, std::string& error
         return false;
     // A vote or a shortlist matches every block unless --prototypes says otherwise.
     const bool deciding = !options.vote.empty() || !options.shortlist.empty();
-    blocks_asked = (options.prototypes == "all" || (deciding && prototypes_option->count() == 0))
+    blocks_asked = (options.prototypes == "all" || (deciding && !options.prototypes_given))
                        ? 0
                        : std::stoi(options.prototypes);
     int32_t blocks_matched = 0;
@@ -721,14 +722,20 @@ bool run_with_reader(const sample_set& samples, const std::vector<unsigned char>
             out = std::move(got[0]);
         return done;
     };
+    // An image whose reading failed ends the run with its message; --plain has already said
+    // "processing image No.K" for it, as the driver says it before matching.
+    auto fail_at = [&](size_t k, const glyphon::result& got) {
+        if (options.plain && survey.points[k] > 0)
+            printf("processing image No.%lld \n", static_cast<long long>(at[k].number));
+        error = got.message + "\n";
+        return false;
+    };
     const int workers = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(jobs, 1)), images));
     if (workers <= 1) {
         for (size_t k = 0; k < images; ++k) {
             glyphon::reading one;
-            if (glyphon::result got = read_one(*readers[0], k, one); !got) {
-                error = got.message + "\n";
-                return false;
-            }
+            if (glyphon::result got = read_one(*readers[0], k, one); !got)
+                return fail_at(k, got);
             report_reading(one);
         }
         return true;
@@ -787,8 +794,7 @@ bool run_with_reader(const sample_set& samples, const std::vector<unsigned char>
             changed.notify_all();
         }
         if (!taken.got) {
-            error = taken.got.message + "\n";
-            ok = false;
+            ok = fail_at(k, taken.got);
             break;
         }
         report_reading(taken.reading);
