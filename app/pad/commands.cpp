@@ -230,6 +230,8 @@ void open_command(Fl_Widget*, void*)
     tick_samples_item(SHIPPED_SAMPLES);
     refresh_samples();
     set_status(warning.empty() ? "Reading with " + shipped_name + "." : warning + ".");
+    if (!warning.empty())
+        print_line("samples warning: %s\n", warning.c_str());
     show_result();
 }
 
