@@ -13,9 +13,11 @@ const AREA_SIDE = 400, INK_WIDTH = 4, IMAGE_SIDE = 120, MATCH_SCALE = 2, MAX_STR
 const query = new URLSearchParams(location.search);
 const SEED = query.has('seed') ? Number(query.get('seed')) : 1;
 const PAUSE_MS = 1000 * (query.has('pause') ? Number(query.get('pause')) : 1);
-// Workers: one per core up to 4 by default (each instance takes some 80 MB), ?workers=N up to 8.
-const WORKERS = Math.max(1, Math.min(Number(query.get('workers')) ||
-                                    Math.min(navigator.hardwareConcurrency || 2, 4), 8));
+// Workers: one per core, up to 6 on a device of 8 GB or more (each instance takes some 80 MB) and
+// up to 4 elsewhere (or where the browser does not tell its memory); ?workers=N, 1 to 8.
+const DEFAULT_WORKERS = Math.min(navigator.hardwareConcurrency || 2,
+                                 (navigator.deviceMemory || 0) >= 8 ? 6 : 4);
+const WORKERS = Math.max(1, Math.min(Number(query.get('workers')) || DEFAULT_WORKERS, 8));
 
 const area = document.getElementById('writing');
 const ink = area.getContext('2d');
@@ -517,6 +519,7 @@ async function start() {
   samplesChoice.value = '0';
   pad.transferred = readers.transferred + performance.getEntriesByType('navigation')
       .reduce((sum, e) => sum + e.transferSize, 0);
+  pad.workers = readers.workers.length;
   pad.ready = true;
   say('Ready: write one character.');
 }

@@ -37,7 +37,7 @@ def check(name, passed, why=""):
 
 
 BLOCKS = 24                        # its whole blocks
-WORKERS = int(os.environ.get("GLYPHON_WEB_WORKERS", "4"))   # the page's workers (?workers=N)
+WORKERS = os.environ.get("GLYPHON_WEB_WORKERS")   # the page's workers (?workers=N); its default
 
 
 def native_readings(drawings, samples=SAMPLES, blocks=BLOCKS, own=None):
@@ -291,11 +291,13 @@ def main():
             driver = browser.start_browser(downloads=downloads)
             try:
                 before = pages.served()
-                driver.get(f"{pages.url}pad.html?pause=0&seed={SEED}&workers={WORKERS}")
+                driver.get(f"{pages.url}pad.html?pause=0&seed={SEED}" +
+                           (f"&workers={WORKERS}" if WORKERS else ""))
                 if check("pad starts", browser.wait_for(driver, "padState.ready", 60)):
                     fetched = pages.served() - before
                     counted = driver.execute_script("return padState.transferred;")
-                    print(f"first load of the pad page ({WORKERS} workers): {fetched} bytes served, "
+                    workers = driver.execute_script("return padState.workers;")
+                    print(f"first load of the pad page ({workers} workers): {fetched} bytes served, "
                           f"{counted} bytes transferred as Chromium counts them (Performance API)")
                     check("first load fetches at most 2 MB", 0 < fetched <= 2 * 1024 * 1024 and
                           0 < counted <= 2 * 1024 * 1024, f"{fetched} bytes served, {counted} counted")
