@@ -60,11 +60,12 @@ function currentSet() {
 const plural = (n, one, many = one + 's') => `${n} ${n === 1 ? one : many}`;
 
 function mySetName(blocks) {
-  return `My samples alone (${plural(blocks, 'drawing')} per character)`;
+  return `My samples alone (${blocks} per character)`;
 }
 
-// A sample file for every worker at path; the set joins the choices when every worker takes it.
-async function addSet(name, path, bytes) {
+// A sample file for every worker at path; the set joins the choices when every worker takes it,
+// chosen when select is true (else the choice stays).
+async function addSet(name, path, bytes, select = true) {
   const check = await readers.addFile(path, bytes);
   if (check.error)
     return check.error;
@@ -74,7 +75,9 @@ async function addSet(name, path, bytes) {
     sets[existing] = set;
   else
     sets.push(set);
-  showSets(existing >= 0 ? existing : sets.length - 1);
+  const kept = currentSet() ? currentSet().path : SHIPPED.path;
+  showSets(select ? (existing >= 0 ? existing : sets.length - 1)
+                  : Math.max(0, sets.findIndex(s => s.path === kept)));
   return null;
 }
 
@@ -179,6 +182,15 @@ function clearArea() {
 
 // ---- Reading ---------------------------------------------------------------------------------
 
+// The pictures of a reading, blank.
+function clearViews() {
+  for (const id of ['image', 'match']) {
+    const canvas = document.getElementById(id), view = canvas.getContext('2d');
+    view.fillStyle = '#fff';
+    view.fillRect(0, 0, canvas.width, canvas.height);
+  }
+}
+
 function showImage(result) {
   const view = document.getElementById('image').getContext('2d');
   const match = document.getElementById('match').getContext('2d');
@@ -209,7 +221,10 @@ function showImage(result) {
 // What the numbers under the answer mean, as the set decided: the vote's count, or the rank sums.
 function explain(r, set) {
   const three = [0, 1, 2];
-  const closest = `The closest sample: drawing ${r.block + 1} of ${set.blocks} of "${r.best[0]}".`;
+  const own = set.ownFrom !== undefined && r.block >= set.ownFrom;
+  const closest = own ? `The closest sample: your drawing of "${r.best[0]}" (round ` +
+                        `${r.block - set.ownFrom + 1}).`
+                      : `The closest sample: drawing ${r.block + 1} of ${set.blocks} of "${r.best[0]}".`;
   if (r.voters > 0) {
     const votes = three.map(k => `${r.best[k]} ${r.votes[k]}`).join(', ');
     const sized = r.by_size
@@ -243,6 +258,7 @@ async function readDrawing() {
       say(line[0].toUpperCase() + line.slice(1) + '.', !r.no_ink);
       document.getElementById('best').textContent = '';
       document.getElementById('ranks').textContent = '';
+      clearViews();
     } else {
       document.getElementById('best').textContent = r.best;
       document.getElementById('ranks').textContent = explain(r, set);
@@ -370,7 +386,6 @@ async function makeFiles() {
     say(made.error, true);
     return;
   }
-  pad.files = made;
   const link = (id, bytes, type) => {
     const a = document.getElementById(id);
     if (a.href)
@@ -381,15 +396,15 @@ async function makeFiles() {
   link('download-samples', made.samples, 'application/octet-stream');
   document.getElementById('downloads').hidden = false;
   const chosen = currentSet() ? currentSet().path : SHIPPED.path;
-  await addSet(mySetName(made.blocks), '/mine/samples.pos', made.samples);
+  await addSet(mySetName(made.blocks), '/mine/samples.pos', made.samples, false);
   // Teaching adds: the drawings read together with the shipped ones.
   const mixed = await readers.mix(teach.numbers(), MIXED_PATH);
   if (mixed.error) {
     say(mixed.error, true);
   } else {
     const shipped = sets[0];
-    const set = {...shipped, name: `My samples with the shipped ones (${shipped.blocks} + ` +
-                 `${mixed.blocks - shipped.blocks} drawings per character)`, path: MIXED_PATH,
+    const set = {...shipped, name: `My samples + shipped (${mixed.blocks - shipped.blocks} + ` +
+                 `${shipped.blocks} per character)`, path: MIXED_PATH, ownFrom: shipped.blocks,
                  blocks: mixed.blocks};
     const existing = sets.findIndex(s => s.path === MIXED_PATH);
     if (existing >= 0)
@@ -398,6 +413,7 @@ async function makeFiles() {
       sets.splice(1, 0, set);
   }
   showSets(Math.max(0, sets.findIndex(s => s.path === chosen)));
+  pad.files = made;   // the downloads and the sets are there
 }
 
 async function keepDrawing() {
@@ -512,7 +528,7 @@ async function start() {
     return;
   }
   const shipped = readers.checks[SHIPPED.path];
-  sets.push({name: `Shipped samples (${plural(shipped.blocks, 'drawing')} per character)`,
+  sets.push({name: `Shipped samples (${shipped.blocks} per character)`,
              path: SHIPPED.path, ...shipped});
   showSets(0);
   await makeFiles();

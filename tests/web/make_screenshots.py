@@ -5,6 +5,8 @@
   docs/web-pad-teach-set.png    Teach asking for its set
   docs/web-pad-teach-prompt.png a Teach round's prompt
   docs/web-pad-teach-done.png   the end of the round said
+  docs/web-pad-teach-end.png    after End teaching: a reading with your samples and the shipped ones
+  docs/web-pad-tap.png          a tap refused as too little ink
 Run after scripts/build-web.sh: /usr/bin/python3 tests/web/make_screenshots.py"""
 import os
 import sys
@@ -77,6 +79,17 @@ def pad_pages(pages):
             browser.wait_for(driver, f"padState.kept > {kept}", 30)
         browser.wait_for(driver, "padState.files && padState.files.blocks == 1", 30)
         whole_page(driver, "web-pad-teach-done.png", 1000)
+        driver.execute_script("document.getElementById('teach-cancel').click();")
+        for label, _, strokes in fixture[30:]:
+            if label == "L":
+                write_with_mouse(driver, on_pad(strokes, 400))
+                read_now(driver)
+                break
+        whole_page(driver, "web-pad-teach-end.png", 1000)
+        driver.execute_script("document.getElementById('clear').click();")
+        write_with_mouse(driver, [[(200, 200)]])
+        read_now(driver)
+        whole_page(driver, "web-pad-tap.png", 1000)
     finally:
         browser.stop_browser(driver)
 

@@ -233,7 +233,7 @@ def check_teach(driver, fixture, downloads):
     chosen = driver.execute_script(
         "const s = document.getElementById('samples'); return s.options[s.selectedIndex].text;")
     check("\"My samples\" (with the shipped ones) chosen after End",
-          chosen.startswith("My samples with the shipped ones"), f"chosen {chosen!r}")
+          chosen.startswith("My samples + shipped"), f"chosen {chosen!r}")
     # Read with them: as the native pad reads with the writer's drawings and the shipped ones.
     label, _, strokes = fixture[READINGS + 2]
     driver.execute_script("document.getElementById('clear').click();")
