@@ -190,6 +190,7 @@ result accurate_settings(const std::string& sample_path, settings& with)
     with.blocks = 0;
     with.vote = got.vote;
     with.shortlist = got.shortlist;
+    with.own_weight = got.own_weight;
     with.sizes = case_rule();
     with.sizes.by_height = got.case_rule.measure == size_measure::height;
     with.sizes.margin = got.case_rule.margin;
@@ -223,6 +224,10 @@ static result check_values(const settings& with)
         return bad(printed("vote %d: 1 (no vote) to %d", with.vote, MAX_BLOCK * MAX_CHAR));
     if (with.shortlist != 0 && (with.shortlist < 3 || with.shortlist > MAX_CHAR))
         return bad(printed("shortlist %d: 0 (none) or 3 to %d", with.shortlist, MAX_CHAR));
+    if (with.own_from_block < 0 || with.own_from_block > MAX_BLOCK - 1)
+        return bad(printed("own from block %d: 0 (none) or 1 to %d", with.own_from_block, MAX_BLOCK - 1));
+    if (with.own_weight < 1 || with.own_weight > 1000)
+        return bad(printed("own weight %d: 1 to 1000", with.own_weight));
     if (!std::isfinite(with.writer_size) || with.writer_size < 0)
         return bad(printed("writer size %g: a finite size, 0 (unknown) or more", with.writer_size));
     const case_rule& rule = with.sizes;
@@ -305,6 +310,8 @@ reader::reader(const samples& set, const settings& with) : state_(new state)
     r.vote = with.vote;
     r.shortlist = with.shortlist;
     r.case_rule = with.sizes.groups.empty() ? nullptr : &s.rule;
+    r.own_from_block = with.own_from_block > 0 ? with.own_from_block : MAX_BLOCK;
+    r.own_weight = with.own_weight;
     if (r.source_image == nullptr)
         s.made = failed(status::internal, "memory allocation error");
 }

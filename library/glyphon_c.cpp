@@ -173,6 +173,8 @@ void glyphon_settings_init(glyphon_settings* with)
     with->writer_size = d.writer_size;
     with->energies = 0;
     with->accurate = 0;
+    with->own_from_block = 0;
+    with->own_weight = 0;
 }
 
 glyphon_status glyphon_reader_new(const glyphon_samples* set, const glyphon_settings* with,
@@ -199,9 +201,13 @@ glyphon_status glyphon_reader_new(const glyphon_samples* set, const glyphon_sett
         s.shortlist = c.shortlist;
         s.writer_size = c.writer_size;
         s.energies = c.energies != 0;
+        s.own_from_block = c.own_from_block;
+        s.own_weight = 1;
         if (c.accurate != 0)
             if (glyphon::result got = glyphon::accurate_settings(set->set.path(), s); !got)
                 return keep(got, h.message);
+        if (c.own_weight != 0)
+            s.own_weight = c.own_weight;
         return keep(glyphon::reader::make(set->set, s, h.reader), h.message);
     });
 }

@@ -180,12 +180,17 @@ struct settings {
     // The case rule: groups of 2 or more distinct characters of `characters`, each character in
     // one group with one model (finite mean, finite sd above 0); margin finite, not negative.
     case_rule sizes = {};
+    // The writer's own drawings among the set's blocks, as the pad puts them after the shipped
+    // ones: the blocks from own_from_block on (0: none; else 1 .. max_blocks - 1), whose votes
+    // (with a vote) weigh own_weight each (1 .. 1000).
+    int own_from_block = 0;
+    int own_weight = 1;
 };
 
 // The settings of the most accurate measured reading with the sample file at sample_path (a
 // file of many drawings per character, such as data/numeng-all.pos): with's seed, threads,
-// energies and writer_size kept, every block, and the vote, shortlist and case rule of the
-// parameter file beside it (parameter_file). False, with the file's line in error
+// energies, writer_size and own_from_block kept, every block, and the vote, shortlist, case rule
+// and own-weight of the parameter file beside it (parameter_file). False, with the file's line in error
 // ("FILE:LINE: reason"), when it cannot be read or is not a parameter file.
 bool accurate_settings(const std::string& sample_path, settings& with, std::string& error);
 result accurate_settings(const std::string& sample_path, settings& with);

@@ -95,6 +95,10 @@ typedef struct glyphon_settings {
     int accurate;          /* non-zero: every block and the vote, shortlist and case rule of the
                               parameter file beside the set's file (FILE.params for FILE.pos),
                               in place of blocks, vote and shortlist */
+    int own_from_block;    /* 0 (default: none), or 1 .. 63: the blocks from this one on are the
+                              writer's own drawings (as the pad puts them after the shipped ones) */
+    int own_weight;        /* their votes' weight, 1 .. 1000; 0 (default): the parameter file's
+                              with accurate, else 1 */
 } glyphon_settings;
 
 /* The defaults above. */

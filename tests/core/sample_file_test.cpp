@@ -132,3 +132,26 @@ TEST(SampleFile, MalformedRecordsAreRefusedWithTheirCharacter)
         EXPECT_EQ(matched, 1);
     }
 }
+
+// The warning every program shows for a set whose whole blocks end at an unsound record: none for
+// a set sound to its end (a short file, or one cut at a record boundary, is no fault), the fault
+// and the whole blocks read before it otherwise.
+TEST(SampleFile, WarningOfWholeBlocksEndingAtAnUnsoundRecord)
+{
+    std::string block;   // one whole block, every record sound
+    for (int c = 0; c < MAX_CHAR; ++c)
+        block += sample_record({{c, c}});
+    EXPECT_EQ(sample_set_warning(sample_set_of(block)), "");
+    EXPECT_EQ(sample_set_warning(sample_set_of(block + block.substr(0, 4 * 12))), "");
+
+    const sample_set cut = sample_set_of(block + block + sample_record({{1, 1}, {2, 2}}).substr(0, 16));
+    EXPECT_EQ(cut.whole_blocks, 2);
+    EXPECT_EQ(cut.fault_record, 2 * MAX_CHAR);
+    EXPECT_EQ(sample_set_warning(cut),
+              "warning: bad sample file test: block 2 record 0 ('0') ends after 1 of its 2 points; the whole "
+              "blocks end before it: 2 whole blocks read\n");
+    const sample_set one = sample_set_of(block + sample_record({{300, 1}}));
+    EXPECT_EQ(sample_set_warning(one),
+              "warning: bad sample file test: block 1 record 0 ('0') point 0 at (300, 1) is outside the "
+              "300 x 300 grid; the whole blocks end before it: 1 whole block read\n");
+}

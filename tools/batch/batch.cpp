@@ -5,7 +5,7 @@
 // run reads the stream through the library's reader as a stream read in pieces (the survey
 // gives every image's place in the run; --jobs readers read images as they come free; this
 // thread prints them in stream order with the library's batch_lines), or, for what the reader
-// does not do (--png and --frames, other --chars or --cell, --own-from-block), through the
+// does not do (--png and --frames, other --chars or --cell), through the
 // driver (run_with_jobs) and its two observers: the energy table before the ranking sorts it,
 // then the three best characters. Both give the same bytes. With --labels it scores the run.
 // Every failure comes back here as one line; main prints it and ends with status -1.
@@ -414,8 +414,10 @@ std::optional<int> parse_command_line(int argc, char** argv)
         "  --writer-size) the parameter file's case rule chooses between c and C, o, O and 0,\n"
         "  ... by the ink's size relative to the writer's.\n"
         "--accurate: the most accurate measured combination, in one word: the samples\n"
-        "  data/numeng-all.pos (unless --samples), every block, --shortlist auto, --vote auto,\n"
-        "  and with --extents the case rule.\n"
+        "  data/numeng-all.pos (unless --samples; found as the other default files are: here,\n"
+        "  beside the program, or in its ../share/glyphon), every block, --shortlist auto,\n"
+        "  --vote auto, and with --extents the case rule. A sample file whose whole blocks end\n"
+        "  at an unsound record (cut short, say) is refused; other runs read it with a warning.\n"
         "--own-from-block B: the blocks from block B on (B counted from 0) are the writer's\n"
         "  own drawings, as glyphon-pad puts them after the shipped ones; with a vote, each\n"
         "  of their votes weighs --own-weight W (auto, the default: the parameter file's\n"
@@ -690,6 +692,10 @@ bool run_with_reader(const sample_set& samples, const std::vector<unsigned char>
     with.energies = options.energies;
     with.vote = vote_asked();
     with.shortlist = shortlist_asked();
+    if (options.own_from_block > 0) {
+        with.own_from_block = options.own_from_block;
+        with.own_weight = options.own_weight == "auto" ? params.own_weight : std::stoi(options.own_weight);
+    }
     if (!options.extents.empty()) {
         with.sizes.by_height = params.case_rule.measure == size_measure::height;
         with.sizes.margin = params.case_rule.margin;
@@ -809,8 +815,8 @@ bool run_with_reader(const sample_set& samples, const std::vector<unsigned char>
     return ok;
 }
 
-// Step 8b: the run through the driver, with its pictures (--png, --frames), another number of
-// characters or search window, or the writer's own blocks; its matching on `jobs` threads.
+// Step 8b: the run through the driver, with its pictures (--png, --frames) or another number of
+// characters or search window; its matching on `jobs` threads.
 bool run_with_driver(const sample_set& samples, const std::vector<unsigned char>& stream,
                      uint32_t seed, int32_t blocks, int jobs, std::string& error)
 {
@@ -902,7 +908,7 @@ int main(int argc, char** argv)
     show_progress = isatty(STDERR_FILENO) != 0;
     started = std::chrono::steady_clock::now();
     const bool by_reader = options.png.empty() && options.frames.empty() && options.chars == MAX_CHAR &&
-                           options.cell == IMAGE_CELL && options.own_from_block == 0;
+                           options.cell == IMAGE_CELL;
     if (!(by_reader ? run_with_reader(samples, stream, seed, blocks, jobs, error)
                     : run_with_driver(samples, stream, seed, blocks, jobs, error)))
         return fatal();
