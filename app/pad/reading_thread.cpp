@@ -120,10 +120,11 @@ void show_reading()
                    last.rank_sum[2], last.best_block, last.input.size(), last.strokes,
                    last.milliseconds);
         if (last.vote > 1)
-            print_line("votes %c %lld %c %lld %c %lld of %d\n", last.best[0],
+            print_line("votes %c %lld %c %lld %c %lld of %d%s\n", last.best[0],
                        static_cast<long long>(last.votes[0]), last.best[1],
                        static_cast<long long>(last.votes[1]), last.best[2],
-                       static_cast<long long>(last.votes[2]), last.vote);
+                       static_cast<long long>(last.votes[2]), last.vote,
+                       last.resized ? " resized" : "");
         std::string line = std::string("Read as ") + last.best[0];
         if (last.resized)
             line += std::string(" (its size: rather than ") + last.best[1] + ")";

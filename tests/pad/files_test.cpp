@@ -16,6 +16,7 @@
 
 #include "pad/pad.h"
 #include "pad/reading.h"
+#include "pad/teach.h"
 #include "pad/text_fit.h"
 #include "recognition/state.h"
 #include "pad_support.h"
@@ -470,6 +471,27 @@ TEST(PadFiles, AFifoIsRefusedWithoutWaitingForAWriter)
     // Nor is it written over.
     std::string why;
     EXPECT_FALSE(replace_file(fifo, "x", why));
+    // The pad opening the folder with the FIFO as its trajectory file: at once, with one problem
+    // about it, and nothing written there.
+    std::promise<pad_news> opened;
+    std::future<pad_news> news = opened.get_future();
+    pad_model model;
+    std::thread opener([&] {
+        pad_settings settings;
+        opened.set_value(model.open_folder(scratch.dir, settings));
+    });
+    const bool answered = news.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!answered) {
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd >= 0)
+            close(fd);
+    }
+    opener.join();
+    ASSERT_TRUE(answered) << "opening a folder whose strokes.uji is a FIFO waited for a writer";
+    const pad_news told = news.get();
+    ASSERT_FALSE(told.problems.empty());
+    EXPECT_NE(told.problems[0].find("strokes.uji"), std::string::npos) << told.problems[0];
+    EXPECT_FALSE(model.writable());
     struct stat info;
     ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));

@@ -701,6 +701,13 @@ def check_open(fixture):
     check(pad.wait_lines('read', before + 1, 120) and 'ThreadSanitizer' not in pad.errors(),
           f'Ctrl+O while a reading runs: the reading ends, with no race: '
           f'{pad.errors()[-300:]!r}')
+    # With the vote of the parameters, what is shown is the vote's: the three in the order of
+    # their votes (the case rule may put a character of the ink's size first).
+    votes = pad.wait_lines('votes', 1, 20) and pad.lines('votes')[-1]
+    shown = votes and [int(votes[k]) for k in (2, 4, 6)]
+    check(bool(votes) and votes[8] == '16' and shown[1] >= shown[2] and
+          (shown[0] >= shown[1] or votes[-1] == 'resized'),
+          f'with a vote of 16 the pad shows the votes, in their order: {votes}')
     pad.close('open')
 
 
