@@ -236,10 +236,7 @@ const kept_set* kept_samples(const std::string& path, std::string& error)
     if (made && std::filesystem::exists(glyphon::parameter_file(path))) {
         made = glyphon::accurate_settings(path, set.with);
         set.decided = made.ok();
-        // The weight of the writer's drawings read with these (the reader's settings have none).
-        decision_params_result read = read_decision_params(glyphon::parameter_file(path));
-        if (const decision_params* params = std::get_if<decision_params>(&read))
-            set.own_weight = params->own_weight;
+        set.own_weight = set.with.own_weight;   // the writer's drawings' weight when read with these
     }
     if (made)
         made = glyphon::reader::check(set.library, set.with);
@@ -770,6 +767,7 @@ GLYPHON_WEB_EXPORT const char* glyphon_pad_mix(const double* values, int length,
     const std::string name = mixed_path != nullptr ? mixed_path : "";
     glyphon::result made = glyphon::samples::parse(bytes.data(), bytes.size(), name, mixed.library);
     mixed.with = shipped->with;
+    mixed.with.own_from_block = shipped->records.blocks();
     mixed.decided = shipped->decided;
     mixed.rule = shipped->rule;
     mixed.own_from_block = shipped->records.blocks();
