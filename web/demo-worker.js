@@ -44,7 +44,7 @@ onmessage = async event => {
     out.stream_ops.flush(out);
     partial = false;
     sendFrame(-2);
-    postMessage({kind: 'done'});
+    postMessage({kind: 'done', answers: glyphon.ccall('glyphon_demo_answers', 'string', [], [])});
   } catch (error) {
     postMessage({kind: 'failed', message: String(error && error.message || error)});
   }

@@ -8,6 +8,7 @@ const canvas = document.getElementById('demo-area');
 const context = canvas.getContext('2d');
 const picture = context.createImageData(WIDTH, HEIGHT);
 const lines = document.getElementById('lines');
+const summary = document.getElementById('summary');
 const aboutBox = document.getElementById('about-box');
 const query = new URLSearchParams(location.search);
 // ?seed=N repeats a run; without it the clock seeds it, as in the window.
@@ -63,7 +64,11 @@ function startWorker() {
     } else if (m.kind === 'line') {
       later(() => addLine(m.line, m.partial));
     } else if (m.kind === 'done') {
-      later(() => { running = false; window.demoState.done = true; });
+      later(() => {
+        running = false;
+        tellWhatWasRead(JSON.parse(m.answers));
+        window.demoState.done = true;
+      });
     } else if (m.kind === 'failed') {
       later(() => {
         running = false;
@@ -74,9 +79,40 @@ function startWorker() {
   };
 }
 
+// The demo's labels (input/numeng.labels, one character a line, an image each), fetched at load.
+let labels = null;
+fetch('input/numeng.labels').then(r => r.ok ? r.text() : null).then(text => {
+  labels = text === null ? null : text.split('\n').filter(line => line.length > 0);
+}, () => {});
+
+// At the end of a run: how many of the images were read right, and what this method is.
+function tellWhatWasRead(answers) {
+  const method = 'This is the described one-sample method: one drawing per character ' +
+                 '(data/numeng.pos), bent onto each image. glyphon-batch --accurate and the writing ' +
+                 'pad read with 24 drawings per character (data/numeng-all.pos), a shortlist and a ' +
+                 'vote instead, and read far more right.';
+  const known = labels ? answers.filter(([k]) => k < labels.length) : [];
+  const counted = document.createElement('strong');
+  let rest;
+  if (known.length > 0) {
+    const right = known.filter(([k, best]) => best[0] === labels[k]).length;
+    const three = known.filter(([k, best]) => best.includes(labels[k])).length;
+    const word = known.map(([k]) => labels[k]).join('');
+    counted.textContent = `Read right: ${right} of ${known.length} images`;
+    rest = ` (${three} with the right character among the three shown); the images are "${word}". `;
+  } else {
+    counted.textContent = `${answers.length} images read`;
+    rest = ' (their labels could not be fetched). ';
+  }
+  summary.replaceChildren(counted, rest + method);
+  summary.hidden = false;
+  window.demoState.summary = summary.textContent;
+}
+
 function demo() {
   if (running)
     return;
+  summary.hidden = true;
   running = true;
   window.demoState.runs++;
   window.demoState.done = false;

@@ -8,6 +8,11 @@ int available_cores()
     return 1;
 }
 
+int thread_limit()
+{
+    return 1;
+}
+
 bool run_with_jobs(recogniser& r, int, platform_window* window, const sample_set& samples,
                    int32_t characters, const std::vector<unsigned char>& stream, int32_t width,
                    int32_t height, int32_t cell)

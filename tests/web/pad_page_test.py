@@ -1,11 +1,14 @@
 """The pad page in headless Chromium, against glyphon-pad's own code (build/web-pad-reference):
 drawings of real handwriting (tests/pad/data/pad-strokes) written with mouse pointer events and
-with touches on a phone-sized screen, read as the native pad reads the same strokes (the same
-image, input points, three best, rank sums and bent sample); a Teach round kept in IndexedDB and
-downloaded as strokes.uji and samples.pos equal to the native pad's files of the same drawings; a
-bad sample file loaded (one message, the page goes on); and the page working on with its server
-gone. Prints "ok NAME" or "FAIL NAME: why" per case and the reading times; exit status 1 when any
-failed."""
+with touches on a phone-sized screen, read as the native pad reads the same strokes with the
+shipped drawings and their parameters (the same image, input points, three best, rank sums and
+bent sample); a single tap refused with one message; what the page shows beside the answer (the
+votes, the captions, the legend); a Teach round (its set chosen first, the prompt, the round's end
+said, "My samples" chosen after End) kept in IndexedDB and downloaded as strokes.uji and
+samples.pos equal to the native pad's files of the same drawings; a bad sample file loaded (one
+message, the page goes on); and the page working on with its server gone. Prints "ok NAME" or
+"FAIL NAME: why" per case, the bytes of the first load and the reading times; exit status 1 when
+any failed."""
 import json
 import os
 import statistics
@@ -21,7 +24,7 @@ sys.path.insert(0, os.path.join(browser.ROOT, "tests", "pad"))
 from pad_test import on_pad, read_fixture  # noqa: E402  (the pad tests' handwriting helpers)
 
 SEED = 1
-SAMPLES = "data/numeng-multi.pos"
+SAMPLES = "data/numeng-all.pos"   # the shipped drawings, read with data/numeng-all.params
 READINGS = 10          # drawings of the fixture written with the mouse
 REFERENCE = os.path.join(browser.ROOT, "build", "web-pad-reference")
 
@@ -33,17 +36,26 @@ def check(name, passed, why=""):
     return passed
 
 
-def native_readings(drawings, samples=SAMPLES, blocks=4):
-    """The native pad's readings of the drawings (lists of strokes of (h, v))."""
+BLOCKS = 24                        # its whole blocks
+WORKERS = os.environ.get("GLYPHON_WEB_WORKERS")   # the page's workers (?workers=N); its default
+
+
+def native_readings(drawings, samples=SAMPLES, blocks=BLOCKS, own=None):
+    """The native pad's readings of the drawings (lists of strokes of (h, v)); with own (a
+    strokes.uji), with the writer's drawings read together with the samples."""
     text = "".join(" ".join([str(len(d))] + [f"{len(s)} " + " ".join(f"{h} {v}" for h, v in s)
                                               for s in d]) + "\n" for d in drawings)
     out = subprocess.run([REFERENCE, "read", os.path.join(browser.ROOT, samples), str(blocks),
-                          str(SEED)], input=text, stdout=subprocess.PIPE, text=True, check=True)
+                          str(SEED)] + ([own] if own else []), input=text, stdout=subprocess.PIPE,
+                         text=True, check=True)
     return [json.loads(line) for line in out.stdout.splitlines()]
 
 
 def same_reading(page, native):
-    keys = ("read", "best", "rank", "block", "image", "input", "bent")
+    """The same reading: the image, input points, three best, rank sums, votes, bent sample."""
+    if not native["read"]:
+        return not page["read"]
+    keys = ("read", "best", "rank", "block", "image", "input", "bent", "votes")
     return all(page[k] == native[k] for k in keys)
 
 
@@ -102,6 +114,8 @@ def check_mouse(driver, fixture):
         driver.execute_script("document.getElementById('clear').click();")
         write_with_mouse(driver, strokes)
         page.append(read_now(driver))
+        if len(page) == 1 and page[0]:
+            print(f"first reading after the page was ready: {page[0]['pageMs']:.0f} ms")
     if not check("mouse drawings read", all(page), "a reading did not come"):
         return
     native = native_readings([p["strokes"] for p in page])
@@ -114,6 +128,18 @@ def check_mouse(driver, fixture):
           f"{same_strokes} of {len(written)}")
     check("page readings equal the native pad's", agreed == len(written),
           f"{agreed} of {len(written)} the same")
+    last = page[-1]
+    ranks = driver.find_element("id", "ranks").text
+    captions = [e.text for e in driver.find_elements("css selector", ".views figcaption")]
+    check("with the vote the page shows the votes, in the order shown",
+          all(p["voters"] == 16 and (p["votes"] == sorted(p["votes"], reverse=True) or p["by_size"])
+              for p in page), f"votes {[p['votes'] for p in page]}")
+    check("the page says what the numbers are",
+          f"Votes of the 16 closest samples: {last['best'][0]} {last['votes'][0]}" in ranks and
+          "most votes first" in ranks, f"shown {ranks!r}")
+    check("captions and the red/blue legend under the pictures",
+          len(captions) == 2 and "Red: your points" in captions[1] and
+          "Blue: the closest sample bent onto them" in captions[1], f"captions {captions}")
     print(f"reading times over {len(written)} drawings: page median "
           f"{statistics.median(page_times):.1f} ms (max {max(page_times):.1f}), native pad median "
           f"{statistics.median(native_times):.1f} ms (max {max(native_times):.1f})")
@@ -150,17 +176,34 @@ def check_touch(pages, fixture):
         browser.stop_browser(driver)
 
 
+def shown(driver, element):
+    return driver.execute_script(f"return !document.getElementById('{element}').hidden;")
+
+
 def check_teach(driver, fixture, downloads):
     by_label = {}
     for label, _, strokes in fixture:
         by_label.setdefault(label, strokes)
+    driver.execute_script("document.getElementById('teach').click();")
+    check("Teach asks for the set before a round starts",
+          shown(driver, "teach-setup") and not shown(driver, "prompt") and
+          not shown(driver, "teach-controls"), "the set box or a round showed otherwise")
     driver.execute_script("document.getElementById('teach-set').value = 'LO';"
-                          "document.getElementById('teach').click();")
+                          "document.getElementById('teach-start').click();")
+    prompt = driver.find_element("id", "prompt").text
+    size = driver.execute_script(
+        "return parseFloat(getComputedStyle(document.querySelector('.prompt-character')).fontSize);")
+    check("the prompt is large", shown(driver, "prompt") and prompt.startswith("Write  L") and
+          size >= 24, f"prompt {prompt!r}, {size} px")
     for label in "LO":
         write_with_mouse(driver, on_pad(by_label[label], 400))
         kept = driver.execute_script("return padState.kept;")
         driver.execute_script("document.getElementById('keep').click();")
         browser.wait_for(driver, f"padState.kept > {kept}", 30)
+    prompt = driver.find_element("id", "prompt").text
+    check("the round's end is said", prompt.startswith("Round 1 done") and
+          shown(driver, "teach-setup") and "Start round 2" in
+          driver.find_element("id", "teach-start").text, f"prompt {prompt!r}")
     made = browser.wait_for(driver, "padState.files && padState.kept == 2 && "
                             "!document.getElementById('downloads').hidden", 30)
     if not check("Teach round kept", made, "no files after two kept drawings"):
@@ -183,12 +226,43 @@ def check_teach(driver, fixture, downloads):
         same_samples = f.read() == g.read()
     check("strokes.uji as the pad writes it", uji == text and b'"L"' in uji and b'"O"' in uji)
     check("samples.pos as the pad makes it", same_samples)
-    driver.execute_script("document.getElementById('teach-end').click();")
+    ending = driver.find_element("id", "teach-cancel")
+    check("after the round, End teaching is offered", ending.is_displayed() and
+          ending.text == "End teaching" and not shown(driver, "teach-controls"), f"{ending.text!r}")
+    ending.click()
+    chosen = driver.execute_script(
+        "const s = document.getElementById('samples'); return s.options[s.selectedIndex].text;")
+    check("\"My samples\" (with the shipped ones) chosen after End",
+          chosen.startswith("My samples + shipped"), f"chosen {chosen!r}")
+    # Read with them: as the native pad reads with the writer's drawings and the shipped ones.
+    label, _, strokes = fixture[READINGS + 2]
+    driver.execute_script("document.getElementById('clear').click();")
+    write_with_mouse(driver, on_pad(strokes, 400))
+    reading = read_now(driver)
+    native = reading and native_readings([reading["strokes"]], own=files[0])[0]
+    check("a reading with your samples and the shipped ones equals the native pad's",
+          reading is not None and reading["read"] and same_reading(reading, native),
+          f"page {reading and reading.get('best')}, native {native and native['best']}")
     # Kept in the browser: a new page has the drawings and makes the same files.
     driver.refresh()
     again = browser.wait_for(driver, "padState.ready && padState.files", 60)
     blocks = driver.execute_script("return padState.files && padState.files.blocks;")
     check("drawings kept in IndexedDB across a reload", again and blocks == 1, f"blocks {blocks}")
+
+
+def check_tap(driver):
+    """A single tap is too little ink: one message, no answer."""
+    driver.execute_script("document.getElementById('clear').click();")
+    before = driver.execute_script("return padState.messages.length;")
+    write_with_mouse(driver, [[(200, 200)]])
+    reading = read_now(driver)
+    messages = driver.execute_script(f"return padState.messages.slice({before});")
+    best = driver.find_element("id", "best").text
+    check("a single tap is refused with one message",
+          reading is not None and not reading["read"] and best == "" and
+          len([m for m in messages if m != "Reading…"]) == 1 and
+          messages[-1] == "Too little ink to read: a dot or a speck.", f"reading {reading and reading.get('best')}, "
+          f"shown {best!r}, messages {messages}")
 
 
 def check_bad_file(driver, folder):
@@ -217,13 +291,18 @@ def main():
             driver = browser.start_browser(downloads=downloads)
             try:
                 before = pages.served()
-                driver.get(f"{pages.url}pad.html?pause=0&seed={SEED}&workers=3")
+                driver.get(f"{pages.url}pad.html?pause=0&seed={SEED}" +
+                           (f"&workers={WORKERS}" if WORKERS else ""))
                 if check("pad starts", browser.wait_for(driver, "padState.ready", 60)):
                     fetched = pages.served() - before
-                    print(f"first load of the pad page (3 workers): {fetched} bytes")
-                    check("first load fetches at most 2 MB", 0 < fetched <= 2 * 1024 * 1024,
-                          f"{fetched} bytes")
+                    counted = driver.execute_script("return padState.transferred;")
+                    workers = driver.execute_script("return padState.workers;")
+                    print(f"first load of the pad page ({workers} workers): {fetched} bytes served, "
+                          f"{counted} bytes transferred as Chromium counts them (Performance API)")
+                    check("first load fetches at most 2 MB", 0 < fetched <= 2 * 1024 * 1024 and
+                          0 < counted <= 2 * 1024 * 1024, f"{fetched} bytes served, {counted} counted")
                     check_mouse(driver, fixture)
+                    check_tap(driver)
                     check_teach(driver, fixture, downloads)
                     # The network off: the server is gone; the page reads and loads files on.
                     pages.__exit__(None, None, None)

@@ -904,7 +904,7 @@ int main(int argc, char** argv)
         !read_stream(stream, error) || !read_relative_sizes(error))
         return fatal();
     const uint32_t seed = choose_seed();
-    const int jobs = options.jobs > 0 ? options.jobs : std::min(available_cores(), 256);
+    const int jobs = std::min(options.jobs > 0 ? options.jobs : available_cores(), thread_limit());
     show_progress = isatty(STDERR_FILENO) != 0;
     started = std::chrono::steady_clock::now();
     const bool by_reader = options.png.empty() && options.frames.empty() && options.chars == MAX_CHAR &&

@@ -20,6 +20,11 @@
 #include "recognition/random.h"
 #include "recognition/stream_survey.h"
 
+int thread_limit()
+{
+    return 256;
+}
+
 int available_cores()
 {
 #if defined(__linux__)

@@ -30,6 +30,9 @@
 
 // The number of cores this process may run on (its affinity mask where there is one), at least 1.
 int available_cores();
+// The most threads a run of this build may match on: 256 (--jobs' range), 1 where the build has
+// no threads (the web build's glyphon-batch.js).
+int thread_limit();
 
 // run_images over the stream bytes with the matching done by up to `threads` worker threads
 // (none: matched by the run itself when threads is 1). Reads r.seed_mode and r.seed_value as
