@@ -245,14 +245,17 @@ void draw_text(HDC dc, const char* name, const std::string& text, int left, int 
         TextOutW(dc, x, px(top) + static_cast<int>(k) * line_height, line.c_str(), static_cast<int>(line.size()));
     }
     if (options.print_fit) {
-        char line[200];
-        snprintf(line, sizeof line, "fit %s width %d box %d height %d box %d lines %zu dpi %u",
+        char head[200];
+        snprintf(head, sizeof head, "fit %s width %d box %d height %d box %d lines %zu dpi %u text ",
                  name, widest, box_width, static_cast<int>(lines.size()) * line_height, box_height,
                  lines.size(), dpi);
+        std::string line = head;
+        for (size_t k = 0; k < lines.size(); ++k)
+            line += (k == 0 ? "" : " / ") + lines[k];
         std::string& printed = fit_printed[name];
         if (printed != line) {
             printed = line;
-            print_line("%s\n", line);
+            print_line("%s\n", line.c_str());
         }
     }
 }
@@ -1019,9 +1022,9 @@ void place_buttons()
         SelectObject(dc, fonts[UI_FONT]);
         for (size_t k = 0; k < std::size(BUTTONS); ++k)
             for (const wchar_t* label : {BUTTONS[k].label, k == 4 ? L"Keep" : BUTTONS[k].label})
-                print_line("fit button %s width %d box %d height 0 box 0 lines 1 dpi %u\n",
+                print_line("fit button %s width %d box %d height 0 box 0 lines 1 dpi %u text %s\n",
                            utf8_path(label).c_str(), text_width(dc, label),
-                           px(BUTTONS[k].width) - 2 * px(4), dpi);
+                           px(BUTTONS[k].width) - 2 * px(4), dpi, utf8_path(label).c_str());
         ReleaseDC(window, dc);
     }
 }
@@ -1159,8 +1162,18 @@ bool create_pad_window()
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(BUTTONS[k].command)),
                                      instance, nullptr);
     place_buttons();
+    // At (100, 50), or nearer the top left corner of the screen's work area when the window
+    // would not fit there whole (a large scaling on a small screen).
     const SIZE size = outer_size();
-    SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+    MONITORINFO screen{};
+    screen.cbSize = sizeof screen;
+    int left = 100, top = 50;
+    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &screen)) {
+        const RECT& work = screen.rcWork;
+        left = std::max<int>(work.left, std::min<int>(work.left + 100, work.right - size.cx));
+        top = std::max<int>(work.top, std::min<int>(work.top + 50, work.bottom - size.cy));
+    }
+    SetWindowPos(window, nullptr, left, top, size.cx, size.cy, SWP_NOZORDER);
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
     return true;
