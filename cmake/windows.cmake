@@ -87,23 +87,18 @@ add_dependencies(glyphon-batch glyphon_icon)
 set_source_files_properties(app/win32/glyphon-batch.rc PROPERTIES OBJECT_DEPENDS
                             "${GLYPHON_RC_DEPENDS}")
 
-# glyphon-pad.exe: the writing pad over the pad's model, with the Windows ways of the writer's
-# files (platform/files_win32.cpp: whole-file reads, the durable replace) and folder
-# (pad/folder_win32.cpp: the lock, %APPDATA%). A reading draws on no window (the pad draws its own
-# views). Besides the system's GDI32, KERNEL32, USER32 and msvcrt it imports COMDLG32, for the Open
+# glyphon-pad.exe: the writing pad over the pad's model (pad/: glyphon_pad_model), with the Windows
+# ways of the writer's files (platform/files_win32.cpp: whole-file reads, the durable replace) and
+# folder (pad/folder_win32.cpp: the lock, %APPDATA%). A reading draws on no window (the pad draws
+# its own views). Besides the system's GDI32, KERNEL32, USER32 and msvcrt it imports COMDLG32, for the Open
 # and Save dialogs.
-add_library(glyphon_pad_win32 STATIC app/pad/drawings.cpp app/pad/teach.cpp app/pad/reading.cpp
-                                     app/win32/pad_interim.cpp platform/files_win32.cpp
-                                     pad/folder_win32.cpp)
-target_link_libraries(glyphon_pad_win32 PUBLIC glyphon_core)
-add_library(glyphon_pad_exit_win32 STATIC app/pad/pad_exit.cpp)
 add_executable(glyphon-pad WIN32 app/win32/pad_win32.cpp app/win32/glyphon-pad.rc
                                  platform/no_window.cpp $<TARGET_OBJECTS:glyphon_stdout>)
 target_include_directories(glyphon-pad PRIVATE ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/app/win32)
 add_dependencies(glyphon-pad glyphon_icon)
 set_source_files_properties(app/win32/glyphon-pad.rc PROPERTIES OBJECT_DEPENDS
                             "${GLYPHON_RC_DEPENDS};${CMAKE_SOURCE_DIR}/app/win32/pad_resource.h")
-target_link_libraries(glyphon-pad glyphon_pad_win32 glyphon_core glyphon_pad_exit_win32
+target_link_libraries(glyphon-pad glyphon_pad_model glyphon_files glyphon_core glyphon_exit
                       glyphon_data_path glyphon_host_headers comdlg32 gdi32 user32)
 set_target_properties(glyphon-pad PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 

@@ -1,13 +1,14 @@
-// The writer's folder on Windows: LockFileEx on its lock file, and the folder under the user's
+// The writer's folder on Windows (pad/folder.h): LockFileEx on its lock file, and the folder under the user's
 // application data (%APPDATA%\Glyphon\glyphon-pad).
 //
 // Windows locks byte ranges for every reader: the lock is taken on one byte far past the end of
 // the file, so that a second pad can still read the holder's process number at its start.
 #include <windows.h>
-#include <io.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "pad/folder.h"
 #include "platform/files_win32.h"
 
 namespace {
@@ -16,10 +17,19 @@ constexpr DWORD LOCKED_BYTE_HIGH = 0x7fffffff;   // the byte locked: offset 0x7f
 
 }  // namespace
 
+namespace {
+
+HANDLE as_handle(long long value)
+{
+    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(value));
+}
+
+}  // namespace
+
 folder_lock::~folder_lock()
 {
-    if (fd_ >= 0)
-        _close(fd_);   // closes the handle; the lock goes with it
+    if (handle_ != -1)
+        CloseHandle(as_handle(handle_));   // the lock goes with the handle
 }
 
 bool folder_lock::take(const std::string& folder, std::string& error)
@@ -57,15 +67,9 @@ bool folder_lock::take(const std::string& folder, std::string& error)
     DWORD written = 0;
     (void)(SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 && SetEndOfFile(file) &&
            WriteFile(file, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr));
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
-    if (fd < 0) {
-        CloseHandle(file);
-        error = "cannot lock " + folder + ": no descriptor for its lock file";
-        return false;
-    }
-    if (fd_ >= 0)
-        _close(fd_);
-    fd_ = fd;
+    if (handle_ != -1)
+        CloseHandle(as_handle(handle_));
+    handle_ = static_cast<long long>(reinterpret_cast<intptr_t>(file));
     return true;
 }
 

@@ -1,4 +1,4 @@
-// Whole-file reads and atomic replaces on Windows. Paths are UTF-8 inside the programs and wide
+// Whole-file reads and atomic replaces on Windows (platform/files.h). Paths are UTF-8 inside the programs and wide
 // at the system: every call here is a W call, so that a folder in any script works.
 //
 // A replace writes a temporary file beside the target (CREATE_NEW: a name nobody else holds),
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/files_win32.h"
 
 std::wstring wide_path(const std::string& utf8)

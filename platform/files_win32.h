@@ -1,11 +1,11 @@
 // The Windows side of the user's files: UTF-8 paths turned wide for the W calls and back, and
 // the system's reason for a failed call as one line. files_win32.cpp implements the whole-file
-// read and the atomic replace with them; the pad's folder (its lock, where it is) uses them too.
+// read and the atomic replace of platform/files.h with them; the pad's folder (its lock, where it
+// is) and the pad's window use them too.
 #pragma once
 
 #include <string>
 
-#include "app/pad/pad.h"   // read_whole_file, replace_file
 
 std::wstring wide_path(const std::string& utf8);
 std::string utf8_path(const std::wstring& wide);

@@ -7,7 +7,7 @@
 // standard output (Module.print), as the window prints them, and so does the line of a failure.
 //
 // The pad: the strokes of one character come as numbers (below) and are read as glyphon-pad reads
-// them (app/pad/reading.cpp: the image drawn by render_trajectory, seeded, recognise_image, the
+// them (pad/reading.cpp: the image drawn by render_trajectory, seeded, recognise_image, the
 // best sample trained again by train_result). A reading can be split over several workers: each
 // computes the energies of a range of the candidates (glyphon_pad_energies,
 // match_candidate_range from the generator state that the reading in one piece has there), and
@@ -29,7 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "app/pad/pad.h"
+#include "pad/pad.h"
+#include "pad/reading.h"
 #include "pattern/pattern.h"
 #include "pen/render.h"
 #include "pen/sample_writer.h"

@@ -1,5 +1,5 @@
 // glyphon-pad.exe: the writing pad as a native Win32 program, over the same model as the Linux
-// pad (the ink, the Teach round, the writer's folder and its files; app/pad/teach.h).
+// pad (the ink, the Teach round, the writer's folder and its files, the reading request: pad/).
 //
 // A square writing area takes one character stroke by stroke: a pen or a finger through the
 // pointer messages (WM_POINTERDOWN, WM_POINTERUPDATE, WM_POINTERUP, where Windows has them), a
@@ -34,11 +34,15 @@
 #include <variant>
 #include <vector>
 
-#include "app/pad/pad.h"
-#include "app/pad/teach.h"
-#include "app/win32/pad_interim.h"
 #include "app/win32/pad_resource.h"
+#include "pad/folder.h"
+#include "pad/pad.h"
+#include "pad/reading.h"
+#include "pad/settings.h"
+#include "pad/teach.h"
+#include "pad/text_fit.h"
 #include "platform/data_path.h"
+#include "platform/files.h"
 #include "platform/files_win32.h"
 #include "recognition/state.h"
 
@@ -58,14 +62,15 @@ namespace {
 constexpr int CLIENT_WIDTH = 800, CLIENT_HEIGHT = 560;
 constexpr int AREA_LEFT = 10, AREA_TOP = 10, AREA_SIDE = 400;               // writing area
 constexpr int RIGHT = AREA_LEFT + AREA_SIDE + 15, RIGHT_WIDTH = CLIENT_WIDTH - RIGHT - 10;
-constexpr int HEADING_TOP = AREA_TOP, HEADING_HEIGHT = 32;                 // two lines
+constexpr int HEADING_TOP = AREA_TOP, HEADING_HEIGHT = 18;
 constexpr int PLACE_TOP = HEADING_TOP + HEADING_HEIGHT + 2, PLACE_WIDTH = 110, PLACE_HEIGHT = 64;
-constexpr int SCORE_TOP = PLACE_TOP + PLACE_HEIGHT + 2, SCORE_HEIGHT = 18;
-constexpr int IMAGE_LEFT = RIGHT, IMAGE_TOP = AREA_TOP + 140;               // image read, 1:1
+constexpr int SCORE_TOP = PLACE_TOP + PLACE_HEIGHT + 2, SCORE_HEIGHT = 16;
+constexpr int NOTE_TOP = SCORE_TOP + SCORE_HEIGHT, NOTE_HEIGHT = 28;        // what the numbers mean
+constexpr int IMAGE_LEFT = RIGHT, IMAGE_TOP = AREA_TOP + 146;               // image read, 1:1
 constexpr int MATCH_LEFT = RIGHT + IMAGE_SIDE + 10, MATCH_TOP = IMAGE_TOP;   // matching, 2:1
 constexpr int MATCH_SCALE = 2, MATCH_SIDE = IMAGE_SIDE * MATCH_SCALE;
 constexpr int LEGEND_TOP = MATCH_TOP + MATCH_SIDE + 8, LEGEND_HEIGHT = 18;
-constexpr int INFO_TOP = LEGEND_TOP + 2 * LEGEND_HEIGHT + 6, INFO_HEIGHT = 50;   // three lines
+constexpr int INFO_TOP = LEGEND_TOP + 2 * LEGEND_HEIGHT + 2, INFO_HEIGHT = 34;   // two lines
 constexpr int BUTTONS_TOP = AREA_TOP + AREA_SIDE + 10, BUTTON_HEIGHT = 28;
 constexpr int PROMPT_TOP = BUTTONS_TOP + BUTTON_HEIGHT + 7, PROMPT_HEIGHT = 30;
 constexpr int STATUS_TOP = PROMPT_TOP + PROMPT_HEIGHT + 6, STATUS_HEIGHT = CLIENT_HEIGHT - STATUS_TOP - 4;
@@ -120,6 +125,7 @@ pad_settings settings;         // the pause and the sample choice, kept in the f
 double pause_seconds = 1.0;    // seconds after pen up that end a character outside Teach; 0: never
 record_set shipped;            // the shipped sample file (empty when it cannot be read)
 std::string shipped_name;      // its path
+std::string shipped_warning;   // why only some of its blocks are read, or empty
 decision_params shipped_params;   // the decision of the shipped file (FILE.params beside it)
 bool shipped_has_params = false;
 set_choice choice = SHIPPED_SAMPLES;
@@ -132,9 +138,9 @@ HWND buttons[std::size(BUTTONS)] = {};
 UINT dpi = 96;                 // of the window's monitor
 double scale = 1.0;            // dpi / 96
 
-enum font_kind { UI_FONT, SMALL_FONT, PROMPT_FONT, FIRST_FONT, PLACE_FONT, FONT_KINDS };
-constexpr int FONT_PIXELS[FONT_KINDS] = {13, 12, 18, 56, 40};
-constexpr bool FONT_BOLD[FONT_KINDS] = {false, false, false, true, true};
+enum font_kind { UI_FONT, SMALL_FONT, NOTE_FONT, PROMPT_FONT, FIRST_FONT, PLACE_FONT, FONT_KINDS };
+constexpr int FONT_PIXELS[FONT_KINDS] = {13, 12, 11, 18, 56, 40};
+constexpr bool FONT_BOLD[FONT_KINDS] = {false, false, false, false, true, true};
 HFONT fonts[FONT_KINDS] = {};
 
 std::string prompt_text, status_text;
@@ -265,9 +271,7 @@ void draw_text(HDC dc, const char* name, const std::string& text, int left, int 
 void load_shipped_params()
 {
     shipped_has_params = false;
-    const std::string name = shipped_name.size() > 4 && shipped_name.ends_with(".pos")
-                                 ? shipped_name.substr(0, shipped_name.size() - 4) + ".params"
-                                 : shipped_name + ".params";
+    const std::string name = params_path(shipped_name);
     std::string bytes, error;
     if (read_whole_file(name, bytes, error) == file_read::missing)
         return;
@@ -280,30 +284,64 @@ void load_shipped_params()
     }
 }
 
-// The samples a reading uses: the pad's loaded copies, the shipped blocks first when mixed.
-record_set active_set()
+std::shared_ptr<const reading_samples> current;   // of the choice; null: none to read with
+
+std::string file_name(const std::string& path)
 {
-    if (choice == MY_SAMPLES)
-        return model.mine();
-    record_set set = shipped;
-    if (choice == MINE_AND_SHIPPED)
-        set.records.insert(set.records.end(), model.mine().records.begin(), model.mine().records.end());
-    return set;
+    return utf8_path(std::filesystem::path(wide(path)).filename().wstring());
+}
+
+// The samples of the choice, made once for every reading with them until the choice or the
+// writer's samples change: the shipped set, the writer's alone, or the shipped blocks first
+// (the shortlist's first stage is their first blocks) and the writer's drawings after them.
+void refresh_samples()
+{
+    switch (choice) {
+    case SHIPPED_SAMPLES:
+        current = shipped.blocks() == 0
+                      ? nullptr
+                      : make_reading_samples(shipped, shipped.blocks(), file_name(shipped_name));
+        break;
+    case MY_SAMPLES:
+        current = model.mine().blocks() == 0
+                      ? nullptr
+                      : make_reading_samples(model.mine(), 0, "your samples alone");
+        break;
+    case MINE_AND_SHIPPED: {
+        record_set both = shipped;
+        const record_set own = own_blocks(model.drawings());
+        both.records.insert(both.records.end(), own.records.begin(), own.records.end());
+        current = both.blocks() == 0 ? nullptr
+                                     : make_reading_samples(std::move(both), shipped.blocks(),
+                                                            "yours and " + file_name(shipped_name));
+        break;
+    }
+    }
 }
 
 int32_t active_blocks()
 {
-    const int blocks = choice == MY_SAMPLES         ? model.mine().blocks()
-                       : choice == MINE_AND_SHIPPED ? model.mine().blocks() + shipped.blocks()
-                                                    : shipped.blocks();
-    return std::min(blocks, MAX_BLOCK);
+    return current == nullptr ? 0 : std::min(current->blocks(), MAX_BLOCK);
+}
+
+std::string samples_description()
+{
+    if (current == nullptr)
+        return "no samples";
+    const int blocks = active_blocks();
+    std::string text = current->name + ", ";
+    if (choice == MINE_AND_SHIPPED)
+        text += std::to_string(current->own_from_block) + " + " +
+                std::to_string(blocks - current->own_from_block) + " blocks";
+    else
+        text += std::to_string(blocks) + (blocks == 1 ? " block" : " blocks");
+    return text;
 }
 
 // The ink's size relative to the writer's: against the median of the writer's kept drawings
 // (at least five of them), 0 when unknown.
-double relative_size(const trajectory& ink)
+double relative_size(const trajectory& ink, size_measure measure)
 {
-    const size_measure measure = shipped_params.case_rule.measure;
     std::vector<double> sizes;
     for (const auto& of_character : model.drawings().drawing)
         for (const trajectory& drawing : of_character) {
@@ -319,6 +357,8 @@ double relative_size(const trajectory& ink)
     return median > 0 && size > 0 ? size / median : 0;
 }
 
+// How the reading decides: the shipped file's way, with the writer's own blocks weighed as its
+// parameters say; the plain ranking with the writer's samples alone. Every value a copy.
 reading_setup active_setup(const trajectory& ink)
 {
     reading_setup setup;
@@ -326,13 +366,17 @@ reading_setup active_setup(const trajectory& ink)
         return setup;
     setup.vote = shipped_params.vote;
     setup.shortlist = shipped_params.shortlist;
-    setup.case_rule = &shipped_params.case_rule;
-    setup.relative_size = relative_size(ink);
-    if (choice == MINE_AND_SHIPPED) {
-        setup.own_from_block = shipped.blocks();
+    setup.case_rule = shipped_params.case_rule;
+    setup.relative_size = relative_size(ink, shipped_params.case_rule.measure);
+    if (choice == MINE_AND_SHIPPED)
         setup.own_weight = shipped_params.own_weight;
-    }
     return setup;
+}
+
+// The vote the next reading takes: the shipped file's, unless the writer's samples read alone.
+int vote_of_choice()
+{
+    return choice == MY_SAMPLES || !shipped_has_params ? 1 : shipped_params.vote;
 }
 
 // ---- Menus -----------------------------------------------------------------------------------
@@ -394,43 +438,35 @@ void show_news(const pad_news& news)
 {
     for (const std::string& line : news.printed)
         print_line("%s\n", line.c_str());
-    if (news.clear_result && last.read)
+    if (news.clear_result && (last.read || !last.image.empty()))
         clear_result();
+    std::string status = news.status;
     if (news.teaching_ended && news.samples_changed) {
-        // After a whole round the pad reads with the writer's samples; after a round stopped
-        // part way, with them and the shipped ones, which know the characters not yet taught.
-        set_choice wanted = news.whole_round ? MY_SAMPLES : MINE_AND_SHIPPED;
-        if (wanted == MINE_AND_SHIPPED) {
-            model.set_shipped(shipped);
-            const pad_news mixed = model.write_mixed();
-            for (const std::string& problem : mixed.problems)
-                tell(problem);
-            if (!mixed.samples_changed)
-                wanted = MY_SAMPLES;
-        }
-        choice = wanted;
-        tick_samples_item();
-        save_settings();
-    } else if (news.samples_changed && choice == MINE_AND_SHIPPED) {
+        // Teaching adds: the writer's drawings read together with the shipped samples, however
+        // few characters were taught. Reading with the writer's alone is the Samples menu's.
+        model.set_shipped(shipped);
         for (const std::string& problem : model.write_mixed().problems)
             tell(problem);
+        choice = shipped.blocks() > 0 ? MINE_AND_SHIPPED : MY_SAMPLES;
+        tick_samples_item();
+        refresh_samples();
+        save_settings();
+        status += (status.empty() || status.back() == ' ' ? "" : " ") + std::string("Reading with ") +
+                  samples_description() + ".";
+    } else if (news.samples_changed) {
+        if (choice == MINE_AND_SHIPPED)
+            for (const std::string& problem : model.write_mixed().problems)
+                tell(problem);
+        refresh_samples();
     }
-    if (!news.status.empty())
-        set_status(news.status);
+    if (!status.empty())
+        set_status(status);
     for (const std::string& problem : news.problems)
         tell(problem);
     show_prompt();
 }
 
 // ---- Reading ---------------------------------------------------------------------------------
-
-struct reading_request {
-    trajectory ink;
-    record_set samples;
-    int32_t blocks;
-    reading_setup setup;
-    decision_params params;   // what setup.case_rule points at: the request's own copy
-};
 
 // The strokes as the pad holds them: "ink S n h v h v ... n h v ..." (S strokes of n points).
 void print_ink(const trajectory& ink)
@@ -447,21 +483,29 @@ void print_ink(const trajectory& ink)
     print_line("%s\n", line.c_str());
 }
 
+// The request of a reading of the ink: nothing in it is shared with the window but the
+// immutable sample set.
+reading_request make_request()
+{
+    reading_request request;
+    request.strokes = model.ink();
+    request.samples = current;
+    request.blocks = active_blocks();
+    request.seed = options.seed;
+    request.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    request.setup = active_setup(model.ink());
+    return request;
+}
+
 void start_reading()
 {
     if (options.print_ink)
         print_ink(model.ink());
-    auto request = std::make_unique<reading_request>(
-        reading_request{model.ink(), active_set(), active_blocks(), active_setup(model.ink()), shipped_params});
-    if (request->setup.case_rule != nullptr)
-        request->setup.case_rule = &request->params.case_rule;
     reading_running = true;
     set_status("Reading...");
     const HWND to = window;
-    reading_thread = std::thread([request = std::move(request), to] {
-        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        thread_result = read_drawing(request->ink, request->samples, request->blocks, options.seed,
-                                     cores, request->setup);
+    reading_thread = std::thread([request = make_request(), to] {
+        thread_result = read_drawing(request);
         PostMessageW(to, WM_READING_DONE, 0, 0);
     });
 }
@@ -480,17 +524,29 @@ void read_strokes()
     start_reading();
 }
 
+// What the last reading found; the status line says which samples read.
 void show_reading()
 {
     if (!last.read) {
-        set_status("Too little or too much ink to read.");
+        set_status(last.message);
+        print_line("not read: %s\n", last.message.c_str());
     } else {
         print_line("read %c %d %c %d %c %d block %d points %zu strokes %zu ms %.1f\n",
                    last.best[0], last.rank_sum[0], last.best[1], last.rank_sum[1], last.best[2],
                    last.rank_sum[2], last.best_block, last.input.size(), last.strokes,
                    last.milliseconds);
-        set_status(std::string("Read as ") + last.best[0] + ", then " + last.best[1] + " and " +
-                   last.best[2] + ". Write the next character.");
+        if (last.vote > 1)
+            print_line("votes %c %lld %c %lld %c %lld of %d\n", last.best[0],
+                       static_cast<long long>(last.votes[0]), last.best[1],
+                       static_cast<long long>(last.votes[1]), last.best[2],
+                       static_cast<long long>(last.votes[2]), last.vote);
+        std::string line = std::string("Read as ") + last.best[0];
+        if (last.resized)
+            line += std::string(" (its size: rather than ") + last.best[1] + ")";
+        line += std::string(", then ") + last.best[1] + " and " + last.best[2] + ", with " +
+                samples_description() + ".";
+        set_status(line);
+        print_line("with %s\n", samples_description().c_str());
     }
     invalidate();
 }
@@ -617,18 +673,20 @@ void open_command()
     if (path.empty())
         return;
     record_set set;
-    std::string error;
-    if (!load_sample_set(path, set, error)) {
+    std::string error, warning;
+    if (!load_sample_set(path, set, error, &warning)) {
         tell(error);
         return;
     }
     shipped = set;
     shipped_name = path;
+    shipped_warning = warning;
     load_shipped_params();
     model.set_shipped(shipped);
     choice = SHIPPED_SAMPLES;
     tick_samples_item();
-    set_status("Reading with " + shipped_name + ".");
+    refresh_samples();
+    set_status(warning.empty() ? "Reading with " + samples_description() + "." : warning + ".");
 }
 
 void save_command()
@@ -656,17 +714,16 @@ void samples_command(set_choice wanted)
         return;
     }
     if (wanted == MINE_AND_SHIPPED) {
+        // The file of both for other programs (glyphon-batch); the pad reads its own copies.
         model.set_shipped(shipped);
-        const pad_news news = model.write_mixed();
-        for (const std::string& problem : news.problems)
+        for (const std::string& problem : model.write_mixed().problems)
             tell(problem);
-        if (!news.samples_changed)
-            return;
     }
     choice = wanted;
     tick_samples_item();
+    refresh_samples();
     save_settings();
-    invalidate();
+    set_status("Reading with " + samples_description() + ".");
 }
 
 void pause_command(size_t which)
@@ -888,13 +945,9 @@ void draw_points(HDC dc, const std::vector<pen_point>& points, int half, COLORRE
 
 std::string info_line()
 {
-    const std::string file = std::filesystem::path(wide(shipped_name)).filename().string();
-    const std::string names[] = {shipped_name.empty() ? "none" : utf8_path(std::filesystem::path(wide(shipped_name)).filename().wstring()),
-                                 "yours", ""};
-    (void)file;
-    std::string name = choice == MINE_AND_SHIPPED ? "yours and " + names[0] : names[choice];
-    const int blocks = active_blocks();
-    std::string text = "Samples: " + name + ", " + std::to_string(blocks) + (blocks == 1 ? " block" : " blocks");
+    std::string text = "Samples: " + samples_description();
+    if (!shipped_warning.empty() && choice != MY_SAMPLES)
+        text += " (cut short)";
     if (last.read) {
         char line[120];
         snprintf(line, sizeof line, "\nRead in %.0f ms (%zu input points)", last.milliseconds, last.input.size());
@@ -919,8 +972,25 @@ void paint(HDC dc, const RECT& client)
     SelectClipRgn(dc, nullptr);
     DeleteObject(clip);
 
-    draw_text(dc, "heading", "Best three, closest first (the lower the score, the closer)", RIGHT,
-              HEADING_TOP, RIGHT_WIDTH, HEADING_HEIGHT, UI_FONT, text);
+    // The heading says what the three and their numbers are: with a vote, the votes (which
+    // ordered them); without, the rank sums of their closest samples.
+    const int vote = last.read ? last.vote : vote_of_choice();
+    std::string heading, note;
+    if (vote > 1) {
+        heading = "Best three, by the votes of the " + std::to_string(vote) + " closest samples";
+        note = "The more votes, the better: the closest sample gives " + std::to_string(vote) +
+               ", the next " + std::to_string(vote - 1) + ", and so on" +
+               (choice == MINE_AND_SHIPPED && shipped_params.own_weight > 1
+                    ? "; yours count " + std::to_string(shipped_params.own_weight) + " times."
+                    : ".");
+        if (last.read && last.resized)
+            note = std::string("Its size chose ") + last.best[0] + " over " + last.best[1] + ". " + note;
+    } else {
+        heading = "Best three, closest first";
+        note = "Score: how far the closest sample had to bend; the lower, the closer.";
+    }
+    draw_text(dc, "heading", heading, RIGHT, HEADING_TOP, RIGHT_WIDTH, HEADING_HEIGHT, UI_FONT, text);
+    draw_text(dc, "note", note, RIGHT, NOTE_TOP, RIGHT_WIDTH, NOTE_HEIGHT, NOTE_FONT, text);
     for (int k = 0; k < 3; ++k) {
         const int left = RIGHT + 120 * k;
         fill(dc, px(left), px(PLACE_TOP), px(PLACE_WIDTH), px(PLACE_HEIGHT), RGB(0, 0, 0));
@@ -932,12 +1002,14 @@ void paint(HDC dc, const RECT& client)
         draw_text(dc, k == 0 ? "first" : k == 1 ? "second" : "third", std::string(1, last.best[k]),
                   left, PLACE_TOP + (PLACE_HEIGHT - font_height) / 2, PLACE_WIDTH, font_height, font,
                   RGB(0, 0, 0), true);
-        draw_text(dc, k == 0 ? "score1" : k == 1 ? "score2" : "score3",
-                  "score " + std::to_string(last.rank_sum[k]), left, SCORE_TOP, PLACE_WIDTH,
-                  SCORE_HEIGHT, SMALL_FONT, text, true);
+        const std::string number =
+            vote > 1 ? std::to_string(last.votes[k]) + (last.votes[k] == 1 ? " vote" : " votes")
+                     : "score " + std::to_string(last.rank_sum[k]);
+        draw_text(dc, k == 0 ? "number1" : k == 1 ? "number2" : "number3", number, left, SCORE_TOP,
+                  PLACE_WIDTH, SCORE_HEIGHT, SMALL_FONT, text, true);
     }
-    draw_text(dc, "image heading", "Image read", IMAGE_LEFT, IMAGE_TOP - 20, IMAGE_SIDE, 18, SMALL_FONT, text);
-    draw_text(dc, "match heading", "How the best sample fits", MATCH_LEFT, MATCH_TOP - 20, MATCH_SIDE, 18,
+    draw_text(dc, "image heading", "Image read", IMAGE_LEFT, IMAGE_TOP - 19, IMAGE_SIDE, 18, SMALL_FONT, text);
+    draw_text(dc, "match heading", "How the best sample fits", MATCH_LEFT, MATCH_TOP - 19, MATCH_SIDE, 18,
               SMALL_FONT, text);
     draw_image(dc, px(IMAGE_LEFT), px(IMAGE_TOP), px(IMAGE_SIDE), RGB(0, 0, 0), RGB(255, 255, 255));
     draw_image(dc, px(MATCH_LEFT), px(MATCH_TOP), px(MATCH_SIDE), FAINT_INK, RGB(255, 255, 255));
@@ -948,14 +1020,15 @@ void paint(HDC dc, const RECT& client)
     SelectClipRgn(dc, nullptr);
     DeleteObject(match);
     // The legend of the matching view: a square of each colour and what it is.
-    const std::string legend[] = {"red: your points",
-                                  last.read ? std::string("blue: the sample of ") + last.best[0] + " bent onto them"
-                                            : "blue: the best sample bent onto them"};
+    const std::string legend[] = {"red: your points, the image thinned",
+                                  last.read ? std::string("blue: the sample of ") + last.best[0] +
+                                                  (last.best_is_own ? " (yours)" : "") + ", bent onto them"
+                                            : "blue: the best sample, bent onto them"};
     const COLORREF colours[] = {INPUT_RED, SAMPLE_BLUE};
     for (int k = 0; k < 2; ++k) {
-        fill(dc, px(MATCH_LEFT), px(LEGEND_TOP + LEGEND_HEIGHT * k + 5), px(8), px(8), colours[k]);
-        draw_text(dc, k == 0 ? "legend red" : "legend blue", legend[k], MATCH_LEFT + 12,
-                  LEGEND_TOP + LEGEND_HEIGHT * k, MATCH_SIDE - 12, LEGEND_HEIGHT, SMALL_FONT, text);
+        fill(dc, px(RIGHT), px(LEGEND_TOP + LEGEND_HEIGHT * k + 5), px(8), px(8), colours[k]);
+        draw_text(dc, k == 0 ? "legend red" : "legend blue", legend[k], RIGHT + 12,
+                  LEGEND_TOP + LEGEND_HEIGHT * k, RIGHT_WIDTH - 12, LEGEND_HEIGHT, SMALL_FONT, text);
     }
     draw_text(dc, "info", info_line(), RIGHT, INFO_TOP, RIGHT_WIDTH, INFO_HEIGHT, SMALL_FONT, text);
     draw_text(dc, "prompt", prompt_text, AREA_LEFT, PROMPT_TOP, AREA_SIDE, PROMPT_HEIGHT, PROMPT_FONT, text);
@@ -1226,7 +1299,7 @@ int main(int argc, char** argv)
         if (read_whole_file(options.samples, bytes, error) != file_read::whole)
             options.samples = data_path("data/numeng-multi.pos");
     }
-    if (load_sample_set(options.samples, shipped, error)) {
+    if (load_sample_set(options.samples, shipped, error, &shipped_warning)) {
         shipped_name = options.samples;
         load_shipped_params();
     } else {
@@ -1242,10 +1315,14 @@ int main(int argc, char** argv)
     tick_pause_item();
     if (settings.samples == CHOICE_NAMES[MY_SAMPLES] && model.mine().blocks() > 0)
         choice = MY_SAMPLES;
-    else if (settings.samples == CHOICE_NAMES[MINE_AND_SHIPPED] && model.mine().blocks() > 0 &&
-             model.write_mixed().samples_changed)
-        choice = MINE_AND_SHIPPED;
+    else if (settings.samples == CHOICE_NAMES[MINE_AND_SHIPPED] && model.mine().blocks() > 0)
+        choice = shipped.blocks() > 0 ? MINE_AND_SHIPPED : MY_SAMPLES;
     tick_samples_item();
+    refresh_samples();
+    if (!shipped_warning.empty()) {
+        set_status(shipped_warning + ".");
+        print_line("samples warning: %s\n", shipped_warning.c_str());
+    }
     show_prompt();
     // Where the writing area is, for scripts that write on it: in logical client pixels as the
     // Linux pad says it, then the client area's place on the screen and the scaling.

@@ -7,8 +7,16 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include "app/pad/pad.h"
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "pad/pad.h"
+#include "pad/reading.h"
+#include "pad/text_fit.h"
 #include "recognition/state.h"
 #include "pad_support.h"
 #include "scratch.h"
@@ -412,6 +420,108 @@ TEST(PadReading, CountingPointsBetweenReadingsLeavesTheReadingsInput)
     const reading_result cut = read_drawing(drawing(0), set, 1, 1);
     EXPECT_EQ(std::string(cut.best, 3), std::string(first.best, 3));
     EXPECT_EQ(cut.rank_sum[0], first.rank_sum[0]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PadFiles, SettingsKeepTheKeysOfAnotherVersion)
+{
+    const std::string text = "pause 2\nzoom 150\nsamples mine\ntheme dark and light\n";
+    pad_settings read;
+    std::string error;
+    ASSERT_TRUE(parse_settings(text, read, error)) << error;
+    EXPECT_EQ(read.pause, 2);
+    EXPECT_EQ(read.samples, "mine");
+    read.pause = 0.5;
+    const std::string written = settings_text(read);
+    EXPECT_EQ(written, "pause 0.5\nsamples mine\nzoom 150\ntheme dark and light\n");
+    // Read again and written again: the same lines, none twice.
+    pad_settings again;
+    ASSERT_TRUE(parse_settings(written, again, error)) << error;
+    EXPECT_EQ(settings_text(again), written);
+}
+
+TEST(PadFiles, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    scratch_folder scratch;
+    const std::string fifo = scratch.path("strokes.uji");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0) << strerror(errno);
+    std::promise<std::pair<file_read, std::string>> answer;
+    std::future<std::pair<file_read, std::string>> said = answer.get_future();
+    std::thread reader([&] {
+        std::string bytes, error;
+        const file_read got = read_whole_file(fifo, bytes, error);
+        answer.set_value({got, error});
+    });
+    const bool came = said.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!came) {
+        // Let the read go, so that the test ends and says what went wrong.
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd >= 0)
+            close(fd);
+    }
+    reader.join();
+    ASSERT_TRUE(came) << "reading a FIFO waited for a writer";
+    const auto [got, error] = said.get();
+    EXPECT_EQ(got, file_read::unreadable);
+    EXPECT_NE(error.find("not a plain file"), std::string::npos) << error;
+    // Nor is it written over.
+    std::string why;
+    EXPECT_FALSE(replace_file(fifo, "x", why));
+    struct stat info;
+    ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST(PadText, EveryLineFitsItsWidthAndNothingIsLostWhereThereIsRoom)
+{
+    // A font of 7 pixels a character.
+    const text_measure measure = [](const std::string& s) { return 7.0 * static_cast<double>(s.size()); };
+    const struct {
+        const char* text;
+        double width;
+        size_t lines;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"short", 100, 1, {"short"}},
+        {"blue: the sample of 7, bent onto them", 140, 2, {"blue: the sample of", "7, bent onto them"}},
+        {"blue: the sample of 7, bent onto them", 119, 3, {"blue: the sample", "of 7, bent onto", "them"}},
+        {"blue: the sample of 7, bent onto them", 140, 1, {"blue: the sample..."}},
+        {"Stopped: your drawings so far are in /a/very/long/folder/samples.pos; reading", 280, 2,
+         {"Stopped: your drawings so far are in", "/a/very/long/folder/samples.pos; reading"}},
+        {"Stopped: your drawings so far are in /a/very/long/folder/samples.pos; reading", 280, 1,
+         {"Stopped: your drawings so far are in..."}},
+        {"one\ntwo", 100, 2, {"one", "two"}},
+        {"averyveryverylongword here", 70, 3, {"averyve...", "here"}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> got = fit_lines(c.text, c.width, c.lines, measure);
+        EXPECT_LE(got.size(), c.lines) << c.text;
+        for (const std::string& line : got)
+            EXPECT_LE(measure(line), c.width) << c.text << ": " << line;
+        EXPECT_EQ(got, c.want) << c.text;
+    }
+}
+
+TEST(PadFiles, OwnBlocksHoldOnlyWhatTheWriterDrew)
+{
+    teach_drawings drawings;
+    const int seven = char_index('7');
+    drawings.drawing[seven].push_back(drawing(0));
+    drawings.drawing[seven].push_back(drawing(30));
+    drawings.drawing[char_index('L')].push_back(drawing(10));
+    const record_set own = own_blocks(drawings);
+    ASSERT_EQ(own.blocks(), 2);
+    for (int n = 0; n < 124; ++n) {
+        const int c = n % 62;
+        const bool drawn = c == seven || (c == char_index('L') && n < 62);
+        EXPECT_EQ(!own.records[n].empty(), drawn) << "record " << n;
+    }
+    // They are the personal samples' records where the writer drew.
+    const record_set mine = personal_samples(drawings, bars(1));
+    EXPECT_TRUE(same_records({own.records[seven]}, {mine.records[seven]}));
 }
 
 }  // namespace

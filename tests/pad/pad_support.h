@@ -12,7 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "app/pad/pad.h"
+#include "pad/pad.h"
+#include "pad/reading.h"
 
 // The user and group "nobody" on Debian.
 constexpr uid_t NOBODY = 65534;

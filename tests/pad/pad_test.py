@@ -289,6 +289,15 @@ def check_reading(fixture, folder):
     # Undo after a reading takes its result away too: the image read is blank.
     pad.key('ctrl+z')
     check(sum(map(sum, pad.image())) == 0, 'Ctrl+Z after a reading clears the image read')
+    # A click is a dot, not a character: refused with one line, never read as "0 1 2".
+    before = len(pad.lines('read'))
+    pad.write([[(200, 200)]])
+    pad.key('Return')
+    refused = pad.wait_lines('not', 1)
+    check(refused and 'Too little ink' in ' '.join(pad.lines('not')[0]) and
+          len(pad.lines('read')) == before,
+          f'a single click is refused as too little ink: {pad.lines("not")}')
+    pad.key('Delete')
     # The window keeps its size: the window manager offers no maximise.
     actions = xw.prop(pad.window, '_NET_WM_ALLOWED_ACTIONS')
     check('CLOSE' in actions and 'MAXIMIZE' not in actions,
@@ -401,13 +410,27 @@ def check_teaching(fixture, folder):
           f'glyphon-batch reads the sample file and reads the 62 drawings with it '
           f'({sum(t[0] == c for t, c in zip(tops, CHARS))} first)')
 
-    # After the round the pad reads with the writer's own samples.
+    # Teaching adds: after the round the pad reads with the writer's drawings and the shipped
+    # samples together, and says so.
+    label, _, s = next(d for d in fixture if d[1] == 'mine')
+    told = len(pad.lines('with'))
+    pad.read(on_pad(s, side))
+    pad.wait_lines('with', told + 1)
+    said = ' '.join(pad.lines('with')[-1][1:]) if pad.lines('with') else ''
+    check(said.startswith('yours and ') and '+ 1 blocks' in said,
+          f'after the round the pad reads with yours and the shipped samples: {said!r}')
+    # Yours alone is a choice of the Samples menu.
+    pad.key('ctrl+2')
     for label, use, s in fixture:
         if use == 'mine':
+            told = len(pad.lines('with'))
             line = pad.read(on_pad(s, side))
-            check(label in top_three(line), f'a second {label} of the same writer is among the '
-                  f'three best with the own samples: {" ".join(line[1:7])}')
-    # Mixed: the writer's block first, then the shipped one.
+            pad.wait_lines('with', told + 1)
+            check(label in top_three(line) and
+                  ' '.join(pad.lines('with')[-1][1:]).startswith('your samples alone'),
+                  f'a second {label} of the same writer is among the three best with the own '
+                  f'samples alone: {" ".join(line[1:7])}')
+    # Mixed: the shipped block first, then the writer's.
     pad.key('ctrl+3')
     for label, use, s in fixture:
         if use == 'mine':
@@ -655,6 +678,29 @@ def check_open(fixture):
     line = pad.read(on_pad(O, pad.area[2]))
     check(len(pad.errors().splitlines()) == 1 and line[8] in ('0', '1'),
           f'a sample file of two blocks opened from the menu is read with: {" ".join(line[1:9])}')
+    # A file whose blocks end at a record cut short: its whole blocks read, and it says so.
+    whole = open(args.samples, 'rb').read()
+    with open(os.path.join(files, 'cut.pos'), 'wb') as f:
+        f.write(whole * 2 + whole[:100])
+    open_sample_file(pad, 'cut.pos')
+    said = wait_for(lambda: pad.lines('samples'), 10)
+    check(said and 'cut.pos' in ' '.join(said[-1]) and '2 whole blocks' in ' '.join(said[-1]),
+          f'a sample file cut short says where its blocks end: {said}')
+    # Ctrl+O while a reading runs: the reading keeps the samples and the decision it was given
+    # (under ThreadSanitizer: no report on the reading thread), and reads to its end.
+    source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    many = os.path.join(source, '..', 'data', 'numeng-all.pos')
+    for name in ('many', 'more'):
+        shutil.copy(many, os.path.join(files, name + '.pos'))
+        shutil.copy(many[:-4] + '.params', os.path.join(files, name + '.params'))
+    open_sample_file(pad, 'many.pos')
+    before = len(pad.lines('read'))
+    pad.write(on_pad(O, pad.area[2]))
+    pad.key('Return')
+    open_sample_file(pad, 'more.pos')
+    check(pad.wait_lines('read', before + 1, 120) and 'ThreadSanitizer' not in pad.errors(),
+          f'Ctrl+O while a reading runs: the reading ends, with no race: '
+          f'{pad.errors()[-300:]!r}')
     pad.close('open')
 
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <set>
 
-#include "app/pad/teach.h"
+#include "pad/teach.h"
 #include "pad_support.h"
 #include "recognition/state.h"
 #include "scratch.h"

@@ -13,7 +13,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/pad/pad.h"
+#include "pad/pad.h"
+#include "pad/reading.h"
 
 namespace {
 

@@ -20,19 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "recognition/fatal.h"
 #include "tools/common/parsed.h"
 #include "tools/common/ranges.h"
 #include "tools/handwriting/handwriting.h"
 
 namespace {
-
-mode_t current_umask()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
 
 struct stream_options {
     std::vector<std::string> uji_files;   // writer files
@@ -75,50 +69,6 @@ ink_extent image_ink_extent(const grey_image& image, int threshold)
     if (max_row < 0)
         return {};
     return {static_cast<double>(max_column - min_column + 1), static_cast<double>(max_row - min_row + 1)};
-}
-
-// Writes text into path atomically: a temporary file beside it, flushed to the disk, renamed
-// over it, the folder flushed. A symlink is written through (its target replaced); an existing
-// file keeps its mode. False when any step fails (path then as it was).
-bool replace_file(const std::string& path, const std::string& text)
-{
-    std::string target = path;
-    char resolved[PATH_MAX];
-    struct stat link;
-    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && realpath(path.c_str(), resolved) != nullptr)
-        target = resolved;
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    std::string temporary = target + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    struct stat old;
-    bool ok = true;
-    if (stat(target.c_str(), &old) == 0)
-        ok = fchmod(fd, old.st_mode & 07777) == 0;
-    else
-        ok = fchmod(fd, 0666 & ~current_umask()) == 0;
-    for (size_t done = 0; ok && done < text.size();) {
-        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        ok = wrote > 0;
-        if (ok)
-            done += static_cast<size_t>(wrote);
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir < 0)
-        return false;
-    const bool synced = fsync(dir) == 0;
-    return close(dir) == 0 && synced;
 }
 
 char label_from_name(const std::string& path)
@@ -243,8 +193,9 @@ int main(int argc, char** argv)
                 snprintf(line, sizeof line, "%.17g %.17g\n", e.width, e.height);
                 text += line;
             }
-            if (!replace_file(options.extents, text))
-                fatalf("cannot write file %s\n", options.extents.c_str());
+            std::string error;
+            if (!replace_file(options.extents, text, error))
+                fatalf("%s\n", error.c_str());
         }
         if (!options.writer_list.empty()) {
             FILE* out = fopen(options.writer_list.c_str(), "w");

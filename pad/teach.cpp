@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/pad/teach.h"
+#include "pad/teach.h"
+#include "pad/reading.h"
 #include "recognition/state.h"
 
 namespace {
@@ -34,7 +35,8 @@ pad_news pad_model::open_folder(const std::string& folder, pad_settings& setting
     writable_ = true;
     refusal_.clear();
     std::error_code made;
-    std::filesystem::create_directories(folder, made);
+    // The folder's name is UTF-8 on every system (a wide path on Windows).
+    std::filesystem::create_directories(std::filesystem::path(std::u8string(folder.begin(), folder.end())), made);
     std::string error;
     if (!lock_.take(folder, error)) {
         news.problems.push_back(error + ": this pad reads with its files but writes nothing there.");
@@ -235,8 +237,7 @@ pad_news pad_model::stop()
                                " blocks");
     end_teaching(news, false);
     news.status = news.samples_changed
-                      ? "Stopped: your drawings so far are in " + path(SAMPLES_NAME) +
-                            "; reading with them and the shipped samples."
+                      ? "Stopped: your drawings so far are in " + path(SAMPLES_NAME) + "."
                       : "Stopped teaching.";
     return news;
 }

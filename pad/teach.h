@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pad/pad.h"
+#include "pad/pad.h"
 
 // Strokes of one character. A sample has at least one point per stroke and at most MAX_POINT
 // points; no character needs more than a few dozen strokes.

@@ -1,53 +1,5 @@
-// Interim: the settings file of the pad, until the model library carries it.
-#include <cstdio>
-#include <cstdlib>
-#include <algorithm>
-#include "app/win32/pad_interim.h"
-// ---- Settings ---------------------------------------------------------------------------------
-
-std::string settings_text(const pad_settings& settings)
-{
-    char pause[64];
-    snprintf(pause, sizeof pause, "%.17g", settings.pause);
-    return std::string("pause ") + pause + "\nsamples " + settings.samples + "\n";
-}
-
-bool parse_settings(const std::string& text, pad_settings& settings, std::string& error)
-{
-    pad_settings read = settings;
-    size_t at = 0;
-    int line_number = 0;
-    while (at < text.size()) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
-        ++line_number;
-        if (line.empty())
-            continue;
-        const size_t space = line.find(' ');
-        const std::string key = line.substr(0, space);
-        const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
-        if (key == "pause") {
-            char* rest = nullptr;
-            const double pause = strtod(value.c_str(), &rest);
-            if (value.empty() || *rest != '\0' || !(pause >= 0 && pause <= MAX_PAUSE)) {
-                error = "line " + std::to_string(line_number) + ": a pause of 0 to 10 seconds";
-                return false;
-            }
-            read.pause = pause;
-        } else if (key == "samples") {
-            if (value != "shipped" && value != "mine" && value != "mine-and-shipped") {
-                error = "line " + std::to_string(line_number) +
-                        ": samples shipped, mine or mine-and-shipped";
-                return false;
-            }
-            read.samples = value;
-        }
-        // Other keys are passed over: the settings of another version of the pad.
-    }
-    settings = read;
-    return true;
-}
+// Texts fitted to a width (pad/text_fit.h).
+#include "pad/text_fit.h"
 
 namespace {
 
@@ -121,3 +73,10 @@ std::vector<std::string> fit_lines(const std::string& text, double width, size_t
     return lines;
 }
 
+std::string fit_text(const std::string& text, double width, size_t max_lines, const text_measure& measure)
+{
+    std::string joined;
+    for (const std::string& line : fit_lines(text, width, max_lines, measure))
+        joined += (joined.empty() ? "" : "\n") + line;
+    return joined;
+}

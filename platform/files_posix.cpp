@@ -1,8 +1,7 @@
-// The pad's way with the writer's files: a file is read whole or found missing (anything else
-// is an error, never "empty"), replaced whole or not at all, and the folder is locked so that
-// a second pad on it leaves it alone.
+// Whole-file reads and atomic replaces on POSIX systems (platform/files.h).
+#include "platform/files.h"
+
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +9,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-
-#include "app/pad/pad.h"
 
 namespace {
 
@@ -92,7 +89,9 @@ int create_temporary(const std::string& target, std::string& temporary)
 file_read read_whole_file(const std::string& path, std::string& bytes, std::string& error)
 {
     bytes.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO would otherwise hold the open until something writes to
+    // it. It is refused below, as anything but a plain file is.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         // Only a name with nothing behind it, not even a link, is a file not there yet.
         struct stat link;
@@ -108,6 +107,12 @@ file_read read_whole_file(const std::string& path, std::string& bytes, std::stri
     const bool stated = fstat(fd, &info) == 0;
     if (!stated || !S_ISREG(info.st_mode)) {
         error = stated ? "cannot read " + path + ": it is not a plain file" : reason("read", path);
+        close(fd);
+        return file_read::unreadable;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = reason("read", path);
         close(fd);
         return file_read::unreadable;
     }
@@ -148,7 +153,7 @@ bool replace_file(const std::string& path, const std::string& bytes, std::string
     }
     // A file there that cannot be read is not written over.
     if (existed) {
-        const int probe = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        const int probe = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (probe < 0) {
             error = reason("read", path) + ", so it is not written over";
             return false;
@@ -192,92 +197,5 @@ bool replace_file(const std::string& path, const std::string& bytes, std::string
         return false;
     }
     close(dir);
-    return true;
-}
-
-// ---- The folder lock ----------------------------------------------------------------------
-
-folder_lock::~folder_lock()
-{
-    if (fd_ >= 0)
-        close(fd_);   // the lock goes with the descriptor
-}
-
-bool folder_lock::take(const std::string& folder, std::string& error)
-{
-    const std::string path = folder + "/" + LOCK_NAME;
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot lock " + folder + ": " + strerror(errno);
-        return false;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int why = errno;
-        // The holder wrote its process number into the file.
-        char holder[32] = {};
-        const ssize_t n = pread(fd, holder, sizeof holder - 1, 0);
-        close(fd);
-        if (why == EWOULDBLOCK) {
-            const long pid = n > 0 ? strtol(holder, nullptr, 10) : 0;
-            error = "another glyphon-pad" +
-                    (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string()) +
-                    " is using " + folder;
-        } else {
-            error = "cannot lock " + folder + ": " + strerror(why);
-        }
-        return false;
-    }
-    // Who holds it, for the message of a second pad; the lock does not depend on it.
-    const std::string pid = std::to_string(getpid()) + "\n";
-    (void)!(ftruncate(fd, 0) == 0 && pwrite(fd, pid.data(), pid.size(), 0) > 0);
-    if (fd_ >= 0)
-        close(fd_);
-    fd_ = fd;
-    return true;
-}
-
-// ---- Settings ---------------------------------------------------------------------------------
-
-std::string settings_text(const pad_settings& settings)
-{
-    char pause[64];
-    snprintf(pause, sizeof pause, "%.17g", settings.pause);
-    return std::string("pause ") + pause + "\nsamples " + settings.samples + "\n";
-}
-
-bool parse_settings(const std::string& text, pad_settings& settings, std::string& error)
-{
-    pad_settings read = settings;
-    size_t at = 0;
-    int line_number = 0;
-    while (at < text.size()) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
-        ++line_number;
-        if (line.empty())
-            continue;
-        const size_t space = line.find(' ');
-        const std::string key = line.substr(0, space);
-        const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
-        if (key == "pause") {
-            char* rest = nullptr;
-            const double pause = strtod(value.c_str(), &rest);
-            if (value.empty() || *rest != '\0' || !(pause >= 0 && pause <= MAX_PAUSE)) {
-                error = "line " + std::to_string(line_number) + ": a pause of 0 to 10 seconds";
-                return false;
-            }
-            read.pause = pause;
-        } else if (key == "samples") {
-            if (value != "shipped" && value != "mine" && value != "mine-and-shipped") {
-                error = "line " + std::to_string(line_number) +
-                        ": samples shipped, mine or mine-and-shipped";
-                return false;
-            }
-            read.samples = value;
-        }
-        // Other keys are passed over: the settings of another version of the pad.
-    }
-    settings = read;
     return true;
 }

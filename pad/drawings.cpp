@@ -8,7 +8,9 @@
 #include <functional>
 #include <sstream>
 
-#include "app/pad/pad.h"
+#include "pad/pad.h"
+#include "pad/reading.h"
+#include "pen/sample_writer.h"
 #include "recognition/sample_file.h"
 #include "recognition/state.h"
 
@@ -20,8 +22,11 @@ bool replace_sample_file(const std::string& path, const record_set& set, std::st
 
 // ---- Sample sets ------------------------------------------------------------------------------
 
-bool load_sample_set(const std::string& path, record_set& set, std::string& error)
+bool load_sample_set(const std::string& path, record_set& set, std::string& error,
+                     std::string* warning)
 {
+    if (warning != nullptr)
+        warning->clear();
     sample_set read;
     if (!read_sample_set(path.c_str(), read, error)) {
         error = "cannot open " + path;
@@ -30,6 +35,15 @@ bool load_sample_set(const std::string& path, record_set& set, std::string& erro
     if (read.whole_blocks < 1) {
         error = path + " is not a sample file (blocks of 62 point records)";
         return false;
+    }
+    // Blocks that end at an unsound record rather than at the end of the file: the file is cut
+    // short or damaged there, which the user must hear of.
+    if (warning != nullptr && !read.fault.empty()) {
+        std::string fault = read.fault;
+        while (!fault.empty() && fault.back() == '\n')
+            fault.pop_back();
+        *warning = fault + "; reading with the " + std::to_string(read.whole_blocks) +
+                   " whole block" + (read.whole_blocks == 1 ? "" : "s") + " before it";
     }
     // The whole blocks: a reading matches those (at most MAX_BLOCK of them).
     const int32_t records = read.whole_blocks * 62;
@@ -163,4 +177,14 @@ record_set personal_samples(const teach_drawings& drawings, const record_set& sh
         }
     }
     return set;
+}
+
+record_set own_blocks(const teach_drawings& drawings)
+{
+    const record_set made = personal_samples(drawings, record_set{});
+    record_set own = made;
+    for (size_t n = 0; n < own.records.size(); ++n)
+        if (own.records[n].empty() || drawings.drawing[n % 62].size() <= n / 62)
+            own.records[n].clear();
+    return own;
 }

@@ -1,0 +1,167 @@
+// glyphon-pad's readings apart from the window: a request owns what it reads (its parameters
+// may change on the window's thread meanwhile), a dot is refused as too little ink, a failure
+// of the core is told with the core's own line, and a sample file cut short says where.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <variant>
+
+#include "pad/pad.h"
+#include "pad/reading.h"
+#include "pen/sample_writer.h"
+#include "pen/uji.h"
+#include "scratch.h"
+
+namespace {
+
+const std::string SOURCE = GLYPHON_SOURCE_DIR;
+
+// The first drawing of character c in the pad's test strokes (UJI writers 10 and 11).
+trajectory fixture_drawing(char c)
+{
+    const std::string path = SOURCE + "/tests/pad/data/pad-strokes";
+    const parse_result<std::vector<uji_sample>> parsed = parse_uji(read_file(path), 0, path);
+    if (parsed.ok())
+        for (const uji_sample& s : parsed.value)
+            if (s.label == c)
+                return s.strokes;
+    return {};
+}
+
+decision_params shipped_params()
+{
+    decision_params_result read = read_decision_params(SOURCE + "/data/numeng-all.params");
+    const decision_params* params = std::get_if<decision_params>(&read);
+    return params != nullptr ? *params : decision_params{};
+}
+
+std::shared_ptr<const reading_samples> multi_samples()
+{
+    record_set set;
+    std::string error;
+    EXPECT_TRUE(load_sample_set(SOURCE + "/data/numeng-multi.pos", set, error)) << error;
+    return make_reading_samples(set, set.blocks(), "numeng-multi.pos");
+}
+
+reading_request request_with(const trajectory& strokes, std::shared_ptr<const reading_samples> samples,
+                             const decision_params& params, double relative_size)
+{
+    reading_request request;
+    request.strokes = strokes;
+    request.samples = std::move(samples);
+    request.setup.vote = params.vote;
+    request.setup.shortlist = params.shortlist;
+    request.setup.case_rule = params.case_rule;
+    request.setup.relative_size = relative_size;
+    return request;
+}
+
+std::string answer(const reading_result& r)
+{
+    return std::string(r.best, 3) + " " + std::to_string(r.rank_sum[0]) + " " +
+           std::to_string(r.votes[0]) + " " + std::to_string(r.votes[1]);
+}
+
+TEST(PadReading, ARequestOwnsItsParametersWhileTheWindowChangesThem)
+{
+    const trajectory o = fixture_drawing('o');
+    ASSERT_FALSE(o.empty());
+    const auto samples = multi_samples();
+    decision_params params = shipped_params();
+    ASSERT_GT(params.vote, 1);
+    // A size at which the case rule changes the answer, so that a reading that looked at the
+    // window's parameters instead of its own would read otherwise.
+    double size = 0;
+    std::string with_rule;
+    for (double s : {0.2, 0.4, 0.6, 1.5, 2.5, 4.0}) {
+        reading_request plain = request_with(o, samples, params, s);
+        plain.setup.case_rule.reset();
+        const std::string a = answer(read_drawing(request_with(o, samples, params, s)));
+        if (a.substr(0, 1) != answer(read_drawing(plain)).substr(0, 1)) {
+            size = s;
+            with_rule = a;
+            break;
+        }
+    }
+    ASSERT_GT(size, 0) << "no size at which the case rule changes the reading of the o";
+
+    // Made, then the window's parameters replaced (as Ctrl+O does) before and while it reads.
+    const reading_request request = request_with(o, samples, params, size);
+    params = decision_params{};
+    EXPECT_EQ(answer(read_drawing(request)), with_rule);
+    std::atomic<bool> done{false};
+    reading_result on_thread;
+    std::thread reading([&] {
+        on_thread = read_drawing(request);
+        done = true;
+    });
+    for (int k = 0; !done; ++k)
+        params = k % 2 == 0 ? shipped_params() : decision_params{};
+    reading.join();
+    EXPECT_EQ(answer(on_thread), with_rule);
+}
+
+TEST(PadReading, ADotIsTooLittleInkNeverAnAnswer)
+{
+    const auto samples = multi_samples();
+    const trajectory cases[] = {
+        {{{5, 5}}},                     // a click
+        {{{200, 200}}, {{200, 200}}},   // two taps on one spot
+        {},                             // nothing
+    };
+    for (const trajectory& strokes : cases) {
+        reading_request request;
+        request.strokes = strokes;
+        request.samples = samples;
+        const reading_result r = read_drawing(request);
+        EXPECT_FALSE(r.read);
+        EXPECT_EQ(r.outcome, reading_outcome::no_ink);
+        EXPECT_NE(r.message.find("Too little ink"), std::string::npos) << r.message;
+        EXPECT_EQ(r.best[0], '\0');
+    }
+    // A real drawing still reads.
+    reading_request request;
+    request.strokes = fixture_drawing('7');
+    request.samples = samples;
+    EXPECT_TRUE(read_drawing(request).read);
+}
+
+TEST(PadReading, AFailureOfTheCoreIsToldInItsOwnWords)
+{
+    // More blocks asked than the set holds: the core refuses the set, and the pad says what the
+    // core said, not that the ink was wrong.
+    const auto samples = multi_samples();
+    reading_request request;
+    request.strokes = fixture_drawing('7');
+    request.samples = samples;
+    request.blocks = samples->blocks() + 1;
+    const reading_result r = read_drawing(request);
+    EXPECT_FALSE(r.read);
+    EXPECT_EQ(r.outcome, reading_outcome::failed);
+    EXPECT_FALSE(r.message.empty());
+    EXPECT_EQ(r.message.find("ink"), std::string::npos) << r.message;
+    EXPECT_EQ(r.message.find('\n'), std::string::npos) << r.message;
+}
+
+TEST(PadFiles, ASampleFileCutShortSaysWhereItsBlocksEnd)
+{
+    scratch_folder scratch;
+    const std::string whole = SOURCE + "/data/numeng-multi.pos";
+    const std::string cut = scratch.path("cut.pos");
+    const bytes all = read_file(whole);
+    // Cut inside the third block's first record.
+    record_set set;
+    std::string error, warning;
+    ASSERT_TRUE(load_sample_set(whole, set, error, &warning)) << error;
+    EXPECT_EQ(warning, "");
+    const std::vector<sample_record> first_two(set.records.begin(), set.records.begin() + 2 * 62);
+    const size_t two_blocks = sample_file_bytes(first_two).size();
+    ASSERT_TRUE(write_file(cut, all.substr(0, two_blocks + 10)));
+    ASSERT_TRUE(load_sample_set(cut, set, error, &warning)) << error;
+    EXPECT_EQ(set.blocks(), 2);
+    EXPECT_NE(warning.find("cut.pos"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("2 whole blocks"), std::string::npos) << warning;
+}
+
+}  // namespace
