@@ -66,7 +66,7 @@ constexpr int HEADING_TOP = AREA_TOP, HEADING_HEIGHT = 18;
 constexpr int PLACE_TOP = HEADING_TOP + HEADING_HEIGHT + 2, PLACE_WIDTH = 110, PLACE_HEIGHT = 64;
 constexpr int SCORE_TOP = PLACE_TOP + PLACE_HEIGHT + 2, SCORE_HEIGHT = 16;
 constexpr int NOTE_TOP = SCORE_TOP + SCORE_HEIGHT, NOTE_HEIGHT = 28;        // what the numbers mean
-constexpr int IMAGE_LEFT = RIGHT, IMAGE_TOP = AREA_TOP + 146;               // image read, 1:1
+constexpr int IMAGE_LEFT = RIGHT, IMAGE_TOP = AREA_TOP + 152;               // image read, 1:1
 constexpr int MATCH_LEFT = RIGHT + IMAGE_SIDE + 10, MATCH_TOP = IMAGE_TOP;   // matching, 2:1
 constexpr int MATCH_SCALE = 2, MATCH_SIDE = IMAGE_SIDE * MATCH_SCALE;
 constexpr int LEGEND_TOP = MATCH_TOP + MATCH_SIDE + 8, LEGEND_HEIGHT = 18;
