@@ -11,7 +11,8 @@ shipped samples), placed on the writing area as the Linux pad's test places it:
   their scores and the block are what the Linux pad (build/glyphon-pad, in the same X server)
   reads from the same points;
 - every text of the window fits its box at 100 % and at 150 % scaling (the pad measures each
-  with its font and prints it: --print-fit), and at 150 % the same points read the same;
+  with its font and prints it: --print-fit), and at 150 % the ink is kept in the same pad pixels
+  and reads as the Linux pad reads it;
 - Teach: the prompt of the first character, Keep by the button, the drawing kept in the
   writer's folder (strokes.uji, its points those of the ink) with no temporary file left, a
   second pad on the same folder told that the first one holds its lock (LockFileEx);
@@ -278,13 +279,6 @@ def main():
         status = quit_windows_pad(pad)
         check("Quit closes the pad with exit status 0", status == 0, f"status {status}")
 
-        linux = linux_readings(work, inks)
-        for (label, _), got, want in zip(drawings, windows_reads, linux or [None] * len(drawings)):
-            check(f"{label}: the Windows pad reads what the Linux pad reads from the same points",
-                  same_reading(got, want), f"Windows {got}, Linux {want}")
-        if linux is None:
-            check("the Linux pad is built", False, f"no {LINUX}/glyphon-pad")
-
         # ---- Teach ----
         folder = os.path.join(work, "writer")
         pad = start_windows_pad(work, "writer", folder, ("--teach", "7L"))
@@ -327,13 +321,26 @@ def main():
         if check("at 150 % the pad knows its scaling (144 dpi)", pad.dpi == 144, f"dpi {pad.dpi}"):
             label, strokes = drawings[0]
             line, ink = pad.read(strokes)
-            check(f"at 150 %: the same points of {label} read the same",
-                  same_reading(line, windows_reads[0]), f"{line} against {windows_reads[0]}")
+            kept = ink_strokes(ink) if ink else []
+            check(f"at 150 %: the ink the pad kept of {label} is the points sent (in pad pixels)",
+                  kept_sent_points(kept, strokes), f"{ink[:40] if ink else 'no ink line'}")
+            windows_reads.append(line)
+            inks.append(kept)
             texts, bad = fit_problems(pad, 144)
             check("every text fits its box at 150 %", not bad and bool(texts), "; ".join(bad) or "no fit lines")
             screenshot("glyphon-pad-windows-150.png")
             crop_to_window("glyphon-pad-windows-150.png")
         quit_windows_pad(pad)
+        set_dpi(96)
+
+        # ---- The Linux pad on the same points ----
+        linux = linux_readings(work, inks)
+        labels = [label for label, _ in drawings] + [drawings[0][0] + " at 150 %"]
+        for label, got, want in zip(labels, windows_reads, linux or [None] * len(inks)):
+            check(f"{label}: the Windows pad reads what the Linux pad reads from the same points",
+                  same_reading(got, want), f"Windows {got}, Linux {want}")
+        if linux is None:
+            check("the Linux pad is built", False, f"no {LINUX}/glyphon-pad")
     finally:
         set_dpi(96)
         shutil.rmtree(work, ignore_errors=True)
