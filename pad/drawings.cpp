@@ -39,11 +39,10 @@ bool load_sample_set(const std::string& path, record_set& set, std::string& erro
     // Blocks that end at an unsound record rather than at the end of the file: the file is cut
     // short or damaged there, which the user must hear of.
     if (warning != nullptr && !read.fault.empty()) {
-        std::string fault = read.fault;
-        while (!fault.empty() && fault.back() == '\n')
-            fault.pop_back();
-        *warning = fault + "; reading with the " + std::to_string(read.whole_blocks) +
-                   " whole block" + (read.whole_blocks == 1 ? "" : "s") + " before it";
+        // The line every program gives (standard error, the pad's status line).
+        *warning = sample_set_warning(read);
+        while (!warning->empty() && warning->back() == '\n')
+            warning->pop_back();
     }
     // The whole blocks: a reading matches those (at most MAX_BLOCK of them).
     const int32_t records = read.whole_blocks * 62;

@@ -3,7 +3,11 @@
 // set and ranks the candidates (recognise_image); the best one is trained again to show it
 // bent onto the input points (train_result).
 //
-// read_drawing below is the one place where the pad meets the core's reading.
+// read_drawing below is the one place where the pad meets the reading: the library's reader
+// checks the request (reader::check: every setting in its range, the set serving the blocks
+// asked for) and its rule of too little ink is the pad's; the core then reads, as the reader
+// does, keeping what the pad shows that the reader does not give (the input points' places,
+// the best sample bent, the votes, the writer's own blocks weighed in the vote).
 #include "pad/reading.h"
 
 #include <chrono>
@@ -47,11 +51,34 @@ pen_point on_image(const recogniser& r, float row, float column)
             static_cast<double>(row) * r.input_extent_x + r.input_mean_x};
 }
 
-// A drawing with no extent at all (a click, a tap) is a dot, not a character.
-bool is_a_dot(const trajectory& strokes)
+// The request's settings as the library's reader takes them, for its check.
+glyphon::settings reader_settings(const reading_request& request)
 {
-    const ink_extent e = trajectory_extent(strokes);
-    return e.width < 1 && e.height < 1;
+    glyphon::settings with;
+    with.seed = request.seed;
+    with.threads = request.threads;
+    with.blocks = request.blocks;
+    with.vote = request.setup.vote;
+    with.shortlist = request.setup.shortlist;
+    if (request.setup.case_rule) {
+        const case_rule_params& rule = *request.setup.case_rule;
+        with.sizes.by_height = rule.measure == size_measure::height;
+        with.sizes.margin = rule.margin;
+        with.sizes.groups = rule.groups;
+        for (const case_size_model& m : rule.models)
+            with.sizes.models.push_back({m.character, m.mean, m.sd});
+    }
+    return with;
+}
+
+// The reader's one line, with a capital and a full stop, for the status line.
+std::string as_sentence(std::string line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '.'))
+        line.pop_back();
+    if (!line.empty() && line[0] >= 'a' && line[0] <= 'z')
+        line[0] = static_cast<char>(line[0] - 'a' + 'A');
+    return line + ".";
 }
 
 // The votes behind the three shown, as decide_candidates counted them (decision/vote.h): the
@@ -69,7 +96,7 @@ void count_votes(const recogniser& r, reading_result& result)
     }
 }
 
-const char* const TOO_LITTLE_INK = "Too little ink to read: write the character larger.";
+const char* const TOO_LITTLE_INK = "Too little ink to read: a dot or a speck.";
 
 }  // namespace
 
@@ -83,6 +110,8 @@ std::shared_ptr<const reading_samples> make_reading_samples(record_set records, 
     const std::string bytes = sample_file_bytes(made->records.records);
     parse_sample_set(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "the samples",
                      made->core);
+    (void)glyphon::samples::parse(bytes.data(), bytes.size(), made->name.empty() ? "the samples" : made->name,
+                                  made->checked);
     return made;
 }
 
@@ -106,8 +135,19 @@ reading_result read_drawing(const reading_request& request)
         result.message = "No samples to read with.";
         return result;
     }
+    // Checked as the library's reader checks it when it is made: one line for what it refuses.
+    const glyphon::result checked = glyphon::reader::check(request.samples->checked, reader_settings(request));
+    if (!checked.ok()) {
+        result.outcome = reading_outcome::failed;
+        result.message = as_sentence(checked.message);
+        return result;
+    }
     result.image = render_trajectory(request.strokes, STREAM_PEN, STREAM_SIZE);
-    if (request.strokes.empty() || is_a_dot(request.strokes))
+    // Too little ink, by the reader's rule: too small beside the writer's drawings, or too few
+    // points after thinning (a dot, a speck).
+    if (request.setup.relative_size > 0 && request.setup.relative_size < glyphon::min_relative_size)
+        return result;
+    if (request.strokes.empty() || input_point_count(request.strokes) < glyphon::min_input_points)
         return result;
     const reading_setup& setup = request.setup;
     recogniser& r = reader();
@@ -128,9 +168,7 @@ reading_result read_drawing(const reading_request& request)
     r.case_rule = nullptr;
     if (!recognised) {
         result.outcome = reading_outcome::failed;
-        result.message = r.error.empty() ? std::string("The samples cannot be read with.") : r.error;
-        while (!result.message.empty() && result.message.back() == '\n')
-            result.message.pop_back();
+        result.message = as_sentence(r.error.empty() ? std::string("the samples cannot be read with") : r.error);
         r.samples = nullptr;
         return result;
     }

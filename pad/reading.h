@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "decision/vote.h"
+#include "glyphon/glyphon.h"
 #include "pad/pad.h"
 #include "recognition/sample_file.h"
 
@@ -19,6 +20,7 @@
 struct reading_samples {
     record_set records;
     sample_set core;
+    glyphon::samples checked;     // the same set for the library's reader, which checks a request
     int32_t own_from_block = 0;   // the writer's blocks start here (blocks(): none)
     std::string name;             // what the status line calls it ("numeng-all.pos", ...)
     int blocks() const { return records.blocks(); }

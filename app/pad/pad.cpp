@@ -79,9 +79,8 @@ void tell(const std::string& line)
 void load_shipped_params()
 {
     shipped_has_params = false;
-    const std::string name = shipped_name.size() > 4 && shipped_name.ends_with(".pos")
-                                 ? shipped_name.substr(0, shipped_name.size() - 4) + ".params"
-                                 : shipped_name + ".params";
+    // The parameter file beside the sample file, found as every program finds it.
+    const std::string name = params_path(shipped_name);
     if (!std::filesystem::exists(name))
         return;
     decision_params_result read = read_decision_params(name);
