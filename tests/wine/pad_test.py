@@ -337,7 +337,8 @@ def main():
         linux = linux_readings(work, inks)
         labels = [label for label, _ in drawings] + [drawings[0][0] + " at 150 %"]
         for label, got, want in zip(labels, windows_reads, linux or [None] * len(inks)):
-            check(f"{label}: the Windows pad reads what the Linux pad reads from the same points",
+            said = " ".join(got[1:9]) if got else "nothing"
+            check(f"{label}: the Windows pad reads what the Linux pad reads from the same points ({said})",
                   same_reading(got, want), f"Windows {got}, Linux {want}")
         if linux is None:
             check("the Linux pad is built", False, f"no {LINUX}/glyphon-pad")
