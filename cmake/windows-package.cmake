@@ -3,7 +3,7 @@
 # an uninstaller. Both hold the two programs, stripped, with the shipped samples, the demo
 # stream, the README and the licences beside them, where the programs find them whatever the
 # working folder (platform/data_path.h).
-install(TARGETS glyphon RUNTIME DESTINATION .)
+install(TARGETS glyphon glyphon-pad RUNTIME DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/data/numeng.pos ${CMAKE_SOURCE_DIR}/data/numeng-multi.pos
               ${CMAKE_SOURCE_DIR}/data/numeng-all.pos ${CMAKE_SOURCE_DIR}/data/numeng-all.params
         DESTINATION data)
@@ -22,9 +22,31 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY Glyphon)
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR ZIP NSIS)
 set(CPACK_STRIP_FILES ON)
-# The Start-menu entry: glyphon.exe, named "Glyphon".
-set(CPACK_PACKAGE_EXECUTABLES glyphon Glyphon)
-set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+# The Start-menu entries: glyphon.exe named "Glyphon", glyphon-pad.exe named "Glyphon Pad".
+# They are written here, not from CPACK_PACKAGE_EXECUTABLES, for two faults seen in an install
+# under Wine into a folder whose name is not in the ANSI code page (C:\Programme\Glyphé文字),
+# where the entries failed ("File not found", "Invalid name"):
+# - CPack's shortcuts name "$INSTDIR\.\glyphon.exe" (the programs' folder being the top one), and
+#   the target that Wine makes of it names the install folder twice;
+# - Wine's shell links keep the target's path in the ANSI code page alone (no Unicode copy), so
+#   "文字" comes back as "??". Under Wine (its registry key is there) the target is therefore the
+#   program's short name, which is ASCII; Windows keeps the Unicode path, and gets the long one.
+set(GLYPHON_START_MENU "Glyphon|glyphon.exe" "Glyphon Pad|glyphon-pad.exe")
+set(CPACK_NSIS_CREATE_ICONS_EXTRA "")
+set(CPACK_NSIS_DELETE_ICONS_EXTRA "")
+foreach(entry IN LISTS GLYPHON_START_MENU)
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 name)
+  list(GET entry 1 exe)
+  string(APPEND CPACK_NSIS_CREATE_ICONS_EXTRA
+         "\n  StrCpy $R9 '$INSTDIR\\${exe}'"
+         "\n  ClearErrors"
+         "\n  EnumRegKey $R8 HKLM 'Software\\Wine' 0"
+         "\n  IfErrors +2"
+         "\n  GetFullPathName /SHORT $R9 '$INSTDIR\\${exe}'"
+         "\n  CreateShortCut '$SMPROGRAMS\\$STARTMENU_FOLDER\\${name}.lnk' '$R9' '' '$INSTDIR\\${exe}'")
+  string(APPEND CPACK_NSIS_DELETE_ICONS_EXTRA "\n  Delete '$SMPROGRAMS\\$MUI_TEMP\\${name}.lnk'")
+endforeach()
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_DISPLAY_NAME Glyphon)
 set(CPACK_NSIS_PACKAGE_NAME Glyphon)

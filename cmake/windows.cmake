@@ -37,11 +37,13 @@ file(WRITE ${CMAKE_BINARY_DIR}/glyphon_version.h.new
      "#define GLYPHON_VERSION_STRING \"${PROJECT_VERSION}\"\n")
 file(COPY_FILE ${CMAKE_BINARY_DIR}/glyphon_version.h.new ${CMAKE_BINARY_DIR}/glyphon_version.h
      ONLY_IF_DIFFERENT)
-foreach(program glyphon glyphon-batch)
+foreach(program glyphon glyphon-batch glyphon-pad)
   set(GLYPHON_EXE ${program}.exe)
   string(REPLACE "-" "." GLYPHON_EXE_NAME ${program})
   if(program STREQUAL "glyphon")
     set(GLYPHON_DESCRIPTION "Glyphon")
+  elseif(program STREQUAL "glyphon-pad")
+    set(GLYPHON_DESCRIPTION "Glyphon Pad")
   else()
     set(GLYPHON_DESCRIPTION "Glyphon batch recogniser")
   endif()
@@ -84,6 +86,22 @@ target_include_directories(glyphon-batch PRIVATE ${CMAKE_BINARY_DIR} ${CMAKE_SOU
 add_dependencies(glyphon-batch glyphon_icon)
 set_source_files_properties(app/win32/glyphon-batch.rc PROPERTIES OBJECT_DEPENDS
                             "${GLYPHON_RC_DEPENDS}")
+
+# glyphon-pad.exe: the writing pad over the pad's model (pad/: glyphon_pad_model), with the Windows
+# ways of the writer's files (platform/files_win32.cpp: whole-file reads, the durable replace) and
+# folder (pad/folder_win32.cpp: the lock, %APPDATA%). A reading draws on no window (the pad draws
+# its own views). Besides the system's GDI32, KERNEL32, USER32 and msvcrt it imports COMDLG32, for the Open
+# and Save dialogs.
+add_executable(glyphon-pad WIN32 app/win32/pad_win32.cpp app/win32/glyphon-pad.rc
+                                 platform/no_window.cpp $<TARGET_OBJECTS:glyphon_stdout>)
+target_include_directories(glyphon-pad PRIVATE ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/app/win32)
+add_dependencies(glyphon-pad glyphon_icon)
+set_source_files_properties(app/win32/glyphon-pad.rc PROPERTIES OBJECT_DEPENDS
+                            "${GLYPHON_RC_DEPENDS};${CMAKE_SOURCE_DIR}/app/win32/pad_resource.h")
+target_link_libraries(glyphon-pad glyphon_pad_model glyphon_files glyphon_core glyphon_exit
+                      glyphon_data_path glyphon_host_headers comdlg32 gdi32 user32)
+set_target_properties(glyphon-pad PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 include(cmake/windows-package.cmake)
 if(BUILD_TESTING)
   add_subdirectory(tests/wine)

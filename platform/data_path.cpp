@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -74,7 +76,10 @@ std::string data_path(const std::string& relative)
     if (folder.empty())
         return relative;
 #ifdef _WIN32
-    const std::string candidates[] = {folder + "\\" + relative};
+    // One separator in the path shown (--help, messages): the folder's backslashes throughout.
+    std::string windows_relative = relative;
+    std::replace(windows_relative.begin(), windows_relative.end(), '/', '\\');
+    const std::string candidates[] = {folder + "\\" + windows_relative};
 #else
     const std::string candidates[] = {folder + "/" + relative, folder + "/../share/glyphon/" + relative};
 #endif

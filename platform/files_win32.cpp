@@ -1,51 +1,61 @@
-// Whole-file reads and atomic replaces on Windows (platform/files.h). Paths are UTF-8, turned
-// into the wide strings of the Windows calls; the replace is a temporary file beside the target,
-// written and flushed (FlushFileBuffers), then moved over it with MoveFileExW and
-// MOVEFILE_WRITE_THROUGH, which returns only once the move is on the disk.
-#include "platform/files.h"
-
+// Whole-file reads and atomic replaces on Windows (platform/files.h). Paths are UTF-8 inside the programs and wide
+// at the system: every call here is a W call, so that a folder in any script works.
+//
+// A replace writes a temporary file beside the target (CREATE_NEW: a name nobody else holds),
+// flushes it to the disk (FlushFileBuffers) and moves it over the target with
+// MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, which returns only once the move is on the
+// disk. A symbolic link is followed to the file it names, which is replaced; the link stays.
 #include <windows.h>
 
 #include <algorithm>
 #include <string>
 
-namespace {
+#include "platform/files.h"
+#include "platform/files_win32.h"
 
-std::wstring wide(const std::string& utf8)
+std::wstring wide_path(const std::string& utf8)
 {
     if (utf8.empty())
         return std::wstring();
     const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), n);
-    return text;
+    std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    return wide;
 }
 
-std::string narrow(const std::wstring& text)
+std::string utf8_path(const std::wstring& wide)
 {
-    if (text.empty())
+    if (wide.empty())
         return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n, nullptr,
-                        nullptr);
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                      0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n,
+                            nullptr, nullptr);
     return utf8;
 }
 
-// The system's one line for an error code, without its line end.
-std::string system_message(DWORD code)
+std::string system_message(unsigned long code)
 {
     wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string line = text != nullptr ? narrow(text) : "error " + std::to_string(code);
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = n > 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
     if (text != nullptr)
         LocalFree(text);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == '.'))
-        line.pop_back();
-    return line;
+    // One line: the system's text ends with a full stop and a line break.
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                                message.back() == L' ' || message.back() == L'.'))
+        message.pop_back();
+    if (message.empty())
+        return "system error " + std::to_string(code);
+    return utf8_path(message);
 }
+
+namespace {
 
 std::string reason(const std::string& what, const std::string& path, DWORD code)
 {
@@ -57,21 +67,85 @@ bool is_missing(DWORD code)
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
-// The file a name stands for: the name itself, or, for a symbolic link whose end exists, that
-// end (a link to nothing yet is written through as the name itself).
-std::wstring final_path(const std::wstring& path)
+class handle {
+public:
+    explicit handle(HANDLE h) : h_(h) {}
+    ~handle()
+    {
+        if (open())
+            CloseHandle(h_);
+    }
+    handle(const handle&) = delete;
+    handle& operator=(const handle&) = delete;
+    bool open() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    HANDLE get() const { return h_; }
+    // Closes it now; false when the close failed (the last of a written file's data).
+    bool close()
+    {
+        const bool closed = CloseHandle(h_) != 0;
+        h_ = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+private:
+    HANDLE h_;
+};
+
+HANDLE open_for_reading(const std::wstring& path)
 {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The file a name stands for: the name itself, or, for a symbolic link, the file at its end.
+// False with a reason when the link leads nowhere: what to write would then be a guess.
+bool follow_links(const std::string& path, std::wstring& target, std::string& error)
+{
+    target = wide_path(path);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return path;
-    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return path;
-    wchar_t buffer[32768];
-    const DWORD n = GetFinalPathNameByHandleW(h, buffer, 32768, FILE_NAME_NORMALIZED);
-    CloseHandle(h);
-    return n > 0 && n < 32768 ? std::wstring(buffer, n) : path;
+        return true;
+    handle end(CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!end.open()) {
+        const DWORD code = GetLastError();
+        error = is_missing(code) ? "cannot write " + path + ": it is a link to a file that does not exist"
+                                 : reason("follow", path, code);
+        return false;
+    }
+    std::wstring final_path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(end.get(), final_path.data(),
+                                                  static_cast<DWORD>(final_path.size()), 0);
+        if (n == 0) {
+            error = reason("follow", path, GetLastError());
+            return false;
+        }
+        if (n < final_path.size()) {
+            final_path.resize(n);
+            break;
+        }
+        final_path.resize(n + 1);
+    }
+    target = final_path;
+    return true;
+}
+
+bool write_all(HANDLE file, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr))
+            return false;
+        if (written == 0) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return false;
+        }
+        done += written;
+    }
+    return true;
 }
 
 }  // namespace
@@ -79,38 +153,31 @@ std::wstring final_path(const std::wstring& path)
 file_read read_whole_file(const std::string& path, std::string& bytes, std::string& error)
 {
     bytes.clear();
-    const std::wstring name = wide(path);
-    const DWORD attributes = GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const std::wstring wide = wide_path(path);
+    handle file(open_for_reading(wide));
+    if (!file.open()) {
         const DWORD code = GetLastError();
-        if (is_missing(code))
+        // Only a name with nothing behind it, not even a link, is a file not there yet.
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (is_missing(code) && attributes == INVALID_FILE_ATTRIBUTES)
             return file_read::missing;
-        error = reason("read", path, code);
+        if (is_missing(code))
+            error = "cannot read " + path + ": it is a link to a file that does not exist";
+        else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            error = "cannot read " + path + ": it is not a plain file";
+        else
+            error = reason("read", path, code);
         return file_read::unreadable;
     }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        error = "cannot read " + path + ": it is not a plain file";
-        return file_read::unreadable;
-    }
-    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        error = is_missing(code) ? "cannot read " + path + ": it is a symbolic link to a file that does not exist"
-                                 : reason("read", path, code);
-        return file_read::unreadable;
-    }
-    if (GetFileType(h) != FILE_TYPE_DISK) {
-        CloseHandle(h);
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) {
         error = "cannot read " + path + ": it is not a plain file";
         return file_read::unreadable;
     }
     char buffer[65536];
     for (;;) {
         DWORD n = 0;
-        if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) {
+        if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) {
             error = reason("read", path, GetLastError());
-            CloseHandle(h);
             bytes.clear();
             return file_read::unreadable;
         }
@@ -118,13 +185,14 @@ file_read read_whole_file(const std::string& path, std::string& bytes, std::stri
             break;
         bytes.append(buffer, n);
     }
-    CloseHandle(h);
     return file_read::whole;
 }
 
 bool replace_file(const std::string& path, const std::string& bytes, std::string& error)
 {
-    const std::wstring target = final_path(wide(path));
+    std::wstring target;
+    if (!follow_links(path, target, error))
+        return false;
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
     if (!existed && !is_missing(GetLastError())) {
@@ -137,50 +205,45 @@ bool replace_file(const std::string& path, const std::string& bytes, std::string
     }
     // A file there that cannot be read is not written over.
     if (existed) {
-        HANDLE probe = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (probe == INVALID_HANDLE_VALUE) {
+        handle probe(open_for_reading(target));
+        if (!probe.open()) {
             error = reason("read", path, GetLastError()) + ", so it is not written over";
             return false;
         }
-        const bool plain = GetFileType(probe) == FILE_TYPE_DISK;
-        CloseHandle(probe);
-        if (!plain) {
+        if (GetFileType(probe.get()) != FILE_TYPE_DISK) {
             error = "cannot write " + path + ": it is not a plain file";
             return false;
         }
     }
-    // A temporary name beside the target that nobody else holds (CREATE_NEW).
-    static unsigned serial = 0;
+    // The temporary file: in the same folder, so that the move is a rename on one volume.
+    const size_t slash = target.find_last_of(L"\\/");
+    const std::wstring stem = target.substr(0, slash + 1) + L"." + target.substr(slash + 1) + L"." +
+                              std::to_wstring(GetCurrentProcessId()) + L".";
+    static unsigned serial = 0;   // names of this process; another process has another id
     std::wstring temporary;
-    HANDLE h = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(serial++);
-        h = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+    HANDLE created = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = stem + std::to_wstring(serial++);
+        created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
+            GetLastError() != ERROR_ALREADY_EXISTS)
             break;
     }
-    if (h == INVALID_HANDLE_VALUE) {
+    if (created == INVALID_HANDLE_VALUE) {
         error = reason("write", path, GetLastError());
         return false;
     }
-    bool whole = true;
-    DWORD code = 0;
-    for (size_t done = 0; whole && done < bytes.size();) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-        DWORD n = 0;
-        whole = WriteFile(h, bytes.data() + done, chunk, &n, nullptr) && n > 0;
-        done += n;
-    }
+    handle file(created);
     // On the disk before it takes the name, so that the name never stands for a file cut short.
-    whole = whole && FlushFileBuffers(h);
-    if (!whole)
-        code = GetLastError();
-    if (!CloseHandle(h) && whole) {
+    bool whole = write_all(file.get(), bytes) && FlushFileBuffers(file.get());
+    DWORD code = whole ? 0 : GetLastError();
+    if (!file.close() && whole) {
         code = GetLastError();
         whole = false;
     }
-    if (whole && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (whole && !MoveFileExW(temporary.c_str(), target.c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         code = GetLastError();
         whole = false;
     }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The Windows programs: builds glyphon.exe, glyphon-batch.exe and their tests with mingw-w64
-# (cmake --preset windows, in build-windows/) and checks them under Wine, in a Wine prefix made
-# afresh under build-windows/ and a private Xvfb: the import tables, the compiled resources, the
-# core's unit tests, glyphon-batch.exe's output against the Linux build's, and the window
-# (tests/wine/window_test.py), and the zip and the installer that cpack makes
+# The Windows programs: builds glyphon.exe, glyphon-batch.exe, glyphon-pad.exe and their tests
+# with mingw-w64 (cmake --preset windows, in build-windows/) and checks them under Wine, in a Wine
+# prefix made afresh under build-windows/ and a private Xvfb: the import tables, the compiled
+# resources, the core's unit tests, glyphon-batch.exe's output against the Linux build's, the
+# window (tests/wine/window_test.py), the pad (tests/wine/pad_test.py, against the Linux pad;
+# its screenshots in build-windows/screenshots), and the zip and the installer that cpack makes
 # (tests/wine/package_test.py). Compares with the Linux Release build in build/ (scripts/test.sh
 # makes it first; LINUX_BUILD=DIR for another). Ends with one line "wine: N passed, M failed".
 set -uo pipefail
@@ -21,6 +22,18 @@ result() {   # result STATUS NAME: one check
 count() {    # count FILE: the "ok"/"FAIL" lines of a checker
   cat "$1"
   passed=$((passed + $(grep -c '^ok ' "$1"))); failed=$((failed + $(grep -c '^FAIL ' "$1")))
+}
+checker() {  # checker SECONDS NAME LOG COMMAND...: a checker's lines, and whether it ran to its end
+  local seconds=$1 name=$2 log=$3 status
+  shift 3
+  timeout "$seconds" "$@" >"$log" 2>&1
+  status=$?
+  count "$log"
+  if [ "$status" -eq 124 ]; then
+    result 1 "$name timed out after $seconds s (its last line: $(tail -1 "$log"))"
+  else
+    [ "$status" -eq 0 ] || grep -q '^FAIL ' "$log"; result $? "$name ran to its end (status $status)"
+  fi
 }
 finish() {
   echo "wine: $passed passed, $failed failed"
@@ -44,6 +57,10 @@ for exe in glyphon.exe glyphon-batch.exe; do
   extra=$(echo "$got" | tr ' ' '\n' | grep -v -x -e '' -e GDI32.DLL -e KERNEL32.DLL -e USER32.DLL -e MSVCRT.DLL)
   [ -z "$extra" ]; result $? "$exe imports only GDI32, KERNEL32, USER32, msvcrt ($got)"
 done
+# The pad also has the system's Open and Save dialogs (COMDLG32).
+got=$(imports "$build/glyphon-pad.exe")
+[ "$got" = "COMDLG32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL USER32.DLL " ]
+result $? "glyphon-pad.exe imports only COMDLG32, GDI32, KERNEL32, USER32, msvcrt ($got)"
 [ "$(imports "$build/glyphon.exe")" = "GDI32.DLL KERNEL32.DLL MSVCRT.DLL USER32.DLL " ]
 result $? "glyphon.exe imports all four"
 
@@ -149,21 +166,19 @@ jobs_linux=$(cd "$root" && timeout 120 "$linux/glyphon-batch" --seed 1 --energie
 result $? "--jobs 4 on Windows threads: the output of --jobs 1 and of Linux, byte for byte"
 
 echo "== The window under Wine"
-timeout 600 python3 tests/wine/window_test.py "$build" "$linux/glyphon-batch" "$root" \
-  >"$build/window.log" 2>&1
-status=$?
-count "$build/window.log"
-[ "$status" -eq 0 ] || grep -q '^FAIL ' "$build/window.log"; result $? "window_test.py ran to its end"
+checker 600 window_test.py "$build/window.log" python3 tests/wine/window_test.py "$build" \
+  "$linux/glyphon-batch" "$root"
+
+echo "== The pad under Wine"
+checker 300 pad_test.py "$build/pad.log" python3 tests/wine/pad_test.py "$build" "$linux" "$root" \
+  "$build/screenshots"
 
 echo "== The zip and the installer under Wine"
 rm -f "$build"/glyphon-*-win64.zip "$build"/glyphon-*-win64.exe
 (cd "$build" && cpack -G "ZIP;NSIS" >"$build/cpack.log" 2>&1)
 result $? "cpack makes the zip and the installer"
 # Debian's python3 (pefile is Debian's python3-pefile), whatever python3 comes first on PATH.
-timeout 900 /usr/bin/python3 tests/wine/package_test.py "$build" "$linux/glyphon-batch" "$root" \
-  >"$build/package.log" 2>&1
-status=$?
-count "$build/package.log"
-[ "$status" -eq 0 ] || grep -q '^FAIL ' "$build/package.log"; result $? "package_test.py ran to its end"
+checker 900 package_test.py "$build/package.log" /usr/bin/python3 tests/wine/package_test.py "$build" \
+  "$linux/glyphon-batch" "$root"
 
 finish

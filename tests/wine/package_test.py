@@ -4,7 +4,10 @@ what the zip holds, the programs' resources (version, manifest, icon) and that t
 the zip unpacked into a folder with a Japanese name and the programs started from another
 working folder, glyphon-batch.exe with its default data and with a path outside the ANSI code
 page, glyphon.exe's "Demo" printing what glyphon-batch --plain prints; then the installer run
-silently (/S), the installed programs, the Start-menu entry, and the silent uninstall.
+silently (/S): into its default folder, the Start-menu entries, the silent uninstall; then into
+a folder whose name is outside the ANSI code page (C:\Programme\Glyphé文字), each Start-menu
+entry read back (tests/wine/shell_link.py: its target names the folder once) and started, the
+installed programs run as from the zip, and the uninstall.
 
     package_test.py BUILD_WINDOWS LINUX_BATCH SOURCE_DIR
 
@@ -23,6 +26,9 @@ import zipfile
 
 import pefile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from shell_link import read_link  # noqa: E402
+
 BUILD, LINUX_BATCH, SOURCE = (os.path.abspath(a) for a in sys.argv[1:4])
 PROBE = os.path.join(BUILD, "glyphon-probe.exe")
 NAME = "glyphon-1.0-win64"
@@ -31,10 +37,18 @@ INSTALLER = os.path.join(BUILD, NAME + ".exe")
 DATA = ("data/numeng.pos", "data/numeng-multi.pos", "data/numeng-all.pos", "data/numeng-all.params",
         "input/numeng.1", "input/numeng.labels")
 DOCS = {"docs/" + name for name in os.listdir(os.path.join(SOURCE, "docs"))}
-SHIPPED = {"glyphon.exe", "glyphon-batch.exe", "README.md", "LICENSE.txt", "NOTICE.txt", *DATA, *DOCS}
+SHIPPED = {"glyphon.exe", "glyphon-batch.exe", "glyphon-pad.exe", "README.md", "LICENSE.txt", "NOTICE.txt", *DATA, *DOCS}
 IMAGES = os.path.getsize(os.path.join(SOURCE, "input/numeng.1")) // 1800
 RT_ICON_GROUP, RT_VERSION, RT_MANIFEST = 14, 16, 24
-PROGRAM_FILES = os.path.join(os.environ.get("WINEPREFIX", ""), "drive_c/Program Files/Glyphon")
+DRIVE_C = os.path.join(os.environ.get("WINEPREFIX", ""), "drive_c")
+PROGRAM_FILES = os.path.join(DRIVE_C, "Program Files/Glyphon")
+# An install folder outside every ANSI code page but UTF-8's, as Windows and as Wine keeps it.
+OTHER_FOLDER = "C:\\Programme\\Glyphé文字"
+OTHER_FOLDER_UNIX = os.path.join(DRIVE_C, "Programme", "Glyphé文字")
+ENTRIES = {"Glyphon": "glyphon.exe", "Glyphon Pad": "glyphon-pad.exe"}
+# Where the Start-menu entries may be: for all users, or for the user, at these depths.
+START_MENUS = ("ProgramData/Microsoft/Windows/Start Menu/Programs",
+               "users/*/AppData/Roaming/Microsoft/Windows/Start Menu/Programs")
 
 failures = 0
 
@@ -90,7 +104,8 @@ def version_strings(pe):
 
 def check_programs(folder):
     """Both programs of the package: stripped, with an icon, a version and a manifest."""
-    for exe, description in (("glyphon.exe", "Glyphon"), ("glyphon-batch.exe", "Glyphon batch recogniser")):
+    for exe, description in (("glyphon.exe", "Glyphon"), ("glyphon-batch.exe", "Glyphon batch recogniser"),
+                             ("glyphon-pad.exe", "Glyphon Pad")):
         pe = pefile.PE(os.path.join(folder, exe))
         sections = [s.Name.rstrip(b"\0").decode() for s in pe.sections]
         check(f"{exe} is stripped (no symbol table, no debug sections)",
@@ -169,6 +184,71 @@ def check_demo(folder, elsewhere, work, where):
     check(f"{where}: command 105 closes it with exit status 0", status == 0, f"status {status}")
 
 
+def start_menu_links(name=None):
+    """The Start-menu entries (.lnk) of the prefix, or those called NAME.lnk. Searched in the
+    Start-menu folders alone, a few levels deep and without following symbolic links: Wine links
+    the user's folders to $HOME, and a search through them would walk the whole home folder."""
+    found = []
+    for pattern in START_MENUS:
+        for top in glob.glob(os.path.join(DRIVE_C, pattern)):
+            for folder, subfolders, files in os.walk(top, followlinks=False):
+                if folder[len(top):].count(os.sep) >= 2:
+                    subfolders.clear()
+                found += [os.path.join(folder, f) for f in files
+                          if f.endswith(".lnk") and (name is None or f == name + ".lnk")]
+    return sorted(found)
+
+
+def check_entries(folder_unix, where):
+    """Each Start-menu entry read back and started: its target is the program in the install
+    folder (named once), and it shows its window."""
+    for name, exe in ENTRIES.items():
+        links = start_menu_links(name)
+        if not check(f"{where}: the Start menu has an entry {name}", len(links) == 1, f"found {links}"):
+            continue
+        link = read_link(links[0])
+        items = link.get("id_list", [])
+        target = items[-1].lower() if items else ""
+        # Two folders and the program: C:\\Program Files\\Glyphon, C:\\Programme\\Glyphé文字.
+        check(f"{where}: the entry {name} leads to the program in the install folder, named once",
+              len(items) == 3 and target.endswith(".exe"), repr(link))
+        class_name = ["--pad"] if exe == "glyphon-pad.exe" else []
+        started = subprocess.Popen(["wine", "start", "/unix", links[0]], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        shown = wait_for(lambda: b"window" in run("wine", PROBE, *class_name, "window").stdout, 30)
+        check(f"{where}: the entry {name} starts the program", bool(shown), "no window")
+        run("wine", PROBE, *class_name, "command", "203" if class_name else "105")
+        wait_for(lambda: b"window" not in run("wine", PROBE, *class_name, "window").stdout, 20)
+        try:
+            started.wait(20)
+        except subprocess.TimeoutExpired:
+            started.kill()
+
+
+def install_and_uninstall(folder_unix, where, options, elsewhere, work):
+    shutil.rmtree(folder_unix, ignore_errors=True)
+    installed = run("wine", INSTALLER, "/S", *options, cwd=elsewhere, timeout=300)
+    have = lambda: all(os.path.isfile(os.path.join(folder_unix, n)) for n in SHIPPED)
+    if not check(f"the installer installs silently (/S) into {where}",
+                 installed.returncode == 0 and wait_for(have, 60) and
+                 os.path.isfile(os.path.join(folder_unix, "Uninstall.exe")),
+                 f"status {installed.returncode}, {sorted(os.listdir(folder_unix)) if os.path.isdir(folder_unix) else 'no folder'}"):
+        return
+    check_entries(folder_unix, where)
+    if options:
+        check_batch(folder_unix, elsewhere, where)
+        check_demo(folder_unix, elsewhere, work, where)
+    # The uninstaller copies itself away and returns at once: its work is waited for.
+    removed = run("wine", os.path.join(folder_unix, "Uninstall.exe"), "/S", cwd=elsewhere, timeout=120)
+    gone = lambda: not os.path.exists(os.path.join(folder_unix, "glyphon.exe")) and \
+        not os.path.exists(os.path.join(folder_unix, "data")) and \
+        not any(start_menu_links(name) for name in ENTRIES)
+    check(f"{where}: the uninstaller removes the programs, the data and the Start-menu entries silently",
+          removed.returncode == 0 and wait_for(gone, 60),
+          f"status {removed.returncode}, left {sorted(os.listdir(folder_unix)) if os.path.isdir(folder_unix) else []}"
+          f" {start_menu_links()}")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="glyphon-wine-package-", dir=BUILD)
     elsewhere = os.path.join(work, "elsewhere")
@@ -192,6 +272,13 @@ def main():
         check_programs(folder)
 
         check_batch(folder, elsewhere, "zip")
+        helped = run("wine", os.path.join(folder, "glyphon-batch.exe"), "--help", cwd=elsewhere).stdout.decode(
+            "utf-8", "replace")
+        defaults = [line.split("=", 1)[1] for line in helped.splitlines()
+                    if line.strip().startswith(("--samples TEXT=", "--images TEXT="))]
+        check("zip: --help names the data beside the program with one separator (\\)",
+              len(defaults) == 2 and all("\\data\\" in d or "\\input\\" in d for d in defaults) and
+              not any("/" in d for d in defaults), repr(defaults))
         japanese = os.path.join(work, "データ")
         os.makedirs(japanese)
         shutil.copy(os.path.join(SOURCE, "data/numeng.pos"), os.path.join(japanese, "見本.pos"))
@@ -202,29 +289,10 @@ def main():
               got.returncode == 0 and got.stdout == expected, f"status {got.returncode}: {got.stdout[-200:]!r}")
         check_demo(folder, elsewhere, work, "zip")
 
-        # The installer, silently, into its default folder.
-        shutil.rmtree(PROGRAM_FILES, ignore_errors=True)
-        installed = run("wine", INSTALLER, "/S", cwd=elsewhere, timeout=300)
-        have = lambda: all(os.path.isfile(os.path.join(PROGRAM_FILES, n)) for n in SHIPPED)
-        check("the installer installs silently (/S) into Program Files\\Glyphon",
-              installed.returncode == 0 and wait_for(have, 60) and
-              os.path.isfile(os.path.join(PROGRAM_FILES, "Uninstall.exe")),
-              f"status {installed.returncode}, {sorted(os.listdir(PROGRAM_FILES)) if os.path.isdir(PROGRAM_FILES) else 'no folder'}")
-        links = lambda: [p for p in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "**",
-                                                           "Start Menu", "**", "Glyphon.lnk"),
-                                              recursive=True)]
-        check("the Start menu has an entry Glyphon", bool(links()), "no Glyphon.lnk")
-        if have():
-            check_batch(PROGRAM_FILES, elsewhere, "installed")
-            check_demo(PROGRAM_FILES, elsewhere, work, "installed")
-        # The uninstaller copies itself away and returns at once: its work is waited for.
-        removed = run("wine", os.path.join(PROGRAM_FILES, "Uninstall.exe"), "/S", cwd=elsewhere,
-                      timeout=120)
-        gone = lambda: not os.path.exists(os.path.join(PROGRAM_FILES, "glyphon.exe")) and \
-            not os.path.exists(os.path.join(PROGRAM_FILES, "data")) and not links()
-        check("the uninstaller removes the programs, the data and the Start-menu entry silently",
-              removed.returncode == 0 and wait_for(gone, 60),
-              f"status {removed.returncode}, left {sorted(os.listdir(PROGRAM_FILES)) if os.path.isdir(PROGRAM_FILES) else []}")
+        # The installer, silently, into its default folder, and out again.
+        install_and_uninstall(PROGRAM_FILES, "Program Files\\Glyphon", (), elsewhere, work)
+        # Into a folder whose name no ANSI code page holds: the Start-menu entries lead there.
+        install_and_uninstall(OTHER_FOLDER_UNIX, OTHER_FOLDER, ("/D=" + OTHER_FOLDER,), elsewhere, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if failures else 0

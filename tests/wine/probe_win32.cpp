@@ -12,6 +12,9 @@
 //                             draws it in the System font of a fresh context (through
 //                             platform/text_raster_win32.cpp): W x H pixels,
 //                             ROWS one string of H rows of W digits, 1 = ink, rows joined by "/"
+//   glyphon-probe --pad ...   the same of glyphon-pad.exe's window (class "GlyphonPad")
+//   glyphon-probe message     prints "message TEXT" of an open message box of the pad
+//                             ("Glyphon Pad: message") and closes it with OK; nothing when none
 // Exit status 0, or 1 when the window is not there.
 #include <windows.h>
 
@@ -44,7 +47,25 @@ int main(int argc, char** argv)
         print_glyphs(argv[2]);
         return 0;
     }
-    HWND window = FindWindowA("Glyphon", "Glyphon");
+    if (strcmp(argv[1], "message") == 0) {
+        HWND box = FindWindowA(MAKEINTATOM(32770), "Glyphon Pad: message");
+        char text[1024] = "";
+        if (box != nullptr && IsWindowVisible(box)) {
+            GetDlgItemTextA(box, 0xffff, text, sizeof text);   // the message box's text
+            printf("message %s\n", text);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+        fflush(stdout);
+        return 0;
+    }
+    const bool pad = strcmp(argv[1], "--pad") == 0;
+    if (pad) {
+        --argc;
+        ++argv;
+        if (argc < 2)
+            return 2;
+    }
+    HWND window = pad ? FindWindowA("GlyphonPad", "Glyphon Pad") : FindWindowA("Glyphon", "Glyphon");
     const char* what = argv[1];
     if (strcmp(what, "about") == 0) {
         HWND about = FindWindowA(MAKEINTATOM(32770), "About");
