@@ -22,7 +22,7 @@
 #include "recognition/random.h"
 #include "recognition/sample_file.h"
 #include "recognition/state.h"
-#include "recognition/stream_survey.h"
+#include "recognition/run_stream_survey.h"
 
 namespace glyphon {
 

@@ -18,7 +18,7 @@
 #include "pattern/pattern.h"
 #include "recognition/image_stream.h"
 #include "recognition/random.h"
-#include "recognition/stream_survey.h"
+#include "recognition/run_stream_survey.h"
 
 int thread_limit()
 {
@@ -59,7 +59,7 @@ struct job_table {
 };
 
 // The jobs of the stream, each with the generator's state after every draw of the images
-// before it, from the survey of the stream (recognition/stream_survey.h) that the library's
+// before it, from the survey of the stream (recognition/run_stream_survey.h) that the library's
 // stream reading makes too.
 void plan_jobs(recogniser& r, const std::vector<unsigned char>& stream, job_table& table)
 {

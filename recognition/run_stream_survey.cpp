@@ -1,5 +1,5 @@
-// The survey of an image stream (recognition/stream_survey.h).
-#include "recognition/stream_survey.h"
+// The survey of an image stream (recognition/run_stream_survey.h).
+#include "recognition/run_stream_survey.h"
 
 #include <memory>
 
