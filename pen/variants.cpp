@@ -117,3 +117,9 @@ trajectory apply_variant(const trajectory& strokes, const drawing_variant& varia
     }
     return out;
 }
+
+bool variant_sample(const trajectory& strokes, const drawing_variant& variant, int count,
+                    sample_record& record, double size, double max_gap)
+{
+    return sample_from_trajectory(apply_variant(strokes, variant), count, size, max_gap, record);
+}

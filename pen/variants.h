@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pen/resample.h"
 #include "pen/text_input.h"
 #include "pen/trajectory.h"
 
@@ -35,3 +36,14 @@ parse_result<std::vector<drawing_variant>> parse_variant_list(const std::string&
 // Points outside PEN_COORDINATE_LIMIT cannot come of a drawing within it (the amounts are
 // bounded), and an empty trajectory stays empty.
 trajectory apply_variant(const trajectory& strokes, const drawing_variant& variant);
+
+// The sample of a drawing's variant: sample_from_trajectory of apply_variant(strokes, variant)
+// with the count of the drawing's own sample, so that a variant's record stands beside its
+// original's (the pad's Teach: each round's block again per variant of SHIPPED_VARIANTS).
+bool variant_sample(const trajectory& strokes, const drawing_variant& variant, int count,
+                    sample_record& record, double size = SAMPLE_SIZE,
+                    double max_gap = SAMPLE_MAX_GAP);
+
+// The variants of the shipped file of many drawings (scripts/make-data.sh reads this line): its
+// further blocks again in each of them. The pad gives the writer's own rounds the same ones.
+inline constexpr const char* SHIPPED_VARIANTS = "shear:0.25,shear:-0.25";

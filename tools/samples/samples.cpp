@@ -257,10 +257,9 @@ int main(int argc, char** argv)
         for (const drawing_variant& variant : variants)
             for (size_t k = 0; k < choices.size(); ++k) {
                 const choice& ch = choices[k];
-                const trajectory strokes = apply_variant(choice_drawing(ch), variant);
                 sample_record record;
-                if (!sample_from_trajectory(strokes, counts[k], options.size, options.max_gap,
-                                            record))
+                if (!variant_sample(choice_drawing(ch), variant, counts[k], record, options.size,
+                                    options.max_gap))
                     fatalf("%c: %s@%s needs more than %d points for gaps of %g\n", ch.label,
                            ch.source.c_str(), variant.text.c_str(), MAX_POINT, options.max_gap);
                 records.push_back(record);
