@@ -637,9 +637,15 @@ def params(args):
     lines = without_variants(read_lines(args.choices))
     nested = nested_choices(args, args.work, [("", "1-11")])[""] if args.nested else None
     c = choose(select, lines, set(), writers, nested)
+    # The variants' blocks make the second stage dearer: N at most --most-shortlist keeps the
+    # cost within twice that of the file without them (docs/accuracy-notes.md).
+    chosen_n = c["n"]
+    c["n"] = min(c["n"], args.most_shortlist) if args.most_shortlist else c["n"]
     size = c["size"]
     text = ["# Decision parameters of the file of many drawings beside this one, chosen on UJI",
             "# writers 1-11 by scripts/accuracy.py params (see docs/accuracy-notes.md).",
+            "# shortlist: chosen %d, at most %s (the cost of the variants' blocks)."
+            % (chosen_n, args.most_shortlist or "-"),
             "vote %d" % c["k"], "shortlist %d" % c["n"], "own-weight %d" % c["own"],
             "size-measure %s" % size["measure"], "size-margin %g" % size["margin"]]
     for g in size["groups"]:
@@ -679,6 +685,8 @@ def main():
     p.add_argument("--jobs", type=int, default=6)
     p.add_argument("--nested", action="store_true",
                    help="choose N with first stages chosen without the writers read")
+    p.add_argument("--most-shortlist", type=int, default=0,
+                   help="N at most this (0: as chosen)")
     args = ap.parse_args()
     if args.command == "all-choices":
         lines = all_choices(read_lines(args.first), read_lines(args.candidates), lib.parse_set(args.writers))
