@@ -11,6 +11,7 @@
 //   render.h         trajectories drawn into 120 x 120 one-bit images
 //   resample.h       trajectories resampled into sample records on the 300 x 300 grid
 //   sample_writer.h  sample records written as a sample file
+//   variants.h       a drawing sheared, rotated or stretched (more shapes of one drawing)
 //
 // Trajectory coordinates are (h, v): h grows rightwards, v downwards, in the source's units.
 // Images and samples use the recogniser's convention: x = row (downwards), y = column.
@@ -23,3 +24,4 @@
 #include "pen/text_input.h"
 #include "pen/trajectory.h"
 #include "pen/uji.h"
+#include "pen/variants.h"

@@ -157,14 +157,22 @@ static std::vector<uint64_t> draws_before(const recogniser& r)
     return before;
 }
 
-// The first stage's ranking (candidates 0 .. first - 1) into shortlist_order, shortlist_rank
-// and shortlist_block; characters without a candidate there follow in character order.
-static void rank_first_stage(recogniser& r, int32_t first)
+// Whether candidate n is matched in the first stage: those of the first shortlist_blocks blocks
+// and of the writer's own blocks, so that a character the writer drew reaches the second stage.
+static bool in_first_stage(const recogniser& r, int32_t n)
 {
-    std::vector<int32_t> ids(static_cast<size_t>(first));
-    for (int32_t n = 0; n < first; ++n)
-        ids[n] = n;
-    int32_t placed = rank_candidate_list(r, ids.data(), first);
+    return n < r.shortlist_blocks * r.char_count || n / r.char_count >= r.own_from_block;
+}
+
+// The first stage's ranking (the candidates in_first_stage) into shortlist_order, shortlist_rank
+// and shortlist_block; characters without a candidate there follow in character order.
+static void rank_first_stage(recogniser& r)
+{
+    std::vector<int32_t> ids;
+    for (int32_t n = 0; n < r.block_count * r.char_count; ++n)
+        if (in_first_stage(r, n))
+            ids.push_back(n);
+    int32_t placed = rank_candidate_list(r, ids.data(), static_cast<int32_t>(ids.size()));
     bool seen[MAX_CHAR] = {};
     for (int32_t p = 0; p < placed; ++p) {
         seen[r.min_char[p]] = true;
@@ -208,31 +216,38 @@ bool match_for_decision(recogniser& r, int32_t cell, const float* energies)
         r.candidate_matched[n] = true;
     if (!shortlist_active(r))
         return match_candidates(r, cell, energies);
-    const int32_t first = r.shortlist_blocks * r.char_count;
     const std::vector<uint64_t> before = draws_before(r);
     const random_state start = r.generator;
-    for (int32_t n = 0; n < first; ++n)
-        if (!match_number(r, n, cell, energies))
+    // The generator is before[at] draws on from start; each matched candidate starts at its own.
+    uint64_t at = 0;
+    const auto match_from_its_state = [&](int32_t n) {
+        if (energies == nullptr && at != before[n]) {
+            if (at > before[n]) {
+                r.generator = start;
+                at = 0;
+            }
+            skip_random(r.generator, before[n] - at);
+        }
+        at = before[n + 1];
+        return match_number(r, n, cell, energies);
+    };
+    for (int32_t n = 0; n < total; ++n)
+        if (in_first_stage(r, n) && !match_from_its_state(n))
             return false;
-    rank_first_stage(r, first);
+    rank_first_stage(r);
     bool listed[MAX_CHAR];
     shortlisted_characters(r, listed);
-    // The generator is before[at] draws on from start; each matched candidate starts at its own.
-    uint64_t at = before[first];
-    for (int32_t n = first; n < total; ++n) {
+    for (int32_t n = r.shortlist_blocks * r.char_count; n < total; ++n) {
         const int32_t b = n / r.char_count, c = n % r.char_count;
+        if (in_first_stage(r, n))
+            continue;
         if (!listed[c]) {
             set_energies(r, b, c, nullptr);
             r.candidate_matched[n] = false;
             continue;
         }
-        if (energies == nullptr && at != before[n]) {
-            skip_random(r.generator, before[n] - at);
-            at = before[n];
-        }
-        if (!match_number(r, n, cell, energies))
+        if (!match_from_its_state(n))
             return false;
-        at = before[n + 1];
     }
     if (energies == nullptr) {
         r.generator = start;
@@ -498,16 +513,19 @@ static bool match_spread(recogniser& r, int32_t cell, int threads)
     for (int32_t n = 0; n < total; ++n)
         r.candidate_matched[n] = true;
     std::vector<int32_t> ids;
-    const int32_t first = shortlist_active(r) ? r.shortlist_blocks * r.char_count : total;
-    for (int32_t n = 0; n < first; ++n)
-        ids.push_back(n);
+    const bool two_stages = shortlist_active(r);
+    for (int32_t n = 0; n < total; ++n)
+        if (!two_stages || in_first_stage(r, n))
+            ids.push_back(n);
     bool ok = match_spread_list(r, cell, threads, ids, start, before);
-    if (ok && first < total) {
-        rank_first_stage(r, first);
+    if (ok && two_stages) {
+        rank_first_stage(r);
         bool listed[MAX_CHAR];
         shortlisted_characters(r, listed);
         ids.clear();
-        for (int32_t n = first; n < total; ++n) {
+        for (int32_t n = r.shortlist_blocks * r.char_count; n < total; ++n) {
+            if (in_first_stage(r, n))
+                continue;
             if (listed[n % r.char_count]) {
                 ids.push_back(n);
             } else {

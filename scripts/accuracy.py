@@ -67,6 +67,24 @@ def all_choices(first_lines, listing_lines, writers):
     return out
 
 
+def with_variants(lines, variants, first_blocks=4):
+    """The lines of a file of many drawings with each further block (after the first_blocks
+    chosen ones) again per variant: "C SOURCE@VARIANT COUNT", the original's count, so that
+    glyphon-samples resamples the varied drawing as the original (pen/variants.h)."""
+    further = [l for l in lines[62 * first_blocks:] if "@" not in l.split()[1]]
+    out = [l for l in lines if "@" not in l.split()[1]]
+    for v in variants:
+        for line in further:
+            f = line.split()
+            out.append(" ".join([f[0], f[1] + "@" + v] + f[2:]))
+    return out
+
+
+def without_variants(lines):
+    """The lines of the drawings themselves (the candidates measured by select-samples.py)."""
+    return [l for l in lines if "@" not in l.split()[1]]
+
+
 def read_lines(path):
     return [l for l in open(path).read().split("\n") if l.strip()]
 
@@ -91,7 +109,7 @@ def run_timed(task):
     return out_path, seconds
 
 
-def make_own(args, work, writer, teach):
+def make_own(args, work, writer, teach, variants=""):
     """The pad's own samples of a writer (one drawing of each character taught, as
     scripts/own-samples.py makes them) and the stream of the other drawings on the pad."""
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "pad"))
@@ -118,6 +136,11 @@ def make_own(args, work, writer, teach):
         f.write("".join("%s uji:%d:%d\n" % (c, writer, teach) for c in CHARS))
     subprocess.run([tool("glyphon-samples"), "--choices", base + ".choices", "--uji", pad_file,
                     "--medians", base + ".medians", "-o", base + "-mine.pos"], check=True)
+    if variants:
+        # The round again in each variant, as the pad makes its sample file with them.
+        subprocess.run([tool("glyphon-samples"), "--choices", base + ".choices", "--uji", pad_file,
+                        "--medians", base + ".medians", "--variants", variants,
+                        "-o", base + "-mine-" + variant_tag(variants) + ".pos"], check=True)
     subprocess.run(stream + ["--index", str(1 - teach), "-o", base + ".1", "--labels",
                              base + ".labels"], check=True, capture_output=True)
     return base
@@ -378,6 +401,11 @@ def own_cases(path, writer, read_index):
     return out
 
 
+def variant_tag(variants):
+    """A file-name tag of a variant list ("" for none)."""
+    return "".join(ch if ch.isalnum() or ch in ".-" else "_" for ch in variants)
+
+
 def fold_paths(work, held):
     return os.path.join(work, "acc-" + held.replace(",", "_"))
 
@@ -605,12 +633,19 @@ def report(args, work, seeds, chosen, keys_of, writers):
 def params(args):
     select = load_select(args.work)
     writers = Writers(args.uji)
-    lines = read_lines(args.choices)
+    # The variants' blocks take the parameters chosen on the drawings they come from.
+    lines = without_variants(read_lines(args.choices))
     nested = nested_choices(args, args.work, [("", "1-11")])[""] if args.nested else None
     c = choose(select, lines, set(), writers, nested)
+    # The variants' blocks make the second stage dearer: N at most --most-shortlist keeps the
+    # cost within twice that of the file without them (docs/accuracy-notes.md).
+    chosen_n = c["n"]
+    c["n"] = min(c["n"], args.most_shortlist) if args.most_shortlist else c["n"]
     size = c["size"]
     text = ["# Decision parameters of the file of many drawings beside this one, chosen on UJI",
             "# writers 1-11 by scripts/accuracy.py params (see docs/accuracy-notes.md).",
+            "# shortlist: chosen %d, at most %s (the cost of the variants' blocks)."
+            % (chosen_n, args.most_shortlist or "-"),
             "vote %d" % c["k"], "shortlist %d" % c["n"], "own-weight %d" % c["own"],
             "size-measure %s" % size["measure"], "size-margin %g" % size["margin"]]
     for g in size["groups"]:
@@ -630,6 +665,8 @@ def main():
     a.add_argument("--first", required=True)
     a.add_argument("--candidates", required=True)
     a.add_argument("--writers", default="1-11")
+    a.add_argument("--variants", default="",
+                   help="comma-separated variants (glyphon-samples --variants) of the further blocks")
     a.add_argument("-o", "--output", required=True)
     m = sub.add_parser("measure")
     m.add_argument("--work", required=True)
@@ -648,10 +685,12 @@ def main():
     p.add_argument("--jobs", type=int, default=6)
     p.add_argument("--nested", action="store_true",
                    help="choose N with first stages chosen without the writers read")
+    p.add_argument("--most-shortlist", type=int, default=0,
+                   help="N at most this (0: as chosen)")
     args = ap.parse_args()
     if args.command == "all-choices":
-        write_lines(args.output, all_choices(read_lines(args.first), read_lines(args.candidates),
-                                             lib.parse_set(args.writers)))
+        lines = all_choices(read_lines(args.first), read_lines(args.candidates), lib.parse_set(args.writers))
+        write_lines(args.output, with_variants(lines, [v for v in args.variants.split(",") if v]))
     elif args.command == "measure":
         measure(args)
     else:

@@ -74,7 +74,7 @@ def own_tag(args):
     return "" if args.own_shortlist is None else "-own-n%d" % args.own_shortlist
 
 
-def own_tasks(args, base, tag, blocks, writer, seeds):
+def own_tasks(args, base, tag, blocks, writer, seeds, vt=""):
     """The runs of one held-out writer's own handwriting, both ways round: the pad's samples of
     the taught drawing of each character (scripts/accuracy.py make_own) after the group's file,
     read with --accurate and the writer's own blocks weighed; with --extents, the read drawings'
@@ -83,10 +83,11 @@ def own_tasks(args, base, tag, blocks, writer, seeds):
     uji_file = os.path.join(args.uji, "UJIpenchars-w%02d" % writer)
     tasks = []
     for teach in (0, 1):
-        own = accuracy.make_own(args, args.work, writer, teach)
+        own = accuracy.make_own(args, args.work, writer, teach, args.variants)
         run = "%s-w%d-t%d%s" % (base, writer, teach, tag)
+        mine = own + ("-mine-%s.pos" % accuracy.variant_tag(args.variants) if args.variants else "-mine.pos")
         with open(run + ".pos", "wb") as f:
-            f.write(open(base + "-all.pos", "rb").read() + open(own + "-mine.pos", "rb").read())
+            f.write(open(base + "-all%s.pos" % vt, "rb").read() + open(mine, "rb").read())
         with open(run + ".params", "w") as f:
             f.write(open(base + "-all%s.params" % tag).read())
         stream = [tool("glyphon-stream"), "--uji", uji_file, "--chars", "".join(lib.CHARS)]
@@ -126,11 +127,16 @@ def main():
                          "its blocks after the group's file, the other drawing read")
     ap.add_argument("--own-shortlist", type=int, default=None,
                     help="the own handwriting's runs with this shortlist (0: every block matched)")
+    ap.add_argument("--variants", default="",
+                    help="the group's further blocks again in each of these variants (glyphon-samples "
+                         "--variants), and the own rounds too; parameters chosen on the drawings")
     ap.add_argument("--shortlist", type=int, default=None,
                     help="read with this shortlist instead of the parameter file's (for comparison)")
     args = ap.parse_args()
     extra = [] if args.shortlist is None else ["--shortlist", str(args.shortlist)]
-    tag = ("" if args.shortlist is None else "-n%d" % args.shortlist) + ("-nested" if args.nested else "")
+    vt = "-" + accuracy.variant_tag(args.variants) if args.variants else ""
+    variants = [v for v in args.variants.split(",") if v]
+    tag = ("" if args.shortlist is None else "-n%d" % args.shortlist) + ("-nested" if args.nested else "") + vt
     work, build = args.work, args.build
     tool = lambda name: os.path.join(build, name)  # noqa: E731
     seeds = [int(s) for s in args.seeds.split(",")]
@@ -143,11 +149,11 @@ def main():
         first = accuracy.read_lines(os.path.join(work, "cv-%s-fixed4.choices" % held.replace(",", "_")))
         lines = accuracy.all_choices(first, listing, lib.parse_set(train))
         fold_lines[held] = lines
-        accuracy.write_lines(base + "-all.choices", lines)
-        if not os.path.exists(base + "-all.pos"):
+        accuracy.write_lines(base + "-all%s.choices" % vt, accuracy.with_variants(lines, variants))
+        if not os.path.exists(base + "-all%s.pos" % vt):
             subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "select-samples.py"),
-                            "--build", build, "--uji", args.uji, "--assemble", base + "-all.choices",
-                            "-o", base + "-all.pos"], check=True, stderr=subprocess.DEVNULL)
+                            "--build", build, "--uji", args.uji, "--assemble", base + "-all%s.choices" % vt,
+                            "-o", base + "-all%s.pos" % vt], check=True, stderr=subprocess.DEVNULL)
 
     nested = accuracy.nested_choices(args, work) if args.nested else {h: None for h, _ in accuracy.GROUPS}
     print("choosing on the training writers", file=sys.stderr, flush=True)
@@ -160,7 +166,7 @@ def main():
         base = accuracy.fold_paths(work, held)
         accuracy.write_lines(base + "-all%s.params" % tag, params_text(c))
         with open(base + "-all%s.pos" % tag, "wb") as f:
-            f.write(open(base + "-all.pos", "rb").read())
+            f.write(open(base + "-all%s.pos" % vt, "rb").read())
         table.append("| %s | %d | %d | %s, %g, %s | %d |" % (held, c["k"], c["n"], c["size"]["measure"],
                                                             c["size"]["margin"], " ".join(c["size"]["groups"]),
                                                             c["own"]))
@@ -178,7 +184,8 @@ def main():
                               "%s-accsize%s-s%d.out" % (stream, tag, seed)))
                 tasks.append(([tool("glyphon-batch"), "--prototypes", "4"] + common, "%s-p4-s%d.out" % (stream, seed)))
             if args.own:
-                tasks += own_tasks(args, base, tag, len(fold_lines[held]) // 62, w, seeds)
+                blocks = len(accuracy.with_variants(fold_lines[held], variants)) // 62
+                tasks += own_tasks(args, base, tag, blocks, w, seeds, vt)
     print("reading: %d runs on %d processes" % (len(tasks), args.jobs), file=sys.stderr, flush=True)
     with Pool(args.jobs) as pool:
         for path in pool.imap_unordered(run_cpu, tasks):

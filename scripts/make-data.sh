@@ -5,8 +5,11 @@
 #                                       scripts/numeng-multi.choices
 #   data/numeng-all.pos                 every candidate drawing per character: the four blocks of
 #                                       numeng-multi.pos, then a block per further drawing (every
-#                                       UJI drawing and two fonts), from scripts/numeng-all.choices;
-#                                       data/numeng-all.params, its decision parameters (--select)
+#                                       UJI drawing and two fonts), then those further blocks again
+#                                       in each variant of SHIPPED_VARIANTS (pen/variants.h: the
+#                                       drawings sheared, resampled as the originals), from
+#                                       scripts/numeng-all.choices; data/numeng-all.params, its
+#                                       decision parameters (--select; chosen on the drawings)
 #   input/numeng.1, input/numeng.labels the demo stream, real characters of UJI writers 10 and 11
 #                                       (scripts/numeng.demo, both writers: at most 17 images,
 #                                       the columns of the window's strip)
@@ -42,6 +45,8 @@ if [ ! -x "$build/glyphon-samples" ] || [ ! -x "$build/glyphon-stream" ] || [ ! 
   cmake --build "$build" -j8 --target glyphon-samples glyphon-stream glyphon-batch glyphon-select
 fi
 
+# The variants of the file of many drawings: the list the pad gives its own rounds too.
+variants=$(sed -n 's/^inline constexpr const char\* SHIPPED_VARIANTS = "\(.*\)";$/\1/p' pen/variants.h)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Python's own zip module, so that no unzip program is needed.
@@ -75,9 +80,10 @@ if [ "${1:-}" = "--select" ]; then
   # Every drawing: those four blocks, then the further candidates of all eleven writers; the
   # vote, shortlist and size rule chosen on all eleven writers.
   python3 scripts/accuracy.py all-choices --first scripts/numeng-multi.choices \
-    --candidates "$work/select/candidates-f2.24.txt" --writers 1-11 -o scripts/numeng-all.choices
+    --candidates "$work/select/candidates-f2.24.txt" --writers 1-11 --variants "$variants" \
+    -o scripts/numeng-all.choices
   python3 scripts/accuracy.py params --nested --build "$build" --jobs "$jobs" --work "$work/select" \
-    --uji "$work/uji" --choices scripts/numeng-all.choices -o data/numeng-all.params
+    --uji "$work/uji" --choices scripts/numeng-all.choices --most-shortlist 12 -o data/numeng-all.params
 fi
 
 "$build/glyphon-samples" --choices scripts/numeng.choices --uji "${uji[@]}" -o data/numeng.pos

@@ -9,8 +9,8 @@ drawings (data/numeng-all.pos and its .params) and 8 images of the demo stream:
     for line;
   - with --extents the first answers change only as the parameter file's case rule says;
   - --own-from-block B --own-weight W: the blocks from B on (the writer's own, after the shipped
-    file's) vote with weight W, as the vote of the shortlisted candidates' energies says; the
-    weight defaults to the parameter file's own-weight;
+    file's) take part in the first stage and vote with weight W, as the vote of the
+    shortlisted candidates' energies says; the weight defaults to the parameter file's own-weight;
   - glyphon-stream --extents writes every image's ink extent before scaling: a UJI drawing's
     bounding box in tablet units, an image file's ink box in pixels;
   - a bad parameter file is refused with its line, a missing one and an extents file of another
@@ -179,7 +179,8 @@ def main():
                         cols[e].append(float(v))
                     chars.append(lib.CHARS[c])
                     blocks.append(b)
-                first = [i for i in range(len(chars)) if blocks[i] < 4]
+                # The first stage: the first 4 blocks and the own block.
+                first = [i for i in range(len(chars)) if blocks[i] < 4 or blocks[i] >= shipped_blocks]
                 best = lib.first_distinct([chars[i] for i in lib.rank(cols, first)], shortlist)
                 ranked = lib.rank(cols, [i for i in range(len(chars)) if chars[i] in best])
                 w = int(weight) if weight else own_default

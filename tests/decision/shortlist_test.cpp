@@ -163,6 +163,78 @@ TEST(Decision, VoteOfOneIsTheRankingAndVotesAreTheVoteOfTheRanking)
     }
 }
 
+// A core reading of one image over set with the shortlist N (0: none) and the writer's own
+// blocks from own_from on (MAX_BLOCK: none), on `threads` threads, vote 1.
+std::unique_ptr<recogniser> shortlisted_core_reading(const sample_set& set, const std::vector<uint8_t>& image,
+                                                     int32_t shortlist, int32_t own_from, int threads)
+{
+    std::unique_ptr<recogniser> r(new recogniser);
+    set_image_size(*r, IMAGE_SIDE, IMAGE_SIDE);
+    r->source_image = static_cast<unsigned char*>(calloc(IMAGE_BYTES, 1));
+    memcpy(r->source_image, image.data(), IMAGE_BYTES);
+    r->print_run_lines = false;
+    r->shortlist = shortlist;
+    r->own_from_block = own_from;
+    seed_random(r->generator, 7);
+    uint32_t points = 0;
+    EXPECT_TRUE(recognise_image(*r, set, 0, &points, threads)) << r->error;
+    EXPECT_GT(points, 0u);
+    return r;
+}
+
+// The first 3 characters of the ranking of these candidates of a full reading.
+std::vector<int32_t> first_three_of(recogniser& full, const std::vector<int32_t>& ids)
+{
+    rank_candidate_list(full, ids.data(), static_cast<int32_t>(ids.size()));
+    return {full.min_char[0], full.min_char[1], full.min_char[2]};
+}
+
+// The writer's own blocks (after the shipped file) are matched in the shortlist's first stage
+// and ranked with its first 4 blocks: the shortlisted characters are those of that ranking
+// (over the energies of the full reading), on 1 thread and on 4, every own candidate is
+// matched, and on some image they differ from the shortlist of the first 4 blocks alone.
+TEST(Shortlist, FirstStageRanksTheWritersOwnBlocks)
+{
+    // The own block: data/numeng.pos, one more block after the shipped 24.
+    const std::string path = testing::TempDir() + "shipped-and-own.pos";
+    {
+        std::ifstream a(many, std::ios::binary), b(source + "/data/numeng.pos", std::ios::binary);
+        std::ofstream out(path, std::ios::binary);
+        out << a.rdbuf() << b.rdbuf();
+        ASSERT_TRUE(out.good());
+    }
+    sample_set set;
+    std::string error;
+    ASSERT_TRUE(read_sample_set(path.c_str(), set, error)) << error;
+    const int32_t own = set.whole_blocks - 1, n = 3;
+    ASSERT_GE(own, 5);
+    int differ = 0;
+    for (const int k : {1, 6, 9}) {
+        const std::vector<uint8_t> image = demo_image(k);
+        std::unique_ptr<recogniser> full = shortlisted_core_reading(set, image, 0, MAX_BLOCK, 4);
+        std::vector<int32_t> first_and_own, first_only;
+        for (int32_t c = 0; c < 62 * (own + 1); ++c) {
+            if (c < 62 * 4 || c >= 62 * own)
+                first_and_own.push_back(c);
+            if (c < 62 * 4)
+                first_only.push_back(c);
+        }
+        const std::vector<int32_t> want = first_three_of(*full, first_and_own);
+        differ += want != first_three_of(*full, first_only);
+        for (const int threads : {1, 4}) {
+            std::unique_ptr<recogniser> r = shortlisted_core_reading(set, image, n, own, threads);
+            EXPECT_EQ(std::vector<int32_t>(r->shortlist_order, r->shortlist_order + n), want)
+                << "image " << k << ", " << threads << " threads";
+            for (int32_t c = 0; c < 62; ++c) {
+                EXPECT_TRUE(r->candidate_matched[62 * own + c]) << "own candidate " << c;
+                for (int e = 0; e < 9; ++e)
+                    EXPECT_EQ(r->block_energy[own][c][e], full->block_energy[own][c][e]);
+            }
+        }
+    }
+    EXPECT_GT(differ, 0) << "no image where the own block changes the shortlist";
+}
+
 // The strokes of the UJI drawing of label in tests/tools/data's excerpt.
 std::vector<glyphon::stroke> uji_strokes(char label, ink_extent& extent)
 {

@@ -10,7 +10,11 @@
 // consecutive points of a stroke stay within --max-gap grid units.
 //
 // Choices file: one line per record, "C SOURCE [COUNT]", '#' starts a comment. Without
-// --any-order the file must list the 62 characters in the order 0-9, A-Z, a-z.
+// --any-order the file must list the 62 characters in the order 0-9, A-Z, a-z. A SOURCE may end
+// in "@VARIANT" (pen/variants.h: "uji:3:0@shear:0.25"): that drawing sheared, rotated or
+// stretched before it is resampled. --variants LIST writes, after the records of the choices,
+// the same records again for each variant of the list in turn (so a file of whole blocks gets
+// one more block per record block and variant), each with the point count of its original.
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
@@ -38,6 +42,7 @@ struct samples_options {
     double size = SAMPLE_SIZE;
     double max_gap = SAMPLE_MAX_GAP;
     bool any_order = false;
+    std::string variants;             // comma-separated variants of every record, after them
     std::string output;
     std::string sheet;
     std::string show;
@@ -53,10 +58,10 @@ using choice = choice_line;
 std::map<int, std::vector<uji_sample>> uji_by_writer;
 std::map<std::string, std::vector<trajectory>> fonts;
 
-const trajectory& find_drawing(const choice& ch)
+const trajectory& find_drawing(const choice& ch, const std::string& source)
 {
     int writer, index;
-    if (sscanf(ch.source.c_str(), "uji:%d:%d", &writer, &index) == 2) {
+    if (sscanf(source.c_str(), "uji:%d:%d", &writer, &index) == 2) {
         auto found = uji_by_writer.find(writer);
         if (found == uji_by_writer.end())
             fatalf("%c: no UJI file for writer %d (give it with --uji)\n", ch.label, writer);
@@ -65,8 +70,8 @@ const trajectory& find_drawing(const choice& ch)
                 return s.strokes;
         fatalf("%c: writer %d has no drawing %d of '%c'\n", ch.label, writer, index, ch.label);
     }
-    if (ch.source.rfind("font:", 0) == 0) {
-        const std::string name = ch.source.substr(5);
+    if (source.rfind("font:", 0) == 0) {
+        const std::string name = source.substr(5);
         auto found = fonts.find(name);
         if (found == fonts.end()) {
             const std::string path =
@@ -78,7 +83,19 @@ const trajectory& find_drawing(const choice& ch)
             fatalf("%c: font %s has no glyph for it\n", ch.label, name.c_str());
         return found->second[glyph];
     }
-    fatalf("%c: source \"%s\" is neither uji:W:I nor font:NAME\n", ch.label, ch.source.c_str());
+    fatalf("%c: source \"%s\" is neither uji:W:I nor font:NAME\n", ch.label, source.c_str());
+}
+
+// The drawing of a choice: its source's, with the variant after '@' applied when there is one.
+trajectory choice_drawing(const choice& ch)
+{
+    const size_t at = ch.source.find('@');
+    if (at == std::string::npos)
+        return find_drawing(ch, ch.source);
+    const parse_result<drawing_variant> variant = parse_variant(ch.source.substr(at + 1));
+    if (!variant.ok())
+        fatalf("%c: %s\n", ch.label, variant.error->message.c_str());
+    return apply_variant(find_drawing(ch, ch.source.substr(0, at)), variant.value);
 }
 
 // The recogniser refuses a record of more than MAX_POINT points (read_sample), so such a record
@@ -139,7 +156,11 @@ int main(int argc, char** argv)
         "order 0-9, A-Z, a-z.\n"
         "Point count of a character: its COUNT, else --factor x its median input point count\n"
         "(--medians), else --count; raised until consecutive points of a stroke are at most\n"
-        "--max-gap apart. The recogniser reads at most 1800 points a record: more is refused.");
+        "--max-gap apart. The recogniser reads at most 1800 points a record: more is refused.\n"
+        "Variants: SOURCE@VARIANT in the choices, or --variants LIST for every record (the\n"
+        "records again per variant, after them, with the same counts). A variant is steps\n"
+        "joined by +: shear:S (h += S x (v - middle), -1..1), rotate:DEG (clockwise, -45..45),\n"
+        "aspect:A (width x A, 0.5..2), each about the middle of the drawing's box.");
     app.add_option("--choices", options.choices, "choices file: \"C SOURCE [COUNT]\" lines");
     app.add_option("--font", options.font, "take every character from this Hershey font");
     app.add_option("--uji", options.uji_files, "UJI Pen Characters writer files");
@@ -154,6 +175,9 @@ int main(int argc, char** argv)
         ->capture_default_str()->check(CLI::Range(20.0, 299.0));
     app.add_option("--max-gap", options.max_gap, "most grid units between consecutive points")
         ->capture_default_str()->check(CLI::Range(1.0, 19.0));
+    app.add_option("--variants", options.variants,
+                   "variants of every record after them: \"shear:S,rotate:DEG,aspect:A\" "
+                   "(steps joined by +)");
     app.add_flag("--any-order", options.any_order, "records in choices order, any number");
     app.add_option("-o,--output", options.output, "sample file to write");
     app.add_option("--sheet", options.sheet, "sheet of the samples (PNG)");
@@ -200,8 +224,11 @@ int main(int argc, char** argv)
             if (!samples.empty())
                 uji_by_writer[samples[0].writer] = std::move(samples);
         }
+        const std::vector<drawing_variant> variants =
+            parsed_or_exit(parse_variant_list(options.variants));
+        std::vector<int> counts;   // the point count of each choice, which its variants keep
         for (const choice& ch : choices) {
-            const trajectory& strokes = find_drawing(ch);
+            const trajectory strokes = choice_drawing(ch);
             int count = ch.count;
             if (count == 0) {
                 auto found = medians.find(ch.label);
@@ -225,7 +252,19 @@ int main(int argc, char** argv)
                        ch.source.c_str(), MAX_POINT, options.max_gap);
             records.push_back(record);
             captions.push_back(std::string(1, ch.label) + " " + std::to_string(record.size()));
+            counts.push_back(count);
         }
+        for (const drawing_variant& variant : variants)
+            for (size_t k = 0; k < choices.size(); ++k) {
+                const choice& ch = choices[k];
+                sample_record record;
+                if (!variant_sample(choice_drawing(ch), variant, counts[k], record, options.size,
+                                    options.max_gap))
+                    fatalf("%c: %s@%s needs more than %d points for gaps of %g\n", ch.label,
+                           ch.source.c_str(), variant.text.c_str(), MAX_POINT, options.max_gap);
+                records.push_back(record);
+                captions.push_back(std::string(1, ch.label) + " " + std::to_string(record.size()));
+            }
         if (!options.output.empty() && !write_sample_file(options.output, records))
             fatalf("cannot write file %s\n", options.output.c_str());
     }
