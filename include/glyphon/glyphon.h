@@ -52,7 +52,7 @@ inline constexpr char characters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef
 inline constexpr int image_side = 120;
 inline constexpr int image_bytes = 1800;
 // The most blocks of 62 samples a reading matches.
-inline constexpr int max_blocks = 64;
+inline constexpr int max_blocks = 128;
 
 // What a call came to (the numbers are those of the C interface's glyphon_status).
 enum class status : int {

@@ -87,8 +87,8 @@ typedef struct glyphon_settings {
     uint32_t seed;         /* seed of the training's random presentation order (default 1) */
     int threads;           /* 1 .. 256 recognisers side by side for one input (default 1) */
     int blocks;            /* 0 every whole block (default), or 1 .. the set's whole blocks (at
-                              most 64) */
-    int vote;              /* 1 (default: no vote) .. 64 * 62 */
+                              most 128) */
+    int vote;              /* 1 (default: no vote) .. 128 * 62 */
     int shortlist;         /* 0 (default: none) or 3 .. 62 */
     double writer_size;    /* the writer's median ink size in the strokes' units; 0 unknown */
     int energies;          /* non-zero: the readings keep every candidate's energies */

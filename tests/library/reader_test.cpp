@@ -1,4 +1,4 @@
-// The reader's checks and its stream reading: every block count against sets of 1, 64 and 65
+// The reader's checks and its stream reading: every block count against sets of 1, the limit and one more
 // whole blocks (the reader and check_samples), a reading after the handle it was made from is
 // gone, every setting out of its range refused with one line, too little ink refused as such,
 // a sample file whose blocks end at an unsound record told, and a stream read in pieces (in any
@@ -51,7 +51,7 @@ bytes short_stroke()
     return bytes(image.begin(), image.end());
 }
 
-TEST(Reader, BlockCountsAgainstSetsOfOne64And65WholeBlocks)
+TEST(Reader, BlockCountsAgainstSetsOfOneTheLimitAndOneMoreWholeBlocks)
 {
     const bytes one = read_file(source + "/data/numeng.pos");
     ASSERT_FALSE(one.empty());
@@ -63,15 +63,17 @@ TEST(Reader, BlockCountsAgainstSetsOfOne64And65WholeBlocks)
         int matched;            // check_samples' blocks, 0 when it refuses
     };
     using glyphon::status;
+    constexpr int L = glyphon::max_blocks;   // the most blocks a reading matches (MAX_BLOCK)
+    static_assert(L == MAX_BLOCK);
     const expect table[] = {
         {1, -1, status::bad_setting, 0},      {1, 0, status::ok, 1},
-        {1, 1, status::ok, 1},                {1, 64, status::sample_set_fault, 0},
-        {1, 65, status::bad_setting, 0},      {64, -1, status::bad_setting, 0},
-        {64, 0, status::ok, 64},              {64, 1, status::ok, 1},
-        {64, 64, status::ok, 64},             {64, 65, status::bad_setting, 0},
-        {65, -1, status::bad_setting, 0},     {65, 0, status::sample_set_fault, 0},
-        {65, 1, status::ok, 1},               {65, 64, status::ok, 64},
-        {65, 65, status::bad_setting, 0},
+        {1, 1, status::ok, 1},                {1, L, status::sample_set_fault, 0},
+        {1, L + 1, status::bad_setting, 0},   {L, -1, status::bad_setting, 0},
+        {L, 0, status::ok, L},                {L, 1, status::ok, 1},
+        {L, L, status::ok, L},                {L, L + 1, status::bad_setting, 0},
+        {L + 1, -1, status::bad_setting, 0},  {L + 1, 0, status::sample_set_fault, 0},
+        {L + 1, 1, status::ok, 1},            {L + 1, L, status::ok, L},
+        {L + 1, L + 1, status::bad_setting, 0},
     };
     for (const expect& e : table) {
         bytes file;
@@ -155,7 +157,7 @@ TEST(Reader, SettingsOutOfTheirRangeRefusedWithOneLine)
     EXPECT_TRUE(glyphon::reader::check(set, accurate)) << glyphon::reader::check(set, accurate).message;
 
     struct bad_case {
-        const char* names;   // what the line must name
+        std::string names;   // what the line must name
         glyphon::settings with;
     };
     auto rule = [&accurate](auto change) {
@@ -167,15 +169,15 @@ TEST(Reader, SettingsOutOfTheirRangeRefusedWithOneLine)
         {"threads 0", {.threads = 0}},
         {"threads 257", {.threads = 257}},
         {"blocks -1", {.blocks = -1}},
-        {"blocks 65", {.blocks = 65}},
+        {"blocks " + std::to_string(glyphon::max_blocks + 1), {.blocks = glyphon::max_blocks + 1}},
         {"vote 0", {.vote = 0}},
-        {"vote 3969", {.vote = 3969}},
+        {"vote " + std::to_string(glyphon::max_blocks * 62 + 1), {.vote = glyphon::max_blocks * 62 + 1}},
         {"shortlist 2", {.shortlist = 2}},
         {"shortlist 63", {.shortlist = 63}},
         {"shortlist -1", {.shortlist = -1}},
         {"writer size -1", {.writer_size = -1}},
         {"own from block -1", {.own_from_block = -1}},
-        {"own from block 64", {.own_from_block = 64}},
+        {"own from block " + std::to_string(glyphon::max_blocks), {.own_from_block = glyphon::max_blocks}},
         {"own weight 0", {.own_weight = 0}},
         {"own weight 1001", {.own_weight = 1001}},
         {"writer size nan", {.writer_size = NAN}},
