@@ -325,6 +325,7 @@ def _parser():
     p.add_argument('--chunk', metavar='N', type=_workers,
                    help='images a task reads (default: a few tasks per worker thread, at most 64)')
     p.add_argument('--quiet', action='store_true', help='no progress line on standard error')
+    p.add_argument('--version', action='store_true', help='the version of glyphon here, and where it is')
     return p
 
 
@@ -582,6 +583,9 @@ def main(argv=None):
     """glyphon-cluster: see --help."""
     parser = _parser()
     args = parser.parse_args(argv)
+    if args.version:
+        print('glyphon-cluster %s (%s)' % (glyphon.__version__, os.path.dirname(glyphon.__file__)))
+        return 0
     try:
         import dask.distributed  # noqa: F401
     except ImportError:
