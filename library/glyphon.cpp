@@ -1,91 +1,191 @@
 // The library's public interface (include/glyphon/glyphon.h) over the recognition core: a
-// sample set read once by the core's reader, and a reader that holds one recogniser and runs
-// the steps of a reading as the pad does (recognise_image over the set's blocks).
+// sample set read once by the core's reader and shared by handle, and a reader that checks its
+// settings when it is made, holds one recogniser and runs the steps of a reading as the run
+// does (recognise_image over the set's blocks), alone or as image k of a stream.
 #include "glyphon/glyphon.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <variant>
 
 #include "decision/vote.h"
-
+#include "pattern/pattern.h"
 #include "pen/render.h"
 #include "pen/trajectory.h"
+#include "platform/data_path.h"
+#include "recognition/characters.h"
 #include "recognition/driver.h"
 #include "recognition/image_stream.h"
 #include "recognition/random.h"
 #include "recognition/sample_file.h"
 #include "recognition/state.h"
+#include "recognition/stream_survey.h"
 
 namespace glyphon {
 
 static_assert(image_side == IMAGE_SIDE && image_bytes == IMAGE_BYTES);
+static_assert(max_blocks == MAX_BLOCK);
+static_assert(sizeof characters == MAX_CHAR + 1);
 
-samples::samples() : set_(new sample_set) {}
+namespace {
+
+constexpr int MOST_THREADS = 256;
+
+std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string printed(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// The core's lines end in a newline; a result's line does not.
+std::string one_line(std::string text)
+{
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+result failed(status code, std::string message)
+{
+    return result{code, one_line(std::move(message))};
+}
+
+}  // namespace
+
+struct samples::data {
+    sample_set set;
+};
+
+const char* version()
+{
+#define GLYPHON_TEXT(x) #x
+#define GLYPHON_VERSION_TEXT(a, b, c) GLYPHON_TEXT(a) "." GLYPHON_TEXT(b) "." GLYPHON_TEXT(c)
+    return GLYPHON_VERSION_TEXT(GLYPHON_VERSION_MAJOR, GLYPHON_VERSION_MINOR, GLYPHON_VERSION_PATCH);
+#undef GLYPHON_VERSION_TEXT
+#undef GLYPHON_TEXT
+}
+
+std::string find_data(const std::string& relative)
+{
+    return data_path(relative);
+}
+
+std::string parameter_file(const std::string& sample_path)
+{
+    return params_path(sample_path);
+}
+
+// ---- Sample sets ------------------------------------------------------------------------------
+
+samples::samples() = default;
 samples::~samples() = default;
+samples::samples(const samples&) = default;
+samples& samples::operator=(const samples&) = default;
 samples::samples(samples&&) noexcept = default;
 samples& samples::operator=(samples&&) noexcept = default;
 
+bool samples::empty() const
+{
+    return data_ == nullptr;
+}
+
 int samples::blocks() const
 {
-    return set_->whole_blocks;
+    return data_ ? data_->set.whole_blocks : 0;
 }
 
 int samples::records() const
 {
-    return set_->records();
+    return data_ ? data_->set.records() : 0;
+}
+
+const std::string& samples::path() const
+{
+    static const std::string none;
+    return data_ ? data_->set.path : none;
+}
+
+int samples::fault_record() const
+{
+    return data_ ? data_->set.fault_record : -1;
+}
+
+const std::string& samples::fault() const
+{
+    static const std::string none;
+    return data_ ? data_->set.fault : none;
+}
+
+std::string samples::warning() const
+{
+    return data_ ? one_line(sample_set_warning(data_->set)) : std::string();
 }
 
 // A set that serves a one-block reading (the first block sound and not empty); the line is the
 // one glyphon-batch prints for the file.
-static bool usable(const sample_set& set, std::string& error)
+static result usable(const sample_set& set)
 {
     int32_t matched = 0;
-    if (!check_samples(set, MAX_CHAR, 1, &matched, error)) {
-        if (!error.empty() && error.back() == '\n')
-            error.pop_back();
-        return false;
-    }
-    return true;
+    std::string error;
+    if (!check_samples(set, MAX_CHAR, 1, &matched, error))
+        return failed(status::sample_set_fault, error);
+    return {};
+}
+
+result samples::load(const std::string& path, samples& out)
+{
+    auto read = std::make_shared<data>();
+    std::string error;
+    if (!read_sample_set(path.c_str(), read->set, error))
+        return failed(status::sample_set_fault, error);
+    if (result bad = usable(read->set); !bad)
+        return bad;
+    out.data_ = std::move(read);
+    return {};
+}
+
+result samples::parse(const void* bytes, size_t size, const std::string& name, samples& out)
+{
+    if (bytes == nullptr && size > 0)
+        return failed(status::bad_input, "no bytes given for the sample set " + name);
+    auto read = std::make_shared<data>();
+    parse_sample_set(static_cast<const unsigned char*>(bytes), size, name.c_str(), read->set);
+    if (result bad = usable(read->set); !bad)
+        return bad;
+    out.data_ = std::move(read);
+    return {};
 }
 
 bool load_samples(const std::string& path, samples& set, std::string& error)
 {
-    sample_set read;
-    if (!read_sample_set(path.c_str(), read, error)) {
-        if (!error.empty() && error.back() == '\n')
-            error.pop_back();
-        return false;
-    }
-    if (!usable(read, error))
-        return false;
-    *set.set_ = std::move(read);
-    return true;
+    result got = samples::load(path, set);
+    error = got.message;
+    return got.ok();
 }
 
 bool parse_samples(const void* bytes, size_t size, const std::string& name, samples& set,
                    std::string& error)
 {
-    sample_set read;
-    parse_sample_set(static_cast<const unsigned char*>(bytes), size, name.c_str(), read);
-    if (!usable(read, error))
-        return false;
-    *set.set_ = std::move(read);
-    return true;
+    result got = samples::parse(bytes, size, name, set);
+    error = got.message;
+    return got.ok();
 }
 
-bool accurate_settings(const std::string& sample_path, settings& with, std::string& error)
+// ---- Settings ---------------------------------------------------------------------------------
+
+result accurate_settings(const std::string& sample_path, settings& with)
 {
-    std::string path = sample_path + ".params";
-    const size_t dot = sample_path.rfind('.'), slash = sample_path.rfind('/');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
-        sample_path.substr(dot) == ".pos")
-        path = sample_path.substr(0, dot) + ".params";
-    decision_params_result read = read_decision_params(path);
-    if (const decision_params_error* bad = std::get_if<decision_params_error>(&read)) {
-        error = bad->message;
-        return false;
-    }
+    decision_params_result read = read_decision_params(params_path(sample_path));
+    if (const decision_params_error* bad = std::get_if<decision_params_error>(&read))
+        return failed(status::sample_set_fault, bad->message);
     const decision_params& got = std::get<decision_params>(read);
     with.blocks = 0;
     with.vote = got.vote;
@@ -96,7 +196,14 @@ bool accurate_settings(const std::string& sample_path, settings& with, std::stri
     with.sizes.groups = got.case_rule.groups;
     for (const case_size_model& m : got.case_rule.models)
         with.sizes.models.push_back({m.character, m.mean, m.sd});
-    return true;
+    return {};
+}
+
+bool accurate_settings(const std::string& sample_path, settings& with, std::string& error)
+{
+    result got = accurate_settings(sample_path, with);
+    error = got.message;
+    return got.ok();
 }
 
 double ink_size_of(const case_rule& rule, double width, double height)
@@ -104,58 +211,151 @@ double ink_size_of(const case_rule& rule, double width, double height)
     return ink_size(rule.by_height ? size_measure::height : size_measure::side, width, height);
 }
 
-reader::reader(const samples& set, const settings& with)
-    : set_(set), with_(with), state_(new recogniser), rule_(new case_rule_params)
+// Every setting in its range: bad_setting with the line that names it otherwise.
+static result check_values(const settings& with)
 {
-    rule_->measure = with.sizes.by_height ? size_measure::height : size_measure::side;
-    rule_->margin = with.sizes.margin;
-    rule_->groups = with.sizes.groups;
+    auto bad = [](std::string line) { return failed(status::bad_setting, std::move(line)); };
+    if (with.threads < 1 || with.threads > MOST_THREADS)
+        return bad(printed("threads %d: 1 to %d", with.threads, MOST_THREADS));
+    if (with.blocks < 0 || with.blocks > MAX_BLOCK)
+        return bad(printed("blocks %d: 0 (every whole block) or 1 to %d", with.blocks, MAX_BLOCK));
+    if (with.vote < 1 || with.vote > MAX_BLOCK * MAX_CHAR)
+        return bad(printed("vote %d: 1 (no vote) to %d", with.vote, MAX_BLOCK * MAX_CHAR));
+    if (with.shortlist != 0 && (with.shortlist < 3 || with.shortlist > MAX_CHAR))
+        return bad(printed("shortlist %d: 0 (none) or 3 to %d", with.shortlist, MAX_CHAR));
+    if (!std::isfinite(with.writer_size) || with.writer_size < 0)
+        return bad(printed("writer size %g: a finite size, 0 (unknown) or more", with.writer_size));
+    const case_rule& rule = with.sizes;
+    if (!std::isfinite(rule.margin) || rule.margin < 0)
+        return bad(printed("case rule margin %g: a finite margin, 0 or more", rule.margin));
+    std::set<char> grouped;
+    for (const std::string& group : rule.groups) {
+        if (group.size() < 2)
+            return bad("case rule group \"" + group + "\": 2 or more characters");
+        for (char c : group) {
+            if (char_index(c) < 0)
+                return bad("case rule group \"" + group + "\": not all of 0-9, A-Z, a-z");
+            if (!grouped.insert(c).second)
+                return bad(std::string("case rule: '") + c + "' in two groups or twice");
+        }
+    }
+    std::set<char> modelled;
+    for (const size_model& m : rule.models) {
+        if (char_index(m.character) < 0)
+            return bad("case rule model of a character not of 0-9, A-Z, a-z");
+        if (!modelled.insert(m.character).second)
+            return bad(std::string("case rule: two models of '") + m.character + "'");
+        if (!std::isfinite(m.mean) || !std::isfinite(m.sd) || m.sd <= 0)
+            return bad(printed("case rule model of '%c': mean %g, sd %g (finite, sd above 0)",
+                               m.character, m.mean, m.sd));
+    }
+    for (char c : grouped)
+        if (modelled.count(c) == 0)
+            return bad(std::string("case rule: no model of '") + c + "'");
+    return {};
+}
+
+// ---- The reader -------------------------------------------------------------------------------
+
+struct reader::state {
+    samples set;                       // kept alive by this reader
+    settings with;
+    result made;
+    int32_t blocks = 0;                // the blocks a reading matches
+    std::unique_ptr<recogniser> core;
+    case_rule_params rule;
+};
+
+result reader::check(const samples& set, const settings& with)
+{
+    if (set.empty())
+        return failed(status::bad_input, "no sample set (an empty or moved-from handle)");
+    if (result bad = check_values(with); !bad)
+        return bad;
+    int32_t matched = 0;
+    std::string error;
+    if (!check_samples(set.data_->set, MAX_CHAR, with.blocks, &matched, error))
+        return failed(status::sample_set_fault, error);
+    return {};
+}
+
+reader::reader(const samples& set, const settings& with) : state_(new state)
+{
+    state& s = *state_;
+    s.set = set;
+    s.with = with;
+    s.made = check(set, with);
+    if (!s.made)
+        return;
+    int32_t matched = 0;
+    std::string ignored;
+    check_samples(set.data_->set, MAX_CHAR, with.blocks, &matched, ignored);
+    s.blocks = matched;
+    s.rule.measure = with.sizes.by_height ? size_measure::height : size_measure::side;
+    s.rule.margin = with.sizes.margin;
+    s.rule.groups = with.sizes.groups;
     for (const size_model& m : with.sizes.models)
-        rule_->models.push_back({m.character, m.mean, m.sd});
-    recogniser& r = *state_;
+        s.rule.models.push_back({m.character, m.mean, m.sd});
+    s.core.reset(new recogniser);
+    recogniser& r = *s.core;
     set_image_size(r, IMAGE_SIDE, IMAGE_SIDE);
     r.source_image = static_cast<unsigned char*>(calloc(IMAGE_BYTES, 1));
     r.main_window = nullptr;
     r.print_run_lines = false;
+    r.vote = with.vote;
+    r.shortlist = with.shortlist;
+    r.case_rule = with.sizes.groups.empty() ? nullptr : &s.rule;
+    if (r.source_image == nullptr)
+        s.made = failed(status::internal, "memory allocation error");
+}
+
+result reader::make(const samples& set, const settings& with, std::unique_ptr<reader>& out)
+{
+    std::unique_ptr<reader> made(new reader(set, with));
+    if (!made->made())
+        return made->made();
+    out = std::move(made);
+    return {};
 }
 
 reader::~reader() = default;
 
-bool reader::read(reading& result, std::string& error)
+const result& reader::made() const
 {
-    recogniser& r = *state_;
-    result = reading();
-    if (r.source_image == nullptr) {
-        error = "memory allocation error";
-        return false;
-    }
-    // Every reading from the seed, as a run of one image.
-    seed_random(r.generator, with_.seed);
-    r.vote = with_.vote;
-    r.shortlist = with_.shortlist;
-    r.case_rule = with_.sizes.groups.empty() ? nullptr : rule_.get();
-    r.relative_size = relative_size_;
-    relative_size_ = 0;
+    return state_->made;
+}
+
+const settings& reader::current() const
+{
+    return state_->with;
+}
+
+const samples& reader::set() const
+{
+    return state_->set;
+}
+
+// Reads the image in the recogniser's source_image from the generator as it stands, into out.
+static result read_current(reader::state& s, reading& out)
+{
+    recogniser& r = *s.core;
     uint32_t points = 0;
-    const bool ok = recognise_image(r, *set_.set_, with_.blocks, &points, with_.threads);
+    const bool ok = recognise_image(r, s.set.get()->set, s.with.blocks, &points, s.with.threads);
     r.samples = nullptr;
-    if (!ok) {
-        error = r.error;
-        if (!error.empty() && error.back() == '\n')
-            error.pop_back();
-        return false;
-    }
-    result.input_points = points;
-    result.relative_size = r.relative_size;
+    out.input_points = points;
+    out.relative_size = r.relative_size;
+    if (!ok)
+        return failed(status::internal, r.error);
     if (points == 0)
-        return true;
-    result.read = true;
+        return {};
+    out.read = true;
+    out.blocks = r.block_count;
     for (int p = 0; p < 3; ++p) {
-        result.best[p] = char_table[r.min_char[p]];
-        result.rank_sum[p] = r.min_rank[p];
-        result.block[p] = r.min_block[p];
+        out.best[p] = char_table[r.min_char[p]];
+        out.rank_sum[p] = r.min_rank[p];
+        out.block[p] = r.min_block[p];
     }
-    if (with_.energies)
+    if (s.with.energies)
         for (int32_t b = 0; b < r.block_count; ++b)
             for (int32_t c = 0; c < r.char_count; ++c) {
                 if (!r.candidate_matched[b * r.char_count + c])
@@ -164,52 +364,247 @@ bool reader::read(reading& result, std::string& error)
                 k.character = char_table[c];
                 k.block = b;
                 memcpy(k.energy, r.block_energy[b][c], sizeof k.energy);
-                result.candidates.push_back(k);
+                out.candidates.push_back(k);
             }
-    return true;
+    return {};
 }
 
-bool reader::read_image(const uint8_t* bits, reading& result, std::string& error)
+// A single reading of source_image: from the seed, refused as too little ink below
+// min_input_points.
+static result read_single(reader::state& s, reading& out, double relative_size)
 {
-    memcpy(state_->source_image, bits, IMAGE_BYTES);
-    return read(result, error);
+    recogniser& r = *s.core;
+    thin_pattern(r, r.source_image);
+    const uint32_t points = r.input_count;
+    free_input(r);
+    if (points < min_input_points) {
+        out.input_points = points;
+        return failed(status::no_ink, points == 0 ? "no ink to read"
+                                                  : "too little ink to read: a dot or a speck");
+    }
+    seed_random(r.generator, s.with.seed);
+    r.relative_size = relative_size;
+    result got = read_current(s, out);
+    r.relative_size = 0;
+    return got;
 }
 
-bool reader::read_pixels(const uint8_t* pixels, reading& result, std::string& error)
+result reader::read_image(const uint8_t* bits, size_t size, reading& out)
 {
-    unsigned char* image = state_->source_image;
+    out = reading();
+    if (!state_->made)
+        return state_->made;
+    if (bits == nullptr || size != IMAGE_BYTES)
+        return failed(status::bad_input, printed("an image is %d bytes, not %zu", IMAGE_BYTES, size));
+    memcpy(state_->core->source_image, bits, IMAGE_BYTES);
+    return read_single(*state_, out, 0);
+}
+
+result reader::read_pixels(const uint8_t* pixels, size_t size, reading& out)
+{
+    out = reading();
+    if (!state_->made)
+        return state_->made;
+    if (pixels == nullptr || size != static_cast<size_t>(IMAGE_SIDE) * IMAGE_SIDE)
+        return failed(status::bad_input,
+                      printed("an image is %d pixels, not %zu", IMAGE_SIDE * IMAGE_SIDE, size));
+    unsigned char* image = state_->core->source_image;
     memset(image, 0, IMAGE_BYTES);
     for (int row = 0; row < IMAGE_SIDE; ++row)
         for (int c = 0; c < IMAGE_SIDE; ++c)
             if (pixels[row * IMAGE_SIDE + c] != 0)
                 image[row * (IMAGE_SIDE / 8) + c / 8] |= static_cast<unsigned char>(0x80 >> (c % 8));
-    return read(result, error);
+    return read_single(*state_, out, 0);
 }
 
-bool reader::read_strokes(const std::vector<stroke>& strokes, reading& result, std::string& error)
+result reader::read_strokes(const std::vector<stroke>& strokes, reading& out)
 {
+    out = reading();
+    if (!state_->made)
+        return state_->made;
     trajectory pen;
     for (const stroke& s : strokes) {
         pen_stroke line;
         for (const point& p : s) {
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > PEN_COORDINATE_LIMIT ||
-                std::fabs(p.y) > PEN_COORDINATE_LIMIT) {
-                error = "a stroke point is not finite or beyond the coordinate limit";
-                result = reading();
-                return false;
-            }
+                std::fabs(p.y) > PEN_COORDINATE_LIMIT)
+                return failed(status::bad_input,
+                              "a stroke point is not finite or beyond the coordinate limit");
             line.push_back({p.x, p.y});
         }
         if (!line.empty())
             pen.push_back(std::move(line));
     }
-    if (with_.writer_size > 0 && !pen.empty()) {
+    double relative_size = 0;
+    if (state_->with.writer_size > 0 && !pen.empty()) {
         const ink_extent extent = trajectory_extent(pen);
-        relative_size_ = ink_size_of(with_.sizes, extent.width, extent.height) / with_.writer_size;
+        relative_size = ink_size_of(state_->with.sizes, extent.width, extent.height) / state_->with.writer_size;
+        if (relative_size < min_relative_size)
+            return failed(status::no_ink, printed("too little ink to read: %.3g of the writer's size, "
+                                                  "under %.3g",
+                                                  relative_size, min_relative_size));
     }
     const std::vector<uint8_t> image = render_trajectory(pen, STREAM_PEN, STREAM_SIZE);
-    memcpy(state_->source_image, image.data(), IMAGE_BYTES);
-    return read(result, error);
+    memcpy(state_->core->source_image, image.data(), IMAGE_BYTES);
+    return read_single(*state_, out, relative_size);
+}
+
+// The legacy forms: no ink is a reading of nothing.
+static bool legacy(const result& got, std::string& error)
+{
+    error = got.message;
+    return got.ok() || got.code == status::no_ink;
+}
+
+bool reader::read_image(const uint8_t* bits, reading& out, std::string& error)
+{
+    return legacy(read_image(bits, IMAGE_BYTES, out), error);
+}
+
+bool reader::read_pixels(const uint8_t* pixels, reading& out, std::string& error)
+{
+    return legacy(read_pixels(pixels, static_cast<size_t>(IMAGE_SIDE) * IMAGE_SIDE, out), error);
+}
+
+bool reader::read_strokes(const std::vector<stroke>& strokes, reading& out, std::string& error)
+{
+    return legacy(read_strokes(strokes, out), error);
+}
+
+// ---- A stream in pieces -----------------------------------------------------------------------
+
+stream_position stream_survey::at(size_t k) const
+{
+    stream_position p;
+    for (size_t i = 0; i < k && i < points.size(); ++i) {
+        ++p.image;
+        p.number += points[i] > 0 ? 1 : 0;
+        p.draws += i < draws.size() ? draws[i] : 0;
+    }
+    return p;
+}
+
+result reader::survey(const uint8_t* stream, size_t size, stream_survey& out) const
+{
+    out = stream_survey();
+    if (!state_->made)
+        return state_->made;
+    if (stream == nullptr && size > 0)
+        return failed(status::bad_input, "no stream bytes given");
+    survey_stream(state_->set.get()->set, MAX_CHAR, state_->blocks, IMAGE_SIDE, IMAGE_SIDE, stream,
+                  size, out.points, out.draws);
+    return {};
+}
+
+result reader::read_chunk(const uint8_t* images, size_t size, const stream_position& at,
+                          std::vector<reading>& out, stream_position* after,
+                          const std::vector<double>* relative_sizes)
+{
+    out.clear();
+    state& s = *state_;
+    if (!s.made)
+        return s.made;
+    if ((images == nullptr && size > 0) || size % IMAGE_BYTES != 0)
+        return failed(status::bad_input,
+                      printed("a chunk is whole images of %d bytes, not %zu bytes", IMAGE_BYTES, size));
+    if (at.image < 0 || at.number < 0 || at.number > at.image)
+        return failed(status::bad_input, "a stream position with a negative image or number, or "
+                                         "more images with ink than images");
+    const size_t count = size / IMAGE_BYTES;
+    if (relative_sizes != nullptr && relative_sizes->size() != count)
+        return failed(status::bad_input, printed("%zu relative sizes for a chunk of %zu images",
+                                                 relative_sizes->size(), count));
+    recogniser& r = *s.core;
+    stream_position here = at;
+    for (size_t k = 0; k < count; ++k) {
+        reading one;
+        one.stream_index = here.image;
+        memcpy(r.source_image, images + k * IMAGE_BYTES, IMAGE_BYTES);
+        seed_random(r.generator, s.with.seed);
+        skip_random(r.generator, here.draws);
+        r.relative_size = relative_sizes != nullptr ? (*relative_sizes)[k] : 0;
+        result got = read_current(s, one);
+        r.relative_size = 0;
+        if (!got) {
+            if (after != nullptr)
+                *after = here;
+            return got;
+        }
+        if (one.read) {
+            one.image_number = here.number++;
+            r.samples = &s.set.get()->set;
+            here.draws += candidate_draws(r, 0, r.block_count * r.char_count);
+            r.samples = nullptr;
+        }
+        ++here.image;
+        out.push_back(std::move(one));
+    }
+    if (after != nullptr)
+        *after = here;
+    return {};
+}
+
+// ---- glyphon-batch's lines --------------------------------------------------------------------
+
+std::string batch_lines(const reading& r, const line_format& format)
+{
+    if (!r.read)
+        return "";
+    std::string text;
+    if (format.plain)
+        return printed("processing image No.%d \n", static_cast<int>(r.image_number)) + "matched : ";
+    text = printed("image %d stream %lld points %u\n", static_cast<int>(r.image_number),
+                   static_cast<long long>(r.stream_index), r.input_points);
+    if (format.energies)
+        for (const candidate& k : r.candidates) {
+            text += printed("%d %c", char_index(k.character), k.character);
+            if (r.blocks > 1)
+                text += printed(" %d", k.block);
+            for (int e = 0; e < 9; ++e)
+                text += printed(" %.9g", static_cast<double>(k.energy[e]));
+            text += '\n';
+        }
+    text += printed("top %c %c %c\n", r.best[0], r.best[1], r.best[2]);
+    return text;
+}
+
+std::string batch_lines(const std::vector<reading>& readings, const line_format& format)
+{
+    std::string text;
+    for (const reading& r : readings)
+        text += batch_lines(r, format);
+    return text;
+}
+
+static double percent(long long part, long long whole)
+{
+    return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
+}
+
+std::string batch_accuracy_lines(const std::vector<reading>& readings, const std::string& labels,
+                                 int64_t images)
+{
+    long long scored = 0, top1 = 0, top3 = 0, folded1 = 0, folded3 = 0, processed = 0;
+    for (const reading& r : readings) {
+        if (!r.read)
+            continue;
+        ++processed;
+        const int64_t s = r.stream_index;
+        if (s < 0 || s >= static_cast<int64_t>(labels.size()) || labels[s] == '\0')
+            continue;
+        const char want = labels[s];
+        ++scored;
+        top1 += r.best[0] == want;
+        top3 += r.best[0] == want || r.best[1] == want || r.best[2] == want;
+        const char folded = folded_label(want);
+        folded1 += folded_label(r.best[0]) == folded;
+        folded3 += folded_label(r.best[0]) == folded || folded_label(r.best[1]) == folded ||
+                   folded_label(r.best[2]) == folded;
+    }
+    return printed("accuracy: %lld images, top1 %.1f%%, top3 %.1f%%, folded top1 %.1f%%, top3 %.1f%%\n",
+                   scored, percent(top1, scored), percent(top3, scored), percent(folded1, scored),
+                   percent(folded3, scored)) +
+           printed("skipped: %lld images\n", static_cast<long long>(images) - processed);
 }
 
 }  // namespace glyphon

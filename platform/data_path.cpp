@@ -83,3 +83,13 @@ std::string data_path(const std::string& relative)
             return candidate;
     return relative;
 }
+
+std::string params_path(const std::string& sample_path)
+{
+    const std::string::size_type dot = sample_path.rfind('.');
+    const std::string::size_type slash = sample_path.find_last_of("/\\");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+        sample_path.compare(dot, std::string::npos, ".pos") == 0)
+        return sample_path.substr(0, dot) + ".params";
+    return sample_path + ".params";
+}

@@ -115,6 +115,12 @@ bool check_samples(const sample_set& set, int32_t characters, int32_t blocks, in
                    std::string& error)
 {
     const char* file = set.path.c_str();
+    if (blocks < 0 || blocks > MAX_BLOCK) {
+        error = line("sample file %s: %d blocks asked for, a run matches 1 to %d (0: every whole "
+                     "block)\n",
+                     file, blocks, MAX_BLOCK);
+        return false;
+    }
     if (blocks == 1) {
         if (set.fault_record >= 0 && set.fault_record < characters) {
             error = set.fault;
@@ -219,4 +225,15 @@ std::vector<unsigned char> encode_sample_records(const sample_set& set)
         }
     }
     return bytes;
+}
+
+std::string sample_set_warning(const sample_set& set)
+{
+    if (set.fault_record < 0)
+        return "";
+    std::string fault = set.fault;
+    if (!fault.empty() && fault.back() == '\n')
+        fault.pop_back();
+    return line("warning: %s; the whole blocks end before it: %d whole block%s read\n", fault.c_str(),
+                set.whole_blocks, set.whole_blocks == 1 ? "" : "s");
 }

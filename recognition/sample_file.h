@@ -45,13 +45,19 @@ bool read_sample_set(const char* path, sample_set& set, std::string& error);
 void parse_sample_set(const unsigned char* bytes, size_t size, const char* path, sample_set& set);
 
 // Whether the set serves a run of `characters` characters over `blocks` blocks (0: every whole
-// block): false with the one line in error when a record the run needs is unsound, when the
+// block, at most MAX_BLOCK; else 1 .. MAX_BLOCK): false with the one line in error when `blocks`
+// is outside 0 .. MAX_BLOCK, when a record the run needs is unsound, when the
 // first block has no record with points among them (an empty file, or not a sample file at
 // all), or when the set holds fewer whole blocks than asked (with more than one block). Records
 // missing at the end of a short file are characters that are never matched. On success,
 // *matched holds the blocks the run matches.
 bool check_samples(const sample_set& set, int32_t characters, int32_t blocks, int32_t* matched,
                    std::string& error);
+
+// The warning line (ending in a newline) that a program shows for a set whose whole blocks end at
+// an unsound record (fault_record >= 0): the fault, naming the file and the record, and the
+// whole blocks read before it. Empty for a set sound to its end.
+std::string sample_set_warning(const sample_set& set);
 
 // Record c of block b into sample_point and sample_count, gathering the coordinate sums (in
 // sample_mean_x/y) and the bounds; sample_char and sample_block name it. A record beyond the

@@ -10,32 +10,38 @@
 //     #include <glyphon/glyphon.h>
 //
 //     glyphon::samples set;
-//     std::string error;
-//     if (!glyphon::load_samples("/usr/share/glyphon/data/numeng-multi.pos", set, error)) {
-//         fprintf(stderr, "%s\n", error.c_str());
+//     if (glyphon::result got = glyphon::samples::load(glyphon::find_data("data/numeng-multi.pos"), set);
+//         !got) {
+//         fprintf(stderr, "%s\n", got.message.c_str());
 //         return 1;
 //     }
-//     glyphon::reader reader(set, {.seed = 7, .threads = 4});
-//     glyphon::reading r = reader.read_strokes({{{10, 10}, {10, 90}}, {{10, 90}, {50, 90}}});
-//     if (r.read)
+//     std::unique_ptr<glyphon::reader> reader;
+//     if (glyphon::result got = glyphon::reader::make(set, {.seed = 7, .threads = 4}, reader); !got)
+//         ...                                   // got.code: bad_setting, sample_set_fault, ...
+//     glyphon::reading r;
+//     glyphon::result got = reader->read_strokes({{{10, 10}, {10, 90}}, {{10, 90}, {50, 90}}}, r);
+//     if (got)
 //         printf("%c %c %c\n", r.best[0], r.best[1], r.best[2]);   // L ...
+//     else if (got.code == glyphon::status::no_ink)
+//         ...                                   // a dot, or too little ink to read
 //
 // Results are reproducible to the last bit: the same samples, input and seed give the same
 // answer on every platform, build and number of threads. Nothing here ends the program or
-// prints: failures come back as false with a one-line reason. A reader is not to be used by two
-// threads at once; make one per thread instead (each is large: about 60 MB of address space,
-// mapped as it is used). Link with -lglyphon (pkg-config glyphon, or CMake's
-// find_package(glyphon) and the target glyphon::glyphon).
+// prints: failures come back as a result code with a one-line message. A sample set is a
+// shared handle (copies share one set; a reader keeps its set alive, whatever becomes of the
+// handle it was made from). A reader is not to be used by two threads at once; make one per
+// thread instead (each is large: about 60 MB of address space, mapped as it is used). Link
+// with -lglyphon (pkg-config glyphon, or CMake's find_package(glyphon) and the target
+// glyphon::glyphon). C programs: <glyphon/glyphon_c.h>.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-struct recogniser;
-struct sample_set;
-struct case_rule_params;
+#include "glyphon/version.h"
 
 namespace glyphon {
 
@@ -45,32 +51,87 @@ inline constexpr char characters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef
 // Side of the images a reader takes, in pixels; bytes of one image in stream layout.
 inline constexpr int image_side = 120;
 inline constexpr int image_bytes = 1800;
+// The most blocks of 62 samples a reading matches.
+inline constexpr int max_blocks = 64;
+
+// What a call came to (the numbers are those of the C interface's glyphon_status).
+enum class status : int {
+    ok = 0,
+    no_ink = 1,             // too little ink to read (or none): nothing was read
+    bad_setting = 2,        // a setting outside its range: the reader was not made
+    bad_input = 3,          // an argument the call cannot take (a point not finite, a length
+                            // that is not an image's, a stream position past its images, ...)
+    sample_set_fault = 4,   // the sample set's fault: a file that cannot be read, an unsound
+                            // record where the blocks asked for need a sound one
+    internal = 5,           // a failure of the core (memory, an energy check without terms)
+};
+
+// A result code and its one line (empty for ok).
+struct result {
+    status code = status::ok;
+    std::string message;
+    bool ok() const { return code == status::ok; }
+    explicit operator bool() const { return ok(); }
+};
+
+// The version of the library linked: "1.0.0" (the macros of glyphon/version.h give the one
+// compiled against).
+const char* version();
+
+// Where the shipped files are, wherever Glyphon is installed: `relative` (such as
+// "data/numeng-all.pos") itself when the working folder has it or when it is absolute, else
+// the first that exists of <exe dir>/relative and <exe dir>/../share/glyphon/relative (the
+// Windows zip and installer, an installed Linux program), else relative unchanged (so that a
+// message names the path the user knows).
+std::string find_data(const std::string& relative);
+// The parameter file beside a sample file: FILE.params for FILE.pos (else the name + ".params").
+std::string parameter_file(const std::string& sample_path);
 
 // A sample set: the records of a sample file (per character a signed 32-bit little-endian
 // point count and that many row, column pairs on a 300 x 300 grid; blocks of 62 records one
-// after another). Loaded and validated once; readers share it without copying it, so it must
-// outlive them.
+// after another). Loaded and validated once; a handle shares the set (copies are cheap), and
+// every reader made over it keeps it alive. A default or moved-from handle holds no set.
 class samples {
 public:
     samples();
     ~samples();
+    samples(const samples&);
+    samples& operator=(const samples&);
     samples(samples&&) noexcept;
     samples& operator=(samples&&) noexcept;
+
+    // Reads the sample file at path, or the bytes of one (name is used in the messages).
+    // sample_set_fault, with the one line, when it cannot be read, when its first block has an
+    // unsound record (more than 1800 points, a point off the grid, cut short) or when it holds
+    // no record with points (an empty file, or not a sample file at all). A set whose whole
+    // blocks end at an unsound record further on is taken (see fault_record and warning).
+    static result load(const std::string& path, samples& out);
+    static result parse(const void* bytes, size_t size, const std::string& name, samples& out);
+
+    bool empty() const;          // holds no set
     // Whole blocks of 62 records (a block is whole when every record is sound).
     int blocks() const;
     // Records read (a file of fewer than 62 leaves the missing characters unmatched).
     int records() const;
+    // The file (or name) it was read from.
+    const std::string& path() const;
+    // The record (counted from 0 over the file) whose fault ends the whole blocks, or -1 when
+    // the file is sound to its end; the one line of that fault; and the warning line that
+    // every program shows for such a set ("" when sound), e.g. "warning: sample file F: its
+    // whole blocks end at block 1 record 18 ('I'): ... ; 1 whole block read".
+    int fault_record() const;
+    const std::string& fault() const;
+    std::string warning() const;
+
+    struct data;                 // the set itself (the library's)
+    const data* get() const { return data_.get(); }
 
 private:
-    std::unique_ptr<sample_set> set_;
+    std::shared_ptr<const data> data_;
     friend class reader;
-    friend bool load_samples(const std::string&, samples&, std::string&);
-    friend bool parse_samples(const void*, size_t, const std::string&, samples&, std::string&);
 };
 
-// Reads the sample file at path. False, with the one line in error, when it cannot be read,
-// when its first block has an unsound record (more than 1800 points, a point off the grid, cut
-// short) or when it holds no record with points (an empty file, or not a sample file at all).
+// Reads the sample file at path (samples::load). False, with the one line in error, on a fault.
 bool load_samples(const std::string& path, samples& set, std::string& error);
 // The same from the bytes of a sample file; name is used in the messages.
 bool parse_samples(const void* bytes, size_t size, const std::string& name, samples& set,
@@ -98,31 +159,36 @@ struct case_rule {
     std::vector<size_model> models;    // one for every character of every group
 };
 
+// The settings of a reader. reader::make refuses every value outside its range with one line.
 struct settings {
     uint32_t seed = 1;       // seed of the training's random presentation order
-    int threads = 1;         // recognisers that match one input's candidates side by side
-    int blocks = 0;          // blocks of the set matched per input: 0 every whole block
+    int threads = 1;         // 1 .. 256 recognisers that match one input's candidates side by side
+    int blocks = 0;          // blocks of the set matched per input: 0 every whole block (at most
+                             // max_blocks of them), or 1 .. the set's whole blocks (<= max_blocks)
     bool energies = false;   // fill reading::candidates
-    // The decision among many samples per character. vote above 1: the `vote` best ranked
-    // candidates vote for the three best characters, the one at place p with weight
-    // (vote - p) / vote. shortlist N above 0 (3 .. 62): two stages, the set's first 4 blocks
-    // ranked, then of the further blocks only the N best characters' candidates matched, and
-    // the decision made among the N characters' candidates (the answers are the same for any
-    // number of threads, and each matched candidate's energies those of a reading of all).
+    // The decision among many samples per character. vote above 1 (up to max_blocks * 62): the
+    // `vote` best ranked candidates vote for the three best characters, the one at place p with
+    // weight (vote - p) / vote. shortlist N above 0 (3 .. 62): two stages, the set's first 4
+    // blocks ranked, then of the further blocks only the N best characters' candidates matched,
+    // and the decision made among the N characters' candidates (the answers are the same for
+    // any number of threads, and each matched candidate's energies those of a reading of all).
     int vote = 1;
     int shortlist = 0;
     // The writer's median ink size, in the units of the strokes given to read_strokes (0:
-    // unknown). With it and a case rule, read_strokes applies the rule.
+    // unknown; finite, not negative). With it and a case rule, read_strokes applies the rule.
     double writer_size = 0;
+    // The case rule: groups of 2 or more distinct characters of `characters`, each character in
+    // one group with one model (finite mean, finite sd above 0); margin finite, not negative.
     case_rule sizes = {};
 };
 
 // The settings of the most accurate measured reading with the sample file at sample_path (a
 // file of many drawings per character, such as data/numeng-all.pos): with's seed, threads,
 // energies and writer_size kept, every block, and the vote, shortlist and case rule of the
-// parameter file beside it (FILE.params for FILE.pos). False, with the file's line in error
+// parameter file beside it (parameter_file). False, with the file's line in error
 // ("FILE:LINE: reason"), when it cannot be read or is not a parameter file.
 bool accurate_settings(const std::string& sample_path, settings& with, std::string& error);
+result accurate_settings(const std::string& sample_path, settings& with);
 // The ink size that the case rule of with compares: the extent's height, or its larger side.
 double ink_size_of(const case_rule& rule, double width, double height);
 
@@ -136,7 +202,7 @@ struct candidate {
 };
 
 struct reading {
-    bool read = false;              // false: nothing to read (no ink, or ink almost everywhere)
+    bool read = false;              // false: nothing read (no ink, or too little)
     char best[3] = {0, 0, 0};       // the three best characters, best first
     int rank_sum[3] = {0, 0, 0};    // their best candidates' weighted rank sums over all
                                     // candidates ranked (with the shortlist: those of the N
@@ -146,38 +212,123 @@ struct reading {
     std::vector<candidate> candidates;  // with settings::energies: every candidate matched,
                                         // block by block (the shortlist's others left out)
     double relative_size = 0;       // read_strokes with a writer_size: ink size / writer's
+    // Read as part of a stream (reader::read_chunk): the image's place in the stream, its
+    // number among the images with ink (glyphon-batch's "image K"; -1 for an image without
+    // ink, which glyphon-batch skips), and the blocks matched.
+    int64_t stream_index = -1;
+    int64_t image_number = -1;
+    int blocks = 0;
+};
+
+// ---- A stream read in pieces --------------------------------------------------------------
+//
+// glyphon-batch seeds the generator once and reads a stream's images one after another, each
+// image's matching taking its draws from where the images before it left the generator. Those
+// draws can be told without matching (the survey: each image's input points, and 50 * points
+// per candidate whose point count lets it be matched), so any chunk of a stream can be read
+// anywhere, from its position, and gives the lines of glyphon-batch's run for those images:
+//
+//     stream_survey s;  reader->survey(bytes, size, s);         // cheap, no matching
+//     for each chunk [i, j):                                    // anywhere, in any order
+//         reader->read_chunk(bytes + i * image_bytes, (j - i) * image_bytes, s.at(i), readings);
+//         text += batch_lines(readings, {.energies = ...});     // glyphon-batch's bytes
+//
+// A position is three integers (a client carries them as it likes, in Python too).
+struct stream_position {
+    int64_t image = 0;      // the chunk's first image: its place in the stream
+    int64_t number = 0;     // images with ink before it ("image K" of glyphon-batch's lines)
+    uint64_t draws = 0;     // the generator's draws from the seed that the images before take
+};
+
+struct stream_survey {
+    std::vector<uint32_t> points;   // per image of the stream: its input points (0: skipped)
+    std::vector<uint64_t> draws;    // per image: the generator draws its reading takes
+    size_t images() const { return points.size(); }
+    // The position of image k (0 .. images()): what the images before it take.
+    stream_position at(size_t k) const;
 };
 
 class reader {
 public:
-    // A reader over the set (kept by reference) with the settings; `blocks` above the set's
-    // whole blocks is an error of the readings.
-    reader(const samples& set, const settings& with = {});
+    // A reader over the set with the settings, into out. Refuses (out left empty): a set that
+    // is empty (bad_input); a setting outside its range (bad_setting, the line names it and its
+    // range); a set that does not hold the blocks asked for, or whose blocks asked for meet an
+    // unsound record (sample_set_fault, the fault's line).
+    static result make(const samples& set, const settings& with, std::unique_ptr<reader>& out);
+    // What make would answer, without making a reader.
+    static result check(const samples& set, const settings& with);
+
+    // A reader made as make makes it; when make would refuse, made() says why and every reading
+    // answers that.
+    explicit reader(const samples& set, const settings& with = {});
     ~reader();
     reader(const reader&) = delete;
     reader& operator=(const reader&) = delete;
+    const result& made() const;
 
     // A 120 x 120 one-bit image in stream layout: 15 bytes a row, top row first, the most
-    // significant bit the leftmost pixel, 1 = ink (image_bytes bytes).
-    bool read_image(const uint8_t* bits, reading& result, std::string& error);
-    // The same from one value a pixel, row by row (image_side * image_side values, non-zero ink).
-    bool read_pixels(const uint8_t* pixels, reading& result, std::string& error);
+    // significant bit the leftmost pixel, 1 = ink (size: image_bytes).
+    result read_image(const uint8_t* bits, size_t size, reading& out);
+    // The same from one value a pixel, row by row (size: image_side * image_side, non-zero ink).
+    result read_pixels(const uint8_t* pixels, size_t size, reading& out);
     // Pen strokes, drawn into an image as glyphon-stream and glyphon-pad draw them (a round pen
-    // of 7 pixels, the larger side scaled to 80 pixels, centred). False for a coordinate that is
-    // not finite. The strokes' own extent (before scaling) gives the ink size for the case
-    // rule when settings::writer_size is set.
-    bool read_strokes(const std::vector<stroke>& strokes, reading& result, std::string& error);
+    // of 7 pixels, the larger side scaled to 80 pixels, centred). bad_input for a coordinate
+    // that is not finite. The strokes' own extent (before scaling) gives the ink size for the
+    // case rule when settings::writer_size is set.
+    result read_strokes(const std::vector<stroke>& strokes, reading& out);
+    // These three answer no_ink, reading nothing, for a drawing with too little ink to read
+    // (min_input_points, min_relative_size below).
 
-    // Every reading starts from the seed: the same input always reads the same.
-    const settings& current() const { return with_; }
+    // The legacy forms: true for a reading and for no ink (out.read false); false with the
+    // line in error otherwise.
+    bool read_image(const uint8_t* bits, reading& out, std::string& error);
+    bool read_pixels(const uint8_t* pixels, reading& out, std::string& error);
+    bool read_strokes(const std::vector<stroke>& strokes, reading& out, std::string& error);
+
+    // The survey of a stream (whole images of image_bytes; a partial one at the end is none).
+    result survey(const uint8_t* stream, size_t size, stream_survey& out) const;
+    // The images of a chunk (size a multiple of image_bytes) read as glyphon-batch's run reads
+    // them, from position at: one reading per image, in order (read false for an image without
+    // ink). relative_sizes, when given, holds one size per image of the chunk (ink size / the
+    // writer's median, 0 unknown) for the case rule. after (may be null): the position after
+    // the chunk. On a failure of the core, out holds the readings of the images before it.
+    // No ink rule here: a stream's images are read as glyphon-batch reads them.
+    result read_chunk(const uint8_t* images, size_t size, const stream_position& at,
+                      std::vector<reading>& out, stream_position* after = nullptr,
+                      const std::vector<double>* relative_sizes = nullptr);
+
+    // Single readings start from the seed: the same input always reads the same.
+    const settings& current() const;
+    const samples& set() const;
+
+    struct state;   // the library's
 
 private:
-    bool read(reading& result, std::string& error);
-    const samples& set_;
-    settings with_;
-    std::unique_ptr<recogniser> state_;
-    std::unique_ptr<case_rule_params> rule_;
-    double relative_size_ = 0;   // of the input being read; 0: unknown
+    std::unique_ptr<state> state_;
 };
+
+// Too little ink, for the reader's single readings (read_image, read_pixels, read_strokes):
+// fewer input points than min_input_points after thinning (a dot thins into 1, two dots into
+// 2; the least of every shipped drawing, drawn as the pads draw it, is 15), or with a writer
+// size, strokes whose ink size is under min_relative_size of the writer's (the least of the
+// shipped handwriting is 0.31). docs/library.md tells the measurements.
+inline constexpr unsigned min_input_points = 5;
+inline constexpr double min_relative_size = 0.1;
+
+// ---- glyphon-batch's lines ----------------------------------------------------------------
+
+struct line_format {
+    bool energies = false;   // --energies: the nine energies of every candidate matched
+    bool plain = false;      // --plain: what the window program prints
+};
+// The lines glyphon-batch prints for a reading of read_chunk ("" for an image without ink);
+// the energies' lines need a reader made with settings::energies.
+std::string batch_lines(const reading& r, const line_format& format = {});
+std::string batch_lines(const std::vector<reading>& readings, const line_format& format = {});
+// glyphon-batch --labels: the closing lines ("accuracy: ..." and "skipped: ...") for the
+// readings of a whole stream of `images` images (every image's reading, in stream order) and
+// the labels (one character per stream image, '\0' for none; the labels file's lines).
+std::string batch_accuracy_lines(const std::vector<reading>& readings, const std::string& labels,
+                                 int64_t images);
 
 }  // namespace glyphon

@@ -119,6 +119,29 @@ def main():
                    '--labels', write('few.labels', b''.join(labels[:5]))])
         check(got.returncode == 0 and f'has 5 lines, the stream {count} images'.encode() in got.stderr,
               f'five labels for {count} images: told ({got.stderr[-120:]!r})')
+
+        # A sample file whose whole blocks end at an unsound record (the shipped file of every
+        # drawing cut inside block 11): every run says so on standard error, naming the file and
+        # the record; --accurate, which is to read every block, refuses it with one line.
+        every = open(os.path.join(SOURCE, 'data/numeng-all.pos'), 'rb').read()
+        cut = write('cut.pos', every[:700000])
+        with open(os.path.join(SOURCE, 'data/numeng-all.params'), 'rb') as params:
+            write('cut.params', params.read())
+        one_image = write('one.img', images[:1800])
+        got = run(['--samples', cut, '--images', one_image, '--seed', '7', '--prototypes', '1'])
+        check(got.returncode == 0 and got.stdout.count(b'top ') == 1 and
+              f'warning: bad sample file {cut}: block 11 record 23'.encode() in got.stderr and
+              b'11 whole blocks read' in got.stderr,
+              f'a cut sample file: read, told on standard error ({got.stderr[-200:]!r})')
+        got = run(['--accurate', '--samples', cut, '--images', one_image, '--seed', '7'])
+        lines = got.stdout.splitlines()
+        check(got.returncode == 255 and len(lines) == 1 and b'--accurate' in lines[0] and
+              b'block 11 record 23' in lines[0],
+              f'a cut sample file with --accurate: refused (status {got.returncode}, {got.stdout[-200:]!r})')
+        got = run(['--accurate', '--samples', os.path.join(SOURCE, 'data/numeng-all.pos'), '--images',
+                   one_image, '--seed', '7'])
+        check(got.returncode == 0 and b'warning' not in got.stderr and got.stdout.count(b'top ') == 1,
+              f'the whole file with --accurate: read without a warning ({got.stderr[-200:]!r})')
     if failures:
         print(f'{len(failures)} failed')
         sys.exit(1)

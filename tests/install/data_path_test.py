@@ -13,6 +13,9 @@ import sys
 import tempfile
 
 DATA_FILES = ('data/numeng.pos', 'input/numeng.1')
+ACCURATE_FILES = ('data/numeng-all.pos', 'data/numeng-all.params')
+# --accurate reads every drawing (about 0.1 s of a core an image): a few images are enough.
+ACCURATE_IMAGES = 3
 
 
 def main():
@@ -30,7 +33,7 @@ def main():
                               capture_output=True, text=True, timeout=600)
 
     def place(files_root, names_from):
-        for name in DATA_FILES:
+        for name in names_from:
             os.makedirs(os.path.dirname(os.path.join(files_root, name)), exist_ok=True)
             shutil.copyfile(os.path.join(names_from[name]), os.path.join(files_root, name))
 
@@ -44,6 +47,15 @@ def main():
                        '--images', shipped['input/numeng.1'])
         expected_other = run(batch, source, '--samples', other['data/numeng.pos'],
                              '--images', other['input/numeng.1'])
+        few = os.path.join(scratch, 'few.img')
+        with open(shipped['input/numeng.1'], 'rb') as whole, open(few, 'wb') as part:
+            part.write(whole.read(1800 * ACCURATE_IMAGES))
+        expected_accurate = run(batch, source, '--accurate', '--samples',
+                                os.path.join(source, 'data/numeng-all.pos'), '--images', few)
+        check(expected_accurate.returncode == 0 and
+              expected_accurate.stdout.count('top ') == ACCURATE_IMAGES,
+              f'--accurate with explicit paths reads {ACCURATE_IMAGES} images '
+              f'({expected_accurate.stdout[-200:]!r})')
         check(expected.returncode == 0 and expected.stdout.count('top ') > 1 and
               expected_other.returncode == 0 and expected_other.stdout != expected.stdout,
               'the runs with explicit paths recognise the demo stream and the fixture')
@@ -61,6 +73,7 @@ def main():
             program = os.path.join(bin_dir, 'glyphon-batch')
             shutil.copy2(batch, program)
             place(data_dir, shipped)
+            place(data_dir, {name: os.path.join(source, name) for name in ACCURATE_FILES})
             cases = [
                 ('from a folder without data: the shipped files', elsewhere, (), expected.stdout),
                 ('from /: the shipped files', '/', (), expected.stdout),
@@ -71,6 +84,11 @@ def main():
             for what, cwd, args, stdout in cases:
                 result = run(program, cwd, *args)
                 check(result.returncode == 0 and result.stdout == stdout, f'{layout}: {what}')
+            for what, cwd in (('from /', '/'), ('from a folder without data', elsewhere)):
+                result = run(program, cwd, '--accurate', '--images', few)
+                check(result.returncode == 0 and result.stdout == expected_accurate.stdout,
+                      f'{layout}: --accurate {what}: the shipped samples and their parameter file '
+                      f'(status {result.returncode}, {result.stdout[-120:]!r})')
             result = run(program, elsewhere, '--samples', 'data/numeng.pos')
             check(result.returncode != 0 and 'cannot open file data/numeng.pos' in result.stdout,
                   f'{layout}: an explicit path that is not there is not looked for elsewhere')

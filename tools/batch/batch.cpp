@@ -1,15 +1,23 @@
 // glyphon-batch: the window program's recognition run on any files, without a window.
 //
-// Reads the sample file and the image stream once, runs the driver on the offscreen platform
-// (run_with_jobs: on worker threads or on this one) and reports every processed image through
-// the driver's two observers: the energy table before the ranking sorts it, then the three best
-// characters. With --labels it scores the run; --png and --frames save what the window would show.
+// main is a list of steps: the command line, the decision (--accurate, the parameter file), the
+// outputs checked, the sample file, the stream, the extents, the seed, the run, the score. The
+// run reads the stream through the library's reader as a stream read in pieces (the survey
+// gives every image's place in the run; --jobs readers read images as they come free; this
+// thread prints them in stream order with the library's batch_lines), or, for what the reader
+// does not do (--png and --frames, other --chars or --cell, --own-from-block), through the
+// driver (run_with_jobs) and its two observers: the energy table before the ranking sorts it,
+// then the three best characters. Both give the same bytes. With --labels it scores the run.
 // Every failure comes back here as one line; main prints it and ends with status -1.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +33,7 @@
 #include <vector>
 
 #include "decision/vote.h"
+#include "glyphon/glyphon.h"
 #include "platform/data_path.h"
 #include "platform/offscreen.h"
 #include "recognition/characters.h"
@@ -61,6 +70,9 @@ struct batch_options {
 };
 
 batch_options options;
+// The options whose presence the steps ask about.
+CLI::Option* samples_option = nullptr;
+CLI::Option* prototypes_option = nullptr;
 
 // The decision parameters beside the sample file (with auto, --accurate or --extents), and the
 // size of every stream image relative to the writer's median (0: unknown).
@@ -126,9 +138,8 @@ bool read_labels(const std::string& path, std::string& error)
 // "K of N images": K the images read so far, N the whole images of the stream. During the run
 // the image just read (stream_index) counts; at the end stream_index is the buffer at the end
 // of the stream, which is no image.
-void print_progress(const recogniser& r, bool last)
+void print_progress(long long stream_index, bool last)
 {
-    const long long stream_index = r.stream_index;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const long long read = last ? stream_index : stream_index + 1;
@@ -171,7 +182,7 @@ void report_energies(recogniser& r)
 }
 
 // Counts the result of stream image s, whose three best characters are first, second, third.
-void score_result(const recogniser& r, long long s, const int32_t first_three[3])
+void score_result(long long s, const int32_t first_three[3])
 {
     ++processed;
     if (s < static_cast<long long>(truth.size()) && truth[s] != '\0') {
@@ -188,7 +199,7 @@ void score_result(const recogniser& r, long long s, const int32_t first_three[3]
         ++confusion_table[char_index(want)][first_three[0]];
     }
     if (show_progress)
-        print_progress(r, false);
+        print_progress(s, false);
 }
 
 // The first picture of --frames that could not be written ends the program once the run is over.
@@ -206,7 +217,7 @@ void report_result(recogniser& r)
         if (!offscreen_write_png(r.main_window, path.c_str()))
             frame_error = "cannot write file " + path + "\n";
     }
-    score_result(r, r.stream_index, r.min_char);
+    score_result(r.stream_index, r.min_char);
 }
 
 double percent(long long part, long long whole)
@@ -314,17 +325,6 @@ std::function<std::string(const std::string&)> count_or_auto(int lo, int hi, boo
     };
 }
 
-// The parameter file beside a sample file: FILE.params for FILE.pos (else the name + .params).
-std::string params_path(const std::string& samples)
-{
-    const size_t dot = samples.rfind('.');
-    const size_t slash = samples.rfind('/');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
-        samples.substr(dot) == ".pos")
-        return samples.substr(0, dot) + ".params";
-    return samples + ".params";
-}
-
 // The extents file (docs/formats-extents.md): one line per stream image, "WIDTH HEIGHT" or "-".
 // False with the one line in error when it cannot be read or a line is not an extent.
 bool read_extents(const std::string& path, std::vector<std::pair<double, double>>& extents,
@@ -377,9 +377,9 @@ bool read_extents(const std::string& path, std::vector<std::pair<double, double>
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Step 1: the command line into `options`. A status when the program ends here (help, or a bad
+// option: 2), nothing when the run goes on.
+std::optional<int> parse_command_line(int argc, char** argv)
 {
     CLI::App app{"glyphon-batch: recognise a stream of 120 x 120 one-bit images without a window.\n"
                  "Prints per recognised image \"image K stream S points N\" (K counts recognised\n"
@@ -423,7 +423,7 @@ int main(int argc, char** argv)
         "  own-weight line).\n"
         "Exit status: 0; 255 after a fatal error (one line on standard output, or on standard\n"
         "error when standard output cannot be written); 2 for a bad option.");
-    auto* samples_option =
+    samples_option =
         app.add_option("--samples", options.samples, "sample file (per character of 0-9, A-Z, a-z)")
             ->capture_default_str();
     app.add_option("--images", options.images, "image stream (1800 bytes an image)")
@@ -469,7 +469,7 @@ int main(int argc, char** argv)
     app.add_option("--own-weight", options.own_weight,
                    "vote weight of the writer's own drawings (default auto: the parameter file's)")
         ->check(count_or_auto(1, 1000, false))->needs(own_from);
-    auto* prototypes = app.add_option("--prototypes", options.prototypes,
+    prototypes_option = app.add_option("--prototypes", options.prototypes,
                    "blocks of 62 samples of the sample file matched per image (1 to 64, or all)")
         ->check([](const std::string& v) {
             int n = 0;
@@ -490,7 +490,388 @@ int main(int argc, char** argv)
                 e.what());
         return 2;
     }
+    return std::nullopt;
+}
 
+// Step 2: the decision. --accurate fills in what was not asked for (its sample file found
+// wherever Glyphon is installed); auto and the case rule read the parameter file beside the
+// sample file.
+bool choose_decision(std::string& error)
+{
+    if (options.accurate) {
+        if (samples_option->count() == 0)
+            options.samples = data_path("data/numeng-all.pos");
+        if (options.vote.empty())
+            options.vote = "auto";
+        if (options.shortlist.empty())
+            options.shortlist = "auto";
+    }
+    if (options.own_from_block > 0 && options.own_weight.empty())
+        options.own_weight = "auto";
+    if (options.vote == "auto" || options.shortlist == "auto" || !options.extents.empty() ||
+        options.own_weight == "auto") {
+        decision_params_result read = read_decision_params(params_path(options.samples));
+        if (const decision_params_error* bad = std::get_if<decision_params_error>(&read)) {
+            error = "glyphon-batch: " + bad->message + "\n";
+            return false;
+        }
+        params = std::get<decision_params>(read);
+    }
+    return true;
+}
+
+// Step 3: what the run is to write must be writable before it starts, not found out after it.
+bool check_outputs(std::string& error)
+{
+    std::error_code ignored;
+    if (!options.frames.empty())
+        std::filesystem::create_directory(options.frames, ignored);   // its parent must be there
+    for (const std::string* out : {&options.png, &options.confusion}) {
+        if (!out->empty() && !writable(*out)) {
+            error = "cannot write file " + *out + "\n";
+            return false;
+        }
+    }
+    if (!options.frames.empty() && !writable(options.frames + "/image-0.png")) {
+        error = "cannot write file " + options.frames + "/image-0.png\n";
+        return false;
+    }
+    return true;
+}
+
+// Step 4: the sample file, read once, and the blocks the run matches (0: every whole one). A
+// file the run refuses says so in its one line; one whose whole blocks end at an unsound record
+// is told about on standard error (and refused by --accurate, which is to read every drawing);
+// one with characters missing at its end is told about too.
+bool read_samples(sample_set& samples, int32_t& blocks_asked, std::string& error)
+{
+    if (!read_sample_set(options.samples.c_str(), samples, error))
+        return false;
+    // A vote or a shortlist matches every block unless --prototypes says otherwise.
+    const bool deciding = !options.vote.empty() || !options.shortlist.empty();
+    blocks_asked = (options.prototypes == "all" || (deciding && prototypes_option->count() == 0))
+                       ? 0
+                       : std::stoi(options.prototypes);
+    int32_t blocks_matched = 0;
+    if (!check_samples(samples, options.chars, blocks_asked, &blocks_matched, error))
+        return false;
+    const std::string warning = sample_set_warning(samples);
+    if (!warning.empty() && options.accurate) {
+        error = "glyphon-batch: --accurate reads every block, and the " + warning.substr(strlen("warning: "));
+        return false;
+    }
+    if (!warning.empty())
+        fprintf(stderr, "glyphon-batch: %s", warning.c_str());
+    if (samples.records() < options.chars)
+        fprintf(stderr, "glyphon-batch: sample file %s holds %d record%s: characters from '%c' on "
+                        "are never matched\n",
+                options.samples.c_str(), samples.records(), samples.records() == 1 ? "" : "s",
+                char_table[samples.records()]);
+    return true;
+}
+
+// Step 5: the image stream, read once, and the labels' agreement with it.
+bool read_stream(std::vector<unsigned char>& stream, std::string& error)
+{
+    if (!read_stream_bytes(options.images, stream, error))
+        return false;
+    if (const char* format = picture_format(stream)) {
+        error = "glyphon-batch: " + options.images + " is a " + format +
+                " picture, not an image stream (glyphon-stream makes one from pictures)\n";
+        return false;
+    }
+    const long long image_bytes = (IMAGE_SIDE + 7) / 8 * IMAGE_SIDE;
+    if (static_cast<long long>(stream.size()) < image_bytes) {
+        char text[256];
+        snprintf(text, sizeof text,
+                 "glyphon-batch: %s holds %zu bytes, less than one image of %lld bytes\n",
+                 options.images.c_str(), stream.size(), image_bytes);
+        error = text;
+        return false;
+    }
+    stream_images = static_cast<long long>(stream.size()) / image_bytes;
+    if (!truth.empty() && static_cast<long long>(truth.size()) != stream_images)
+        fprintf(stderr, "glyphon-batch: labels file %s has %zu lines, the stream %lld images\n",
+                options.labels.c_str(), truth.size(), stream_images);
+    return true;
+}
+
+// Step 6: with --extents, every stream image's size relative to the writer's median.
+bool read_relative_sizes(std::string& error)
+{
+    if (options.extents.empty())
+        return true;
+    std::vector<std::pair<double, double>> extent;
+    std::vector<bool> known;
+    if (!read_extents(options.extents, extent, known, error))
+        return false;
+    if (static_cast<long long>(extent.size()) != stream_images) {
+        error = "glyphon-batch: extents file " + options.extents + " has " +
+                std::to_string(extent.size()) + " lines, the stream " +
+                std::to_string(stream_images) + " images\n";
+        return false;
+    }
+    const size_measure measure = params.case_rule.measure;
+    double median = options.writer_size;
+    if (median <= 0) {
+        std::vector<double> sizes;
+        for (size_t i = 0; i < extent.size(); ++i)
+            if (known[i])
+                sizes.push_back(ink_size(measure, extent[i].first, extent[i].second));
+        if (!sizes.empty()) {
+            std::sort(sizes.begin(), sizes.end());
+            const size_t half = sizes.size() / 2;
+            median = sizes.size() % 2 == 1 ? sizes[half] : (sizes[half - 1] + sizes[half]) / 2;
+        }
+    }
+    relative_sizes.assign(extent.size(), 0);
+    for (size_t i = 0; i < extent.size(); ++i)
+        if (known[i] && median > 0)
+            relative_sizes[i] = ink_size(measure, extent[i].first, extent[i].second) / median;
+    return true;
+}
+
+// Step 7: the seed, once for the run; one from the clock is told, so that the run can be
+// repeated with --seed.
+uint32_t choose_seed()
+{
+    if (options.seed >= 0)
+        return static_cast<uint32_t>(options.seed);
+    const uint32_t seed = static_cast<uint32_t>(time(nullptr));
+    fprintf(stderr, "seed: %u\n", seed);
+    return seed;
+}
+
+// The run's decision as the reader's and the driver's settings take it.
+int vote_asked()
+{
+    return options.vote.empty() ? 1 : options.vote == "auto" ? params.vote : std::stoi(options.vote);
+}
+
+int shortlist_asked()
+{
+    return options.shortlist.empty() ? 0
+           : options.shortlist == "auto" ? params.shortlist
+                                         : std::stoi(options.shortlist);
+}
+
+// Prints and scores one reading of the reader, in stream order.
+void report_reading(const glyphon::reading& got)
+{
+    if (!got.read)
+        return;
+    const std::string lines = glyphon::batch_lines(got, {.energies = options.energies, .plain = options.plain});
+    fwrite(lines.data(), 1, lines.size(), stdout);
+    fflush(stdout);
+    int32_t first_three[3];
+    for (int p = 0; p < 3; ++p)
+        first_three[p] = char_index(got.best[p]);
+    score_result(got.stream_index, first_three);
+}
+
+// Step 8a: the run through the library's reader, as a stream read in pieces: the survey gives
+// every image's position, and `jobs` readers (one on this thread when jobs is 1) read the
+// images from their positions as they come free; this thread prints them in stream order.
+// The run of the window's characters and search window, without pictures.
+bool run_with_reader(const sample_set& samples, const std::vector<unsigned char>& stream,
+                     uint32_t seed, int32_t blocks, int jobs, std::string& error)
+{
+    glyphon::samples set;
+    const std::vector<unsigned char> records = encode_sample_records(samples);
+    if (glyphon::result got = glyphon::samples::parse(records.data(), records.size(), options.samples, set);
+        !got) {
+        error = got.message + "\n";
+        return false;
+    }
+    glyphon::settings with;
+    with.seed = seed;
+    with.blocks = blocks;
+    with.energies = options.energies;
+    with.vote = vote_asked();
+    with.shortlist = shortlist_asked();
+    if (!options.extents.empty()) {
+        with.sizes.by_height = params.case_rule.measure == size_measure::height;
+        with.sizes.margin = params.case_rule.margin;
+        with.sizes.groups = params.case_rule.groups;
+        for (const case_size_model& m : params.case_rule.models)
+            with.sizes.models.push_back({m.character, m.mean, m.sd});
+    }
+    std::vector<std::unique_ptr<glyphon::reader>> readers(1);
+    if (glyphon::result got = glyphon::reader::make(set, with, readers[0]); !got) {
+        error = "glyphon-batch: " + got.message + "\n";
+        return false;
+    }
+    glyphon::stream_survey survey;
+    readers[0]->survey(stream.data(), stream.size(), survey);
+    const size_t images = survey.images();
+    std::vector<glyphon::stream_position> at(images);
+    for (size_t k = 0; k + 1 < images; ++k) {
+        at[k + 1] = at[k];
+        ++at[k + 1].image;
+        at[k + 1].number += survey.points[k] > 0;
+        at[k + 1].draws += survey.draws[k];
+    }
+    auto read_one = [&](glyphon::reader& reader, size_t k, glyphon::reading& out) {
+        std::vector<glyphon::reading> got;
+        std::vector<double> size(1, k < relative_sizes.size() ? relative_sizes[k] : 0);
+        glyphon::result done = reader.read_chunk(stream.data() + k * glyphon::image_bytes,
+                                                 glyphon::image_bytes, at[k], got, nullptr,
+                                                 relative_sizes.empty() ? nullptr : &size);
+        if (!got.empty())
+            out = std::move(got[0]);
+        return done;
+    };
+    const int workers = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(jobs, 1)), images));
+    if (workers <= 1) {
+        for (size_t k = 0; k < images; ++k) {
+            glyphon::reading one;
+            if (glyphon::result got = read_one(*readers[0], k, one); !got) {
+                error = got.message + "\n";
+                return false;
+            }
+            report_reading(one);
+        }
+        return true;
+    }
+    for (int t = 1; t < workers; ++t) {
+        readers.emplace_back();
+        if (glyphon::result got = glyphon::reader::make(set, with, readers.back()); !got) {
+            error = "glyphon-batch: " + got.message + "\n";
+            return false;
+        }
+    }
+    // Each image's reading waits in its slot until this thread prints it; the workers keep
+    // no more than a few images a worker ahead of it.
+    struct slot {
+        bool done = false;
+        glyphon::result got;
+        glyphon::reading reading;
+    };
+    std::vector<slot> slots(images);
+    std::mutex lock;
+    std::condition_variable changed;
+    size_t next_take = 0, next_print = 0;
+    bool stop = false;
+    const size_t ahead = 8 * static_cast<size_t>(workers);
+    auto work = [&](glyphon::reader& reader) {
+        for (;;) {
+            size_t k;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                changed.wait(hold, [&] { return stop || next_take >= images || next_take < next_print + ahead; });
+                if (stop || next_take >= images)
+                    return;
+                k = next_take++;
+            }
+            glyphon::reading one;
+            glyphon::result got = read_one(reader, k, one);
+            std::lock_guard<std::mutex> hold(lock);
+            slots[k].got = std::move(got);
+            slots[k].reading = std::move(one);
+            slots[k].done = true;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> running;
+    for (int t = 0; t < workers; ++t)
+        running.emplace_back(work, std::ref(*readers[t]));
+    bool ok = true;
+    for (size_t k = 0; k < images && ok; ++k) {
+        slot taken;
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [&] { return slots[k].done; });
+            taken = std::move(slots[k]);
+            slots[k] = slot();
+            next_print = k + 1;
+            changed.notify_all();
+        }
+        if (!taken.got) {
+            error = taken.got.message + "\n";
+            ok = false;
+            break;
+        }
+        report_reading(taken.reading);
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        stop = true;
+        changed.notify_all();
+    }
+    for (std::thread& thread : running)
+        thread.join();
+    return ok;
+}
+
+// Step 8b: the run through the driver, with its pictures (--png, --frames), another number of
+// characters or search window, or the writer's own blocks; its matching on `jobs` threads.
+bool run_with_driver(const sample_set& samples, const std::vector<unsigned char>& stream,
+                     uint32_t seed, int32_t blocks, int jobs, std::string& error)
+{
+    std::unique_ptr<recogniser> run(new recogniser);
+    recogniser& r = *run;
+    r.seed_mode = SEED_ONCE;
+    r.seed_value = seed;
+    r.prototype_count = blocks;
+    r.vote = vote_asked();
+    r.shortlist = shortlist_asked();
+    if (!options.extents.empty())
+        r.case_rule = &params.case_rule;
+    if (options.own_from_block > 0) {
+        r.own_from_block = options.own_from_block;
+        r.own_weight = options.own_weight == "auto" ? params.own_weight : std::stoi(options.own_weight);
+    }
+    r.print_run_lines = options.plain;
+    r.after_match = report_energies;
+    r.after_rank = report_result;
+
+    // The drawing area is seen only through --png and --frames; without them nothing is drawn.
+    // Without pictures the run has no window at all: with energies from worker threads it then
+    // does not even read the sample records again.
+    platform_window* window = offscreen_window();
+    const bool pictures = !options.png.empty() || !options.frames.empty();
+    offscreen_set_drawn(window, pictures);
+    if (!run_with_jobs(r, jobs, pictures ? window : nullptr, samples, options.chars, stream,
+                       IMAGE_SIDE, IMAGE_SIDE, options.cell)) {
+        error = r.error;
+        return false;
+    }
+    if (!frame_error.empty()) {
+        error = frame_error;
+        return false;
+    }
+    if (!options.png.empty() && !offscreen_write_png(window, options.png.c_str())) {
+        error = "cannot write file " + options.png + "\n";
+        return false;
+    }
+    return true;
+}
+
+// Step 9: with --labels, the score of the run and the confusions.
+bool report_score(std::string& error)
+{
+    if (options.labels.empty())
+        return true;
+    printf("accuracy: %lld images, top1 %.1f%%, top3 %.1f%%, folded top1 %.1f%%, top3 %.1f%%\n",
+           scored, percent(top1, scored), percent(top3, scored), percent(folded1, scored),
+           percent(folded3, scored));
+    printf("skipped: %lld images\n", stream_images - processed);
+    if (!options.confusion.empty()) {
+        if (!write_confusion(options.confusion, options.chars)) {
+            error = "cannot write file " + options.confusion + "\n";
+            return false;
+        }
+        print_top_confusions(options.chars);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (const std::optional<int> ended = parse_command_line(argc, argv))
+        return *ended;
     // Every failure ends here: its one line on standard output, status -1.
     std::string error;
     auto fatal = [&error]() {
@@ -504,175 +885,25 @@ int main(int argc, char** argv)
         fprintf(stderr, "glyphon-batch: --png needs a file name\n");
         return 2;
     }
-    // The decision: --accurate fills in what was not asked for; auto and the case rule read the
-    // parameter file beside the sample file.
-    if (options.accurate) {
-        if (samples_option->count() == 0)
-            options.samples = "data/numeng-all.pos";
-        if (options.vote.empty())
-            options.vote = "auto";
-        if (options.shortlist.empty())
-            options.shortlist = "auto";
-    }
-    const bool deciding = !options.vote.empty() || !options.shortlist.empty();
-    if (options.own_from_block > 0 && options.own_weight.empty())
-        options.own_weight = "auto";
-    if (options.vote == "auto" || options.shortlist == "auto" || !options.extents.empty() ||
-        options.own_weight == "auto") {
-        decision_params_result read = read_decision_params(params_path(options.samples));
-        if (const decision_params_error* bad = std::get_if<decision_params_error>(&read)) {
-            error = "glyphon-batch: " + bad->message + "\n";
-            return fatal();
-        }
-        params = std::get<decision_params>(read);
-    }
-    // What the run is to write must be writable before it starts, not found out after it.
-    std::error_code ignored;
-    if (!options.frames.empty())
-        std::filesystem::create_directory(options.frames, ignored);   // its parent must be there
-    for (const std::string* out : {&options.png, &options.confusion}) {
-        if (!out->empty() && !writable(*out)) {
-            error = "cannot write file " + *out + "\n";
-            return fatal();
-        }
-    }
-    if (!options.frames.empty() && !writable(options.frames + "/image-0.png")) {
-        error = "cannot write file " + options.frames + "/image-0.png\n";
-        return fatal();
-    }
-
     sample_set samples;
-    if (!read_sample_set(options.samples.c_str(), samples, error))
-        return fatal();
-    // A file the run refuses says so in its one line; one it takes with characters missing at
-    // its end is told about here.
-    // A vote or a shortlist matches every block unless --prototypes says otherwise.
-    const int32_t blocks_asked = (options.prototypes == "all" || (deciding && prototypes->count() == 0))
-                                     ? 0
-                                     : std::stoi(options.prototypes);
-    int32_t blocks_matched = 0;
-    if (!check_samples(samples, options.chars, blocks_asked, &blocks_matched, error))
-        return fatal();
-    if (samples.records() < options.chars)
-        fprintf(stderr, "glyphon-batch: sample file %s holds %d record%s: characters from '%c' on "
-                        "are never matched\n",
-                options.samples.c_str(), samples.records(), samples.records() == 1 ? "" : "s",
-                char_table[samples.records()]);
+    int32_t blocks = 0;
     std::vector<unsigned char> stream;
-    if (!read_stream_bytes(options.images, stream, error))
+    if (!choose_decision(error) || !check_outputs(error) || !read_samples(samples, blocks, error) ||
+        !read_stream(stream, error) || !read_relative_sizes(error))
         return fatal();
-    if (const char* format = picture_format(stream)) {
-        error = "glyphon-batch: " + options.images + " is a " + format +
-                " picture, not an image stream (glyphon-stream makes one from pictures)\n";
-        return fatal();
-    }
-    const long long image_bytes = (IMAGE_SIDE + 7) / 8 * IMAGE_SIDE;
-    if (static_cast<long long>(stream.size()) < image_bytes) {
-        char text[256];
-        snprintf(text, sizeof text,
-                 "glyphon-batch: %s holds %zu bytes, less than one image of %lld bytes\n",
-                 options.images.c_str(), stream.size(), image_bytes);
-        error = text;
-        return fatal();
-    }
-    stream_images = static_cast<long long>(stream.size()) / image_bytes;
-    if (!truth.empty() && static_cast<long long>(truth.size()) != stream_images)
-        fprintf(stderr, "glyphon-batch: labels file %s has %zu lines, the stream %lld images\n",
-                options.labels.c_str(), truth.size(), stream_images);
-
-    if (!options.extents.empty()) {
-        std::vector<std::pair<double, double>> extent;
-        std::vector<bool> known;
-        if (!read_extents(options.extents, extent, known, error))
-            return fatal();
-        if (static_cast<long long>(extent.size()) != stream_images) {
-            error = "glyphon-batch: extents file " + options.extents + " has " +
-                    std::to_string(extent.size()) + " lines, the stream " +
-                    std::to_string(stream_images) + " images\n";
-            return fatal();
-        }
-        const size_measure measure = params.case_rule.measure;
-        double median = options.writer_size;
-        if (median <= 0) {
-            std::vector<double> sizes;
-            for (size_t i = 0; i < extent.size(); ++i)
-                if (known[i])
-                    sizes.push_back(ink_size(measure, extent[i].first, extent[i].second));
-            if (!sizes.empty()) {
-                std::sort(sizes.begin(), sizes.end());
-                const size_t half = sizes.size() / 2;
-                median = sizes.size() % 2 == 1 ? sizes[half] : (sizes[half - 1] + sizes[half]) / 2;
-            }
-        }
-        relative_sizes.assign(extent.size(), 0);
-        for (size_t i = 0; i < extent.size(); ++i)
-            if (known[i] && median > 0)
-                relative_sizes[i] = ink_size(measure, extent[i].first, extent[i].second) / median;
-    }
-
-    std::unique_ptr<recogniser> run(new recogniser);
-    recogniser& r = *run;
-    // Seeded once, as the window program seeds; a seed from the clock is told, so that the run
-    // can be repeated with --seed.
-    r.seed_mode = SEED_ONCE;
-    if (options.seed >= 0) {
-        r.seed_value = static_cast<uint32_t>(options.seed);
-    } else {
-        r.seed_value = static_cast<uint32_t>(time(nullptr));
-        fprintf(stderr, "seed: %u\n", r.seed_value);
-    }
+    const uint32_t seed = choose_seed();
     const int jobs = options.jobs > 0 ? options.jobs : std::min(available_cores(), 256);
-    r.prototype_count = blocks_asked;
-    if (!options.vote.empty())
-        r.vote = options.vote == "auto" ? params.vote : std::stoi(options.vote);
-    if (!options.shortlist.empty())
-        r.shortlist = options.shortlist == "auto" ? params.shortlist : std::stoi(options.shortlist);
-    if (!options.extents.empty())
-        r.case_rule = &params.case_rule;
-    if (options.own_from_block > 0) {
-        r.own_from_block = options.own_from_block;
-        r.own_weight = options.own_weight == "auto" ? params.own_weight : std::stoi(options.own_weight);
-    }
-    r.print_run_lines = options.plain;
-    r.after_match = report_energies;
-    r.after_rank = report_result;
     show_progress = isatty(STDERR_FILENO) != 0;
     started = std::chrono::steady_clock::now();
-
-    // The drawing area is seen only through --png and --frames; without them nothing is drawn.
-    // Without pictures the run has no window at all: with energies from worker threads it then
-    // does not even read the sample records again.
-    platform_window* window = offscreen_window();
-    const bool pictures = !options.png.empty() || !options.frames.empty();
-    offscreen_set_drawn(window, pictures);
-    if (!run_with_jobs(r, jobs, pictures ? window : nullptr, samples, options.chars, stream,
-                       IMAGE_SIDE, IMAGE_SIDE, options.cell)) {
-        error = r.error;
+    const bool by_reader = options.png.empty() && options.frames.empty() && options.chars == MAX_CHAR &&
+                           options.cell == IMAGE_CELL && options.own_from_block == 0;
+    if (!(by_reader ? run_with_reader(samples, stream, seed, blocks, jobs, error)
+                    : run_with_driver(samples, stream, seed, blocks, jobs, error)))
         return fatal();
-    }
     if (show_progress)
-        print_progress(r, true);
-    if (!frame_error.empty()) {
-        error = frame_error;
+        print_progress(stream_images, true);
+    if (!report_score(error))
         return fatal();
-    }
-    if (!options.png.empty() && !offscreen_write_png(window, options.png.c_str())) {
-        error = "cannot write file " + options.png + "\n";
-        return fatal();
-    }
-    if (!options.labels.empty()) {
-        printf("accuracy: %lld images, top1 %.1f%%, top3 %.1f%%, folded top1 %.1f%%, top3 %.1f%%\n",
-               scored, percent(top1, scored), percent(top3, scored), percent(folded1, scored),
-               percent(folded3, scored));
-        printf("skipped: %lld images\n", static_cast<long long>(r.stream_index) - processed);
-        if (!options.confusion.empty()) {
-            if (!write_confusion(options.confusion, r.char_count)) {
-                error = "cannot write file " + options.confusion + "\n";
-                return fatal();
-            }
-            print_top_confusions(r.char_count);
-        }
-    }
     // Every line must have reached its reader: a full disk or a closed pipe is a failure.
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fprintf(stderr, "glyphon-batch: cannot write standard output: %s\n", strerror(errno));

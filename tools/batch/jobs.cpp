@@ -18,6 +18,7 @@
 #include "pattern/pattern.h"
 #include "recognition/image_stream.h"
 #include "recognition/random.h"
+#include "recognition/stream_survey.h"
 
 int available_cores()
 {
@@ -53,39 +54,28 @@ struct job_table {
 };
 
 // The jobs of the stream, each with the generator's state after every draw of the images
-// before it. Walks the buffers as the driver reads them; the last one (at the end of the
-// stream) is never matched.
+// before it, from the survey of the stream (recognition/stream_survey.h) that the library's
+// stream reading makes too.
 void plan_jobs(recogniser& r, const std::vector<unsigned char>& stream, job_table& table)
 {
-    std::unique_ptr<recogniser> scan(new recogniser);
-    set_image_size(*scan, r.image_width, r.image_height);
-    scan->char_count = r.char_count;
-    scan->block_count = r.block_count;
-    scan->samples = r.samples;
-    const size_t size = static_cast<size_t>(r.bytes_per_row) * r.image_height;
-    std::vector<unsigned char> image(size);
-    image_stream images;
-    images.bytes = stream.data();
-    images.size = stream.size();
+    std::vector<uint32_t> points;
+    std::vector<uint64_t> draws;
+    survey_stream(*r.samples, r.char_count, r.block_count, r.image_width, r.image_height, stream.data(),
+                  stream.size(), points, draws);
     random_state generator;
     if (r.seed_mode == SEED_FROM_CLOCK)
         seed_random(generator, static_cast<uint32_t>(time(nullptr)));
     else
         seed_random(generator, r.seed_value);
-    const int32_t total = r.block_count * r.char_count;
-    for (;;) {
-        const size_t offset = images.at;
-        read_image(*scan, images, image.data());
-        if (images.ended)
-            break;
-        thin_pattern(*scan, image.data());
-        if (scan->input_count == 0)
+    const size_t size = static_cast<size_t>(r.bytes_per_row) * r.image_height;
+    for (size_t k = 0; k < points.size(); ++k) {
+        if (points[k] == 0)
             continue;
         image_job job;
-        job.offset = offset;
+        job.offset = k * size;
         job.start = generator;
         table.jobs.push_back(std::move(job));
-        skip_random(generator, candidate_draws(*scan, 0, total));
+        skip_random(generator, draws[k]);
     }
 }
 

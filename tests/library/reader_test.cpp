@@ -1,0 +1,405 @@
+// The reader's checks and its stream reading: every block count against sets of 1, 64 and 65
+// whole blocks (the reader and check_samples), a reading after the handle it was made from is
+// gone, every setting out of its range refused with one line, too little ink refused as such,
+// a sample file whose blocks end at an unsound record told, and a stream read in pieces (in any
+// order) giving glyphon-batch's output byte for byte.
+#include <glyphon/glyphon.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "batch_run.h"
+#include "pattern/pattern.h"
+#include "pen/render.h"
+#include "recognition/driver.h"
+#include "recognition/sample_file.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+const std::string source = GLYPHON_SOURCE_DIR;
+
+const uint8_t* as_bits(const bytes& b)
+{
+    return reinterpret_cast<const uint8_t*>(b.data());
+}
+
+glyphon::samples loaded(const bytes& file, const std::string& name)
+{
+    glyphon::samples set;
+    glyphon::result got = glyphon::samples::parse(file.data(), file.size(), name, set);
+    EXPECT_TRUE(got) << got.message;
+    return set;
+}
+
+bool one_line(const glyphon::result& got)
+{
+    return !got.message.empty() && got.message.find('\n') == std::string::npos;
+}
+
+// An image of a short stroke: few input points, so that no sample of the shipped sets passes
+// the point-count filter and a reading of many blocks is quick.
+bytes short_stroke()
+{
+    const std::vector<uint8_t> image =
+        render_trajectory({{{0, 0}, {0, 20}}}, STREAM_PEN, 30.0);
+    return bytes(image.begin(), image.end());
+}
+
+TEST(Reader, BlockCountsAgainstSetsOfOne64And65WholeBlocks)
+{
+    const bytes one = read_file(source + "/data/numeng.pos");
+    ASSERT_FALSE(one.empty());
+    const bytes image = short_stroke();
+    struct expect {
+        int whole;
+        int blocks;
+        glyphon::status code;   // the reader's answer
+        int matched;            // check_samples' blocks, 0 when it refuses
+    };
+    using glyphon::status;
+    const expect table[] = {
+        {1, -1, status::bad_setting, 0},      {1, 0, status::ok, 1},
+        {1, 1, status::ok, 1},                {1, 64, status::sample_set_fault, 0},
+        {1, 65, status::bad_setting, 0},      {64, -1, status::bad_setting, 0},
+        {64, 0, status::ok, 64},              {64, 1, status::ok, 1},
+        {64, 64, status::ok, 64},             {64, 65, status::bad_setting, 0},
+        {65, -1, status::bad_setting, 0},     {65, 0, status::sample_set_fault, 0},
+        {65, 1, status::ok, 1},               {65, 64, status::ok, 64},
+        {65, 65, status::bad_setting, 0},
+    };
+    for (const expect& e : table) {
+        bytes file;
+        for (int b = 0; b < e.whole; ++b)
+            file += one;
+        const glyphon::samples set = loaded(file, "blocks.pos");
+        ASSERT_EQ(set.blocks(), e.whole);
+        const std::string what = std::to_string(e.blocks) + " of " + std::to_string(e.whole);
+
+        // check_samples, the core's check that every run makes.
+        sample_set core;
+        parse_sample_set(reinterpret_cast<const unsigned char*>(file.data()), file.size(), "blocks.pos", core);
+        int32_t matched = 0;
+        std::string error;
+        EXPECT_EQ(check_samples(core, MAX_CHAR, e.blocks, &matched, error), e.matched > 0) << what;
+        if (e.matched > 0)
+            EXPECT_EQ(matched, e.matched) << what;
+        else
+            EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << what << ": " << error;
+
+        // The reader: refused when made, with one line; or made, and it reads.
+        std::unique_ptr<glyphon::reader> reader;
+        const glyphon::result made =
+            glyphon::reader::make(set, {.seed = 3, .threads = 4, .blocks = e.blocks}, reader);
+        EXPECT_EQ(made.code, e.code) << what << ": " << made.message;
+        if (!made) {
+            EXPECT_TRUE(one_line(made)) << what;
+            EXPECT_EQ(reader, nullptr);
+            // The legacy constructor answers the same in every reading.
+            glyphon::reader legacy(set, {.blocks = e.blocks});
+            glyphon::reading r;
+            EXPECT_EQ(legacy.read_image(as_bits(image), image.size(), r).code, e.code) << what;
+            EXPECT_FALSE(r.read);
+            continue;
+        }
+        glyphon::reading r;
+        const glyphon::result got = reader->read_image(as_bits(image), image.size(), r);
+        ASSERT_TRUE(got) << what << ": " << got.message;
+        EXPECT_TRUE(r.read);
+        EXPECT_EQ(r.blocks, e.matched) << what;
+        for (int p = 0; p < 3; ++p)
+            EXPECT_LT(r.block[p], e.matched) << what;
+    }
+}
+
+TEST(Reader, ReadsAfterTheHandleItWasMadeFromIsMovedOrGone)
+{
+    const bytes stream = read_file(source + "/input/numeng.1");
+    glyphon::reading before, after;
+    std::unique_ptr<glyphon::reader> reader;
+    std::unique_ptr<glyphon::reader> legacy;
+    {
+        auto set = std::make_unique<glyphon::samples>();
+        ASSERT_TRUE(glyphon::samples::load(source + "/data/numeng-multi.pos", *set));
+        ASSERT_TRUE(glyphon::reader::make(*set, {.seed = 5}, reader));
+        legacy = std::make_unique<glyphon::reader>(*set, glyphon::settings{.seed = 5});
+        ASSERT_TRUE(reader->read_image(as_bits(stream), glyphon::image_bytes, before));
+        glyphon::samples moved = std::move(*set);
+        EXPECT_TRUE(set->empty());
+        set.reset();
+        moved = glyphon::samples();
+    }
+    ASSERT_TRUE(reader->read_image(as_bits(stream), glyphon::image_bytes, after));
+    EXPECT_EQ(std::string(after.best, 3), std::string(before.best, 3));
+    EXPECT_EQ(reader->set().blocks(), 4);
+    ASSERT_TRUE(legacy->read_image(as_bits(stream), glyphon::image_bytes, after));
+    EXPECT_EQ(std::string(after.best, 3), std::string(before.best, 3));
+
+    // A reader is not made over an empty handle.
+    std::unique_ptr<glyphon::reader> none;
+    EXPECT_EQ(glyphon::reader::make(glyphon::samples(), {}, none).code, glyphon::status::bad_input);
+}
+
+TEST(Reader, SettingsOutOfTheirRangeRefusedWithOneLine)
+{
+    glyphon::samples set;
+    ASSERT_TRUE(glyphon::samples::load(source + "/data/numeng-multi.pos", set));
+    glyphon::settings accurate;
+    ASSERT_TRUE(glyphon::accurate_settings(source + "/data/numeng-all.pos", accurate));
+    ASSERT_FALSE(accurate.sizes.groups.empty());
+    EXPECT_TRUE(glyphon::reader::check(set, accurate)) << glyphon::reader::check(set, accurate).message;
+
+    struct bad_case {
+        const char* names;   // what the line must name
+        glyphon::settings with;
+    };
+    auto rule = [&accurate](auto change) {
+        glyphon::settings s = accurate;
+        change(s.sizes);
+        return s;
+    };
+    const bad_case cases[] = {
+        {"threads 0", {.threads = 0}},
+        {"threads 257", {.threads = 257}},
+        {"blocks -1", {.blocks = -1}},
+        {"blocks 65", {.blocks = 65}},
+        {"vote 0", {.vote = 0}},
+        {"vote 3969", {.vote = 3969}},
+        {"shortlist 2", {.shortlist = 2}},
+        {"shortlist 63", {.shortlist = 63}},
+        {"shortlist -1", {.shortlist = -1}},
+        {"writer size -1", {.writer_size = -1}},
+        {"writer size nan", {.writer_size = NAN}},
+        {"writer size inf", {.writer_size = INFINITY}},
+        {"margin", rule([](glyphon::case_rule& c) { c.margin = -1; })},
+        {"margin", rule([](glyphon::case_rule& c) { c.margin = NAN; })},
+        {"2 or more characters", rule([](glyphon::case_rule& c) { c.groups.push_back("x"); })},
+        {"not all of", rule([](glyphon::case_rule& c) { c.groups.push_back("a!"); })},
+        {"in two groups", rule([](glyphon::case_rule& c) { c.groups.push_back(c.groups[0]); })},
+        {"no model", rule([](glyphon::case_rule& c) { c.models.clear(); })},
+        {"sd", rule([](glyphon::case_rule& c) { c.models[0].sd = 0; })},
+        {"sd", rule([](glyphon::case_rule& c) { c.models[0].mean = INFINITY; })},
+        {"two models", rule([](glyphon::case_rule& c) { c.models.push_back(c.models[0]); })},
+    };
+    for (const bad_case& c : cases) {
+        std::unique_ptr<glyphon::reader> reader;
+        const glyphon::result got = glyphon::reader::make(set, c.with, reader);
+        EXPECT_EQ(got.code, glyphon::status::bad_setting) << c.names;
+        EXPECT_TRUE(one_line(got)) << c.names;
+        EXPECT_NE(got.message.find(c.names), std::string::npos) << c.names << ": " << got.message;
+        EXPECT_EQ(reader, nullptr);
+    }
+}
+
+TEST(Reader, TooLittleInkIsRefusedAsSuch)
+{
+    glyphon::samples set;
+    ASSERT_TRUE(glyphon::samples::load(source + "/data/numeng-multi.pos", set));
+    std::unique_ptr<glyphon::reader> reader;
+    ASSERT_TRUE(glyphon::reader::make(set, {.seed = 7}, reader));
+    using strokes = std::vector<glyphon::stroke>;
+    const strokes dots[] = {
+        {{{5, 5}}},                          // a click
+        {{{5, 5}, {5, 5}, {5, 5}}},          // a tap held still
+        {{{5, 5}}, {{50, 50}}},              // two dots
+        {},                                  // nothing
+        {{}},
+    };
+    for (const strokes& s : dots) {
+        glyphon::reading r;
+        const glyphon::result got = reader->read_strokes(s, r);
+        EXPECT_EQ(got.code, glyphon::status::no_ink) << s.size() << " strokes: " << got.message;
+        EXPECT_TRUE(one_line(got));
+        EXPECT_FALSE(r.read);
+        EXPECT_EQ(r.best[0], 0);
+        // The legacy form: a reading of nothing.
+        std::string error;
+        EXPECT_TRUE(reader->read_strokes(s, r, error));
+        EXPECT_FALSE(r.read);
+    }
+    // A speck of ink in an image, and a blank image.
+    std::vector<uint8_t> pixels(glyphon::image_side * glyphon::image_side, 0);
+    glyphon::reading r;
+    EXPECT_EQ(reader->read_pixels(pixels.data(), pixels.size(), r).code, glyphon::status::no_ink);
+    for (int row = 60; row < 64; ++row)
+        for (int c = 60; c < 64; ++c)
+            pixels[row * glyphon::image_side + c] = 1;
+    EXPECT_EQ(reader->read_pixels(pixels.data(), pixels.size(), r).code, glyphon::status::no_ink);
+    EXPECT_FALSE(r.read);
+
+    // With the writer's size, a stroke a twentieth of it is too small; one of its size reads.
+    std::unique_ptr<glyphon::reader> sized;
+    ASSERT_TRUE(glyphon::reader::make(set, {.seed = 7, .writer_size = 100}, sized));
+    EXPECT_EQ(sized->read_strokes({{{0, 0}, {0, 5}}}, r).code, glyphon::status::no_ink);
+    EXPECT_TRUE(sized->read_strokes({{{0, 0}, {0, 100}}, {{0, 100}, {50, 100}}}, r));
+    EXPECT_TRUE(r.read);
+
+    // Every drawing of the shipped sample files, drawn as the pads draw it (each point a dot of
+    // the pen, the least ink), thins into enough points to be read.
+    for (const char* file : {"/data/numeng-all.pos", "/data/numeng-multi.pos"}) {
+        sample_set all;
+        std::string error;
+        ASSERT_TRUE(read_sample_set((source + file).c_str(), all, error));
+        std::unique_ptr<recogniser> scan(new recogniser);
+        set_image_size(*scan, IMAGE_SIDE, IMAGE_SIDE);
+        unsigned least = 1u << 30;
+        for (int n = 0; n < all.records(); ++n) {
+            if (all.count[n] <= 0)
+                continue;
+            trajectory drawing;
+            const int32_t* p = all.points.data() + 2 * static_cast<size_t>(all.first[n]);
+            for (int32_t i = 0; i < all.count[n]; ++i)
+                drawing.push_back({{static_cast<double>(p[2 * i + 1]), static_cast<double>(p[2 * i])}});
+            const std::vector<uint8_t> image = render_trajectory(drawing, STREAM_PEN, STREAM_SIZE);
+            thin_pattern(*scan, image.data());
+            least = std::min(least, scan->input_count);
+            free_input(*scan);
+        }
+        EXPECT_GE(least, 3 * glyphon::min_input_points) << file;
+    }
+}
+
+TEST(Reader, SampleFileWhoseBlocksEndAtAnUnsoundRecordIsTold)
+{
+    const bytes all = read_file(source + "/data/numeng-all.pos");
+    ASSERT_GT(all.size(), 700000u);
+    const bytes cut = all.substr(0, 700000);
+    glyphon::samples set;
+    ASSERT_TRUE(glyphon::samples::parse(cut.data(), cut.size(), "cut.pos", set));
+    EXPECT_EQ(set.blocks(), 11);
+    EXPECT_EQ(set.fault_record(), 11 * 62 + 23);
+    const std::string warning = set.warning();
+    EXPECT_NE(warning.find("cut.pos"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("block 11 record 23 ('N')"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("11 whole blocks"), std::string::npos) << warning;
+    EXPECT_EQ(warning.find('\n'), std::string::npos);
+    glyphon::samples whole;
+    ASSERT_TRUE(glyphon::samples::load(source + "/data/numeng-all.pos", whole));
+    EXPECT_EQ(whole.fault_record(), -1);
+    EXPECT_EQ(whole.warning(), "");
+}
+
+// glyphon-batch's output for the images of stream, read in chunks in a shuffled order and put
+// back in stream order.
+std::string read_in_pieces(glyphon::reader& reader, const bytes& stream, int chunks,
+                           const glyphon::line_format& format, uint32_t shuffle)
+{
+    glyphon::stream_survey survey;
+    EXPECT_TRUE(reader.survey(as_bits(stream), stream.size(), survey));
+    const size_t images = survey.images();
+    std::vector<size_t> starts;
+    for (int c = 0; c <= chunks; ++c)
+        starts.push_back(images * c / chunks);
+    std::vector<int> order(chunks);
+    for (int c = 0; c < chunks; ++c)
+        order[c] = c;
+    std::shuffle(order.begin(), order.end(), std::mt19937(shuffle));
+    std::vector<std::string> text(chunks);
+    for (int c : order) {
+        std::vector<glyphon::reading> readings;
+        glyphon::stream_position after;
+        const size_t first = starts[c], last = starts[c + 1];
+        const glyphon::result got =
+            reader.read_chunk(as_bits(stream) + first * glyphon::image_bytes,
+                              (last - first) * glyphon::image_bytes, survey.at(first), readings, &after);
+        EXPECT_TRUE(got) << got.message;
+        EXPECT_EQ(readings.size(), last - first);
+        const glyphon::stream_position want = survey.at(last);
+        EXPECT_EQ(after.image, want.image);
+        EXPECT_EQ(after.number, want.number);
+        EXPECT_EQ(after.draws, want.draws);
+        text[c] = glyphon::batch_lines(readings, format);
+    }
+    std::string whole;
+    for (const std::string& t : text)
+        whole += t;
+    return whole;
+}
+
+TEST(Reader, AStreamReadInPiecesIsGlyphonBatchsRun)
+{
+    // Eight images of the demo stream, a blank one among them (skipped: no lines, no "image K").
+    scratch_folder scratch;
+    const std::string images = scratch.path("eight.img");
+    const bytes demo = read_file(source + "/input/numeng.1");
+    const bytes stream = demo.substr(0, 3 * glyphon::image_bytes) + bytes(glyphon::image_bytes, '\0') +
+                         demo.substr(3 * glyphon::image_bytes, 4 * glyphon::image_bytes);
+    ASSERT_TRUE(write_file(images, stream));
+    glyphon::samples set;
+    ASSERT_TRUE(glyphon::samples::load(source + "/data/numeng-multi.pos", set));
+    std::unique_ptr<glyphon::reader> reader;
+    ASSERT_TRUE(glyphon::reader::make(set, {.seed = 11, .threads = 2, .blocks = 0, .energies = true,
+                                            .vote = 5, .shortlist = 0}, reader));
+    const std::string run = "--samples " + source + "/data/numeng-multi.pos --images " + images +
+                            " --prototypes all --vote 5 --seed 11 --jobs 1";
+    for (const glyphon::line_format format : {glyphon::line_format{.energies = true}, glyphon::line_format{},
+                                              glyphon::line_format{.plain = true}}) {
+        const std::string option = format.energies ? " --energies" : format.plain ? " --plain" : "";
+        const batch_result batch = run_batch(run + option);
+        ASSERT_EQ(batch.status, 0) << batch.err;
+        EXPECT_EQ(read_in_pieces(*reader, stream, 4, format, 1), batch.out) << option;
+        EXPECT_EQ(read_in_pieces(*reader, stream, 7, format, 2), batch.out) << option;
+    }
+
+    // --labels: the closing lines from every image's reading (the labels file has more lines
+    // than these images: told on standard error, and scored as far as the stream goes).
+    const batch_result labelled = run_batch(run + " --labels " + source + "/input/numeng.labels");
+    ASSERT_EQ(labelled.status, 0) << labelled.err;
+    glyphon::stream_survey survey;
+    ASSERT_TRUE(reader->survey(as_bits(stream), stream.size(), survey));
+    std::vector<glyphon::reading> all;
+    ASSERT_TRUE(reader->read_chunk(as_bits(stream), survey.images() * glyphon::image_bytes, {}, all));
+    std::string labels;
+    for (const std::string& line : split_lines(read_file(source + "/input/numeng.labels")))
+        labels.push_back(line.empty() ? '\0' : line[0]);
+    EXPECT_EQ(glyphon::batch_lines(all) +
+                  glyphon::batch_accuracy_lines(all, labels, static_cast<int64_t>(survey.images())),
+              labelled.out);
+}
+
+TEST(Reader, AStreamReadInPiecesIsGlyphonBatchsAccurateRun)
+{
+    // --accurate over a few images of the demo stream, in three pieces in reverse order.
+    const bytes stream = read_file(source + "/input/numeng.1").substr(0, 6 * glyphon::image_bytes);
+    scratch_folder scratch;
+    ASSERT_TRUE(write_file(scratch.path("six.img"), stream));
+    glyphon::samples set;
+    ASSERT_TRUE(glyphon::samples::load(source + "/data/numeng-all.pos", set));
+    glyphon::settings with{.seed = 9, .energies = true};
+    ASSERT_TRUE(glyphon::accurate_settings(set.path(), with));
+    with.sizes = glyphon::case_rule();   // without --extents, no case rule
+    std::unique_ptr<glyphon::reader> reader;
+    ASSERT_TRUE(glyphon::reader::make(set, with, reader));
+    const batch_result batch = run_batch("--accurate --samples " + source + "/data/numeng-all.pos --images " +
+                                         scratch.path("six.img") + " --seed 9 --energies --jobs 2");
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(read_in_pieces(*reader, stream, 3, {.energies = true}, 3), batch.out);
+}
+
+TEST(Reader, ChunksAndPositionsThatCannotBeReadAreRefused)
+{
+    glyphon::samples set;
+    ASSERT_TRUE(glyphon::samples::load(source + "/data/numeng.pos", set));
+    std::unique_ptr<glyphon::reader> reader;
+    ASSERT_TRUE(glyphon::reader::make(set, {}, reader));
+    const bytes stream = read_file(source + "/input/numeng.1");
+    std::vector<glyphon::reading> out;
+    EXPECT_EQ(reader->read_chunk(as_bits(stream), 1000, {}, out).code, glyphon::status::bad_input);
+    EXPECT_EQ(reader->read_chunk(as_bits(stream), glyphon::image_bytes, {.image = -1}, out).code,
+              glyphon::status::bad_input);
+    EXPECT_EQ(reader->read_chunk(as_bits(stream), glyphon::image_bytes, {.image = 1, .number = 2}, out).code,
+              glyphon::status::bad_input);
+    const std::vector<double> sizes(2, 1.0);
+    EXPECT_EQ(reader->read_chunk(as_bits(stream), glyphon::image_bytes, {}, out, nullptr, &sizes).code,
+              glyphon::status::bad_input);
+    glyphon::reading r;
+    EXPECT_EQ(reader->read_image(as_bits(stream), 1799, r).code, glyphon::status::bad_input);
+    EXPECT_EQ(reader->read_pixels(as_bits(stream), 1800, r).code, glyphon::status::bad_input);
+}
+
+}  // namespace
