@@ -18,6 +18,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 
@@ -111,6 +112,18 @@ class Cluster:
                 p.wait()
 
 
+def finish(p):
+    """The rest of a process's standard output and its standard error, once it has ended (read
+    through the same buffered files that a readline() before read from)."""
+    errors = []
+    reader = threading.Thread(target=lambda: errors.append(p.stderr.read()))
+    reader.start()
+    rest = p.stdout.read()
+    p.wait(timeout=TIMEOUT)
+    reader.join(timeout=60)
+    return rest, ''.join(errors)
+
+
 def same(name, batch_args, cluster_args):
     """glyphon-cluster with cluster_args prints what glyphon-batch with batch_args prints."""
     want = run([BATCH] + batch_args)
@@ -179,7 +192,8 @@ def main():
             f = client.submit(glyphon.Recogniser, b'not a sample file')
             e = f.exception(timeout=60)
             check('an error on a worker arrives as glyphon.SampleFileError with its line',
-                  type(e) is glyphon.SampleFileError and str(e).startswith('(bytes)') and '\n' not in str(e),
+                  type(e) is glyphon.SampleFileError and str(e).startswith('bad sample file (bytes): ')
+                  and '\n' not in str(e),
                   '%s %r' % (type(e), str(e)))
 
         # The seed from the clock: told on standard error, and the run is glyphon-batch's with it.
@@ -232,7 +246,7 @@ def main():
         p = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         first = p.stdout.readline()          # the run is under way
         os.kill(victim.pid, signal.SIGKILL)
-        rest, err = p.communicate(timeout=TIMEOUT)
+        rest, err = finish(p)
         want = run([BATCH] + accurate)
         check('a worker killed mid-run: the output unchanged',
               p.returncode == 0 and first + rest == want.stdout and victim.poll() is not None,
@@ -242,7 +256,7 @@ def main():
         p = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         p.stdout.readline()
         p.send_signal(signal.SIGINT)
-        p.communicate(timeout=60)
+        finish(p)
         deadline = time.monotonic() + 30
         busy = cluster.busy()
         while busy and time.monotonic() < deadline:
@@ -283,7 +297,7 @@ def main():
         open(os.path.join(fake, 'glyphon', '__init__.py'), 'w').write("__version__ = '0.9'\n")
         env = dict(os.environ, PYTHONPATH=fake)
         cluster.worker('old', env=env)
-        cluster.wait_for(4)
+        cluster.wait_for(3)   # w1, w2 and this one (the victim is gone)
         got = run([CLUSTER, '--quiet', '--scheduler', cluster.address] + described)
         check('a worker of another version: one line, status 255',
               got.returncode == 255 and re.fullmatch(
