@@ -15,30 +15,19 @@ energies say how much it had to bend, and the candidates are ranked by the weigh
 places in each energy. The same samples, input and seed give the same answer to the last bit,
 whatever the number of threads, processes or machines.
 
-glyphon.batch_lines(reading, image_number, ...) gives the lines glyphon-batch prints for a
-reading of a stream; glyphon.cluster reads a stream on a Dask cluster.
+glyphon.batch_lines(readings) gives the lines glyphon-batch prints for the readings of a stream;
+glyphon.cluster reads a stream on a Dask cluster.
 """
 from glyphon._glyphon import (Candidate, ParameterFileError, Reading, ReadError, Recogniser,
-                              SampleFileError, __version__, characters, image_bytes, image_side)
+                              SampleFileError, __version__, batch_lines, characters, find_data, image_bytes,
+                              image_side, parameter_file, version)
 
 __all__ = ['Candidate', 'ParameterFileError', 'Reading', 'ReadError', 'Recogniser', 'SampleFileError',
-           '__version__', 'batch_lines', 'characters', 'image_bytes', 'image_side']
+           '__version__', 'batch_lines', 'characters', 'find_data', 'image_bytes', 'image_side',
+           'parameter_file', 'position_at', 'version']
 
 
-def batch_lines(reading, image_number, *, energies=False, plain=False, blocks=1):
-    """The text glyphon-batch prints for reading (a Reading of read_stream), the image_number-th
-    image it processed (from 0): "image K stream S points N", with energies=True the energies of
-    every matched candidate ("c C" or with blocks above 1 "c C b", then nine numbers to nine
-    significant digits), and "top A B C"; with plain=True what the window program prints instead
-    ("processing image No.K " and "matched : ")."""
-    if plain:
-        return 'processing image No.%d \nmatched : ' % image_number
-    lines = ['image %d stream %d points %d\n' % (image_number, reading.stream_index, reading.input_points)]
-    if energies:
-        for k in reading.candidates:
-            head = '%d %s' % (characters.index(k.character), k.character)
-            if blocks > 1:
-                head += ' %d' % k.block
-            lines.append(head + ''.join(' %.9g' % e for e in k.energies) + '\n')
-    lines.append('top %s\n' % ' '.join(reading.best))
-    return ''.join(lines)
+def position_at(points, draws, k):
+    """The position (image, number, draws) of image k of a stream from its survey
+    (Recogniser.survey): its place, the images with ink before it and the draws they take."""
+    return k, sum(1 for p in points[:k] if p), sum(draws[:k])

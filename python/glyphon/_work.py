@@ -44,10 +44,15 @@ class SamplesPlugin(WorkerPlugin):
 
 def _plugin(run_id):
     from distributed import get_worker
-    runs = getattr(get_worker(), 'glyphon_runs', {})
+    worker = get_worker()
+    runs = getattr(worker, 'glyphon_runs', {})
     if run_id not in runs:
-        raise RuntimeError('glyphon-cluster: this worker has not got the run\'s sample file')
-    return runs[run_id]
+        raise RuntimeError('worker %s has not got the run\'s sample file' % worker.address)
+    plugin = runs[run_id]
+    if plugin.version != glyphon.__version__:
+        raise RuntimeError('worker %s has glyphon %s, the client %s' % (worker.address, glyphon.__version__,
+                                                                        plugin.version))
+    return plugin
 
 
 def worker_version():
@@ -55,13 +60,11 @@ def worker_version():
     return glyphon.__version__
 
 
-def chunk_draws(run_id, data):
-    """The draws and input points of every image of a chunk (the first pass)."""
-    draws, points = _plugin(run_id).recogniser().stream_draws(data)
-    return sum(draws), sum(1 for p in points if p)
+def survey_chunk(run_id, data):
+    """The first pass: a chunk's images' input points and draws, without matching."""
+    return _plugin(run_id).recogniser().survey(data)
 
 
-def read_chunk(run_id, data, first, draws_before, relative_sizes, energies):
-    """The readings of a chunk's images, as images first, first + 1, ... of the stream."""
-    return _plugin(run_id).recogniser().read_stream(data, first=first, draws_before=draws_before,
-                                                    relative_sizes=relative_sizes, energies=energies)
+def read_chunk(run_id, data, at, relative_sizes, energies):
+    """The reading pass: a chunk's readings from its position (image, number, draws)."""
+    return _plugin(run_id).recogniser().read_chunk(data, at, relative_sizes=relative_sizes, energies=energies)

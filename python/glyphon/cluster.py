@@ -85,13 +85,6 @@ def _stream_bytes(images):
         return f.read()
 
 
-def _params_beside(samples):
-    """The parameter file beside a sample file: FILE.params for FILE.pos (else + .params)."""
-    if os.path.basename(samples).endswith('.pos'):
-        return samples[:-4] + '.params'
-    return samples + '.params'
-
-
 class _Run:
     """One run: the settings checked on the client, the plugin on the workers, the two passes.
     readings() yields each chunk's readings in stream order as they come."""
@@ -132,21 +125,23 @@ class _Run:
         self.plugin_registered = True
         pieces = self.chunks()
         data = [self.stream[a * IMAGE_BYTES:b * IMAGE_BYTES] for a, b in pieces]
-        # First pass: every chunk's draws.
-        self.futures = [client.submit(_work.chunk_draws, self.run_id, d, pure=False, key='%s-draws-%d' % (self.run_id, k))
-                        for k, d in enumerate(data)]
-        counts = client.gather(self.futures)
+        # First pass: every chunk's images' input points and draws, hence every chunk's position
+        # (its first image, the images with ink before it, the draws they take).
+        self.futures = [client.submit(_work.survey_chunk, self.run_id, d, pure=False,
+                                      key='%s-survey-%d' % (self.run_id, k)) for k, d in enumerate(data)]
+        surveys = client.gather(self.futures)
         self.futures = []
-        before, total = [], 0
-        for draws, _ in counts:
-            before.append(total)
-            total += draws
-        processed = sum(n for _, n in counts)
+        positions, number, draws = [], 0, 0
+        for (a, _), (points, chunk_draws) in zip(pieces, surveys):
+            positions.append((a, number, draws))
+            number += sum(1 for p in points if p)
+            draws += sum(chunk_draws)
+        processed = number
         # Second pass: the readings, gathered in any order and given out in stream order.
         futures = {}
         for k, ((a, b), d) in enumerate(zip(pieces, data)):
             sizes = None if self.relative_sizes is None else list(self.relative_sizes[a:b])
-            f = client.submit(_work.read_chunk, self.run_id, d, a, before[k], sizes, self.energies,
+            f = client.submit(_work.read_chunk, self.run_id, d, positions[k], sizes, self.energies,
                               pure=False, key='%s-read-%d' % (self.run_id, k))
             futures[f] = k
         self.futures = list(futures)
@@ -159,7 +154,7 @@ class _Run:
             f.release()
             while next_chunk in done:
                 got = done.pop(next_chunk)
-                read += len(got)
+                read += sum(1 for r in got if r.read)
                 next_chunk += 1
                 yield got
                 if self.progress:
@@ -186,8 +181,9 @@ class _Run:
 def read_stream(images, client, *, samples, seed, accurate=False, blocks=0, vote=None, shortlist=None,
                 params=None, relative_sizes=None, energies=False, chunk=None):
     """The readings of a stream on the client's Dask cluster, in stream order: those of
-    glyphon.Recogniser(samples, seed=seed, ...).read_stream(stream), that is those of
-    glyphon-batch --seed SEED over the whole stream, one Reading per image with ink.
+    glyphon.Recogniser(samples, seed=seed, ...).read_chunk(stream), that is those of
+    glyphon-batch --seed SEED over the whole stream: one Reading per image (read False for an
+    image without ink, which glyphon-batch skips); glyphon.batch_lines(readings) prints them.
 
     images: the stream's path or bytes (1800 bytes an image). samples: a sample file's path or
     bytes; params: a parameter file's (with accurate=True and a path, the one beside it). seed:
@@ -201,7 +197,7 @@ def read_stream(images, client, *, samples, seed, accurate=False, blocks=0, vote
     glyphon.ReadError as itself."""
     stream = _stream_bytes(images)
     if accurate and params is None and not isinstance(samples, (bytes, bytearray, memoryview)):
-        params = _params_beside(os.fspath(samples))
+        params = glyphon.parameter_file(os.fspath(samples))
     settings = {'seed': seed, 'blocks': blocks, 'vote': vote, 'shortlist': shortlist}
     run = _Run(stream, client, samples, settings, params, relative_sizes, energies, chunk, None)
     try:
@@ -231,7 +227,7 @@ def _find_data(relative):
         prefix = os.sep.join(parts[:len(parts) - parts[::-1].index('lib') - 1]) or os.sep
         candidates.append(os.path.join(prefix, 'share', 'glyphon', relative))
     for candidate in candidates:
-        if folder and os.path.exists(candidate):
+        if os.path.exists(candidate):
             return candidate
     return relative
 
@@ -428,9 +424,7 @@ def _run(args):
     name = 'glyphon-cluster'
     samples = args.samples
     if samples is None:
-        samples = 'data/numeng-all.pos' if args.accurate else _find_data('data/numeng.pos')
-        if args.accurate:
-            samples = _find_data(samples)
+        samples = _find_data('data/numeng-all.pos' if args.accurate else 'data/numeng.pos')
     images = args.images if args.images is not None else _find_data('input/numeng.1')
     vote, shortlist = args.vote, args.shortlist
     if args.accurate:
@@ -444,7 +438,7 @@ def _run(args):
     deciding = vote is not None or shortlist is not None
     params = None
     if vote == 'auto' or shortlist == 'auto' or args.extents:
-        params = _params_beside(samples)
+        params = glyphon.parameter_file(samples)
     prototypes = args.prototypes or '1'
     blocks = 0 if prototypes == 'all' or (deciding and args.prototypes is None) else int(prototypes)
     # The decision parameters first (as glyphon-batch reads them first), then the samples: a
@@ -456,7 +450,7 @@ def _run(args):
             decided = glyphon.Recogniser(samples, blocks=blocks, params=params, accurate=True)
         except glyphon.ParameterFileError as e:
             raise _Fatal('%s: %s\n' % (name, e)) from None
-        except glyphon.SampleFileError as e:
+        except (glyphon.SampleFileError, ValueError) as e:
             raise _Fatal('%s\n' % e) from None
         pv, ps = decided.vote, decided.shortlist
         del decided
@@ -468,8 +462,14 @@ def _run(args):
     }
     try:
         local = glyphon.Recogniser(samples, params=params, **settings)
-    except glyphon.SampleFileError as e:
+    except (glyphon.SampleFileError, ValueError) as e:
         raise _Fatal('%s\n' % e) from None
+    # A set whose whole blocks end at an unsound record: told, and refused by --accurate, which
+    # is to read every drawing.
+    if local.warning and args.accurate:
+        raise _Fatal('%s: --accurate reads every block, and the %s' % (name, local.warning[len('warning: '):]))
+    if local.warning:
+        sys.stderr.write('%s: %s' % (name, local.warning))
     if local.records < 62:
         sys.stderr.write("%s: sample file %s holds %d record%s: characters from '%s' on are never matched\n"
                          % (name, samples, local.records, '' if local.records == 1 else 's',
@@ -538,8 +538,9 @@ def _run(args):
         try:
             for got in run.readings():
                 for r in got:
-                    _write(glyphon.batch_lines(r, number, energies=args.energies, plain=args.plain,
-                                               blocks=run.blocks))
+                    if not r.read:
+                        continue
+                    _write(glyphon.batch_lines(r, energies=args.energies, plain=args.plain))
                     number += 1
                     s = r.stream_index
                     if s < len(truth) and truth[s] is not None:
@@ -551,10 +552,7 @@ def _run(args):
                         folded3 += any(_folded(c) == _folded(want) for c in r.best)
                 _flush()
         except glyphon.ReadError as e:
-            for r in getattr(e, 'readings', []):
-                _write(glyphon.batch_lines(r, number, energies=args.energies, plain=args.plain,
-                                           blocks=run.blocks))
-                number += 1
+            _write(glyphon.batch_lines(getattr(e, 'readings', []), energies=args.energies, plain=args.plain))
             raise _Fatal('%s\n' % e) from None
         if show:
             sys.stderr.write('\n')

@@ -185,7 +185,7 @@ def main():
         import glyphon.cluster
         with cluster.client() as client:
             got = glyphon.cluster.read_stream(images, client, samples=SAMPLES, seed=5, blocks=1, chunk=5)
-            whole = glyphon.Recogniser(SAMPLES, seed=5, blocks=1).read_stream(open(images, 'rb').read())
+            whole = glyphon.Recogniser(SAMPLES, seed=5, blocks=1).read_chunk(open(images, 'rb').read())
             check('read_stream gives the readings in stream order', got == whole and len(got) == COUNT,
                   '%d readings' % len(got))
             # An error raised on a worker reaches the client as itself, with its one line.

@@ -40,7 +40,7 @@ def read_in_pieces(stream, make, relative=None, energies=False, seed=1):
     """The readings of stream through recognisers made by make(), in CHUNKS pieces read in
     shuffled order on threads of their own, put back in stream order."""
     count = len(stream) // 1800
-    draws, _ = make().stream_draws(stream)
+    points, draws = make().survey(stream)
     pieces = cut(count, CHUNKS, seed)
     order = list(range(CHUNKS))
     random.Random(seed + 1).shuffle(order)
@@ -48,15 +48,15 @@ def read_in_pieces(stream, make, relative=None, energies=False, seed=1):
     def read(k):
         a, b = pieces[k]
         sizes = None if relative is None else relative[a:b]
-        return k, make().read_stream(stream[a * 1800:b * 1800], first=a, draws_before=sum(draws[:a]),
-                                     relative_sizes=sizes, energies=energies)
+        return k, make().read_chunk(stream[a * 1800:b * 1800], glyphon.position_at(points, draws, a),
+                                    relative_sizes=sizes, energies=energies)
     with concurrent.futures.ThreadPoolExecutor(CHUNKS) as pool:
         got = dict(pool.map(read, order))
     return [r for k in range(CHUNKS) for r in got[k]]
 
 
-def printed(readings, energies=False, blocks=1):
-    return ''.join(glyphon.batch_lines(r, k, energies=energies, blocks=blocks) for k, r in enumerate(readings))
+def printed(readings, energies=False):
+    return glyphon.batch_lines(readings, energies=energies)
 
 
 @pytest.fixture(scope='module')
@@ -131,36 +131,44 @@ def test_300_uji_images_in_pieces_print_what_glyphon_batch_prints(uji, case):
     assert want.returncode == 0, want.stdout + want.stderr
     energies = '--energies' in options
     got = read_in_pieces(stream, make, relative=relative, energies=energies, seed=len(case))
-    assert printed(got, energies=energies, blocks=first.blocks_matched) == want.stdout
+    assert printed(got, energies=energies) == want.stdout
     if case != 'accurate':   # the whole stream in one piece reads the same
-        assert first.read_stream(stream, relative_sizes=relative, energies=energies) == got
+        assert first.read_chunk(stream, relative_sizes=relative, energies=energies) == got
 
 
 def test_pieces_of_the_demo_stream_read_as_the_whole():
     stream = open(STREAM, 'rb').read()
     r = glyphon.Recogniser(SAMPLES, seed=3, blocks=1)
-    whole = r.read_stream(stream)
-    assert [x.stream_index for x in whole] == list(range(len(whole)))
-    draws, points = r.stream_draws(stream)
-    assert len(draws) == len(stream) // 1800 and all(p > 0 for p in points)
-    for k in range(len(whole)):   # every image alone, from the draws of those before
-        alone = r.read_stream(stream[k * 1800:(k + 1) * 1800], first=k, draws_before=sum(draws[:k]))
+    whole = r.read_chunk(stream)
+    count = len(stream) // 1800
+    assert [(x.stream_index, x.image_number) for x in whole] == [(k, k) for k in range(count)]
+    points, draws = r.survey(stream)
+    assert len(draws) == count and all(p > 0 for p in points) and all(d > 0 for d in draws)
+    for k in range(count):   # every image alone, from the position the images before leave
+        alone = r.read_chunk(stream[k * 1800:(k + 1) * 1800], glyphon.position_at(points, draws, k))
         assert alone == [whole[k]]
-    # Without the draws before it an image reads as a stream of its own: image 0 as every image.
-    assert r.read_stream(stream[1800:3600], first=1) != [whole[1]]
-    want = batch(['--samples', SAMPLES, '--images', STREAM, '--seed', '3', '--jobs', '1'])
-    assert printed(whole) == want.stdout
-    # An image without ink is skipped and takes no draws.
+    # From the seed instead, an image reads as the first of a stream of its own.
+    first = r.read_chunk(stream[1800:3600])[0]
+    assert (first.stream_index, first.image_number) == (0, 0)
+    assert glyphon.batch_lines(whole) == batch(['--samples', SAMPLES, '--images', STREAM, '--seed', '3',
+                                                '--jobs', '1']).stdout
+    # An image without ink: a reading with read False, no line, no draws, not counted.
     blank = bytes(1800)
-    with_blank = r.read_stream(stream[:1800] + blank + stream[1800:3600])
-    assert [x.stream_index for x in with_blank] == [0, 2]
-    assert with_blank[1].best == whole[1].best and with_blank[1].rank_sums == whole[1].rank_sums
-    assert r.stream_draws(blank) == ((0,), (0,))
+    mixed = r.read_chunk(stream[:1800] + blank + stream[1800:3600])
+    assert [(x.read, x.stream_index, x.image_number) for x in mixed] == [(True, 0, 0), (False, 1, -1), (True, 2, 1)]
+    assert glyphon.batch_lines(mixed[1]) == ''
+    assert mixed[2].best == whole[1].best and mixed[2].rank_sums == whole[1].rank_sums
+    assert r.survey(blank) == ((0,), (0,))
+    for bad, kind, line in [((1, 2, 0), ValueError, 'a stream position of image 1 has 2 images with ink'),
+                            ((0, 0, -1), ValueError, "the position's draws -1 are not in 0 to 2**64 - 1"),
+                            ((0, 0), TypeError, 'a stream position is (image, number, draws)')]:
+        with pytest.raises(kind, match=re.escape(line)):
+            r.read_chunk(stream[:1800], bad)
 
 
 def test_readings_and_errors_pickle_and_copy():
     r = glyphon.Recogniser(SAMPLES, seed=7, blocks=1, energies=True)
-    readings = r.read_stream(open(STREAM, 'rb').read()[:3 * 1800])
+    readings = r.read_chunk(open(STREAM, 'rb').read()[:3 * 1800], (5, 4, 12345))
     one = r.read_strokes([[(10, 10), (10, 90)], [(10, 90), (50, 90)]])
     for reading in readings + [one]:
         for back in (pickle.loads(pickle.dumps(reading)), copy.copy(reading), copy.deepcopy(reading)):
@@ -204,10 +212,10 @@ def test_decision_settings_and_their_refusals(tmp_path):
     with pytest.raises(glyphon.ParameterFileError, match=re.escape(str(tmp_path / 'lone.params') + ': cannot open')):
         glyphon.Recogniser(str(lone), accurate=True)
     with pytest.raises(ValueError, match='relative_sizes has 1 sizes, the stream 2 images'):
-        glyphon.Recogniser(SAMPLES).read_stream(bytes(3600), relative_sizes=[1.0])
+        glyphon.Recogniser(SAMPLES).read_chunk(bytes(3600), relative_sizes=[1.0])
 
 
-def test_the_version_is_the_projects():
-    project = re.search(r'project\(glyphon VERSION ([0-9.]+)', open(os.path.join(SOURCE, 'CMakeLists.txt')).read())
-    assert glyphon.__version__ == project.group(1)
-    assert glyphon._glyphon.__version__ == glyphon.__version__
+def test_the_version_is_the_librarys():
+    header = open(os.path.join(SOURCE, 'include', 'glyphon', 'version.h')).read()
+    parts = [re.search(r'#define GLYPHON_VERSION_%s (\d+)' % p, header).group(1) for p in ('MAJOR', 'MINOR', 'PATCH')]
+    assert glyphon.__version__ == '.'.join(parts) == glyphon.version() == glyphon._glyphon.__version__
