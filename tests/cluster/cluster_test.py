@@ -217,6 +217,10 @@ def main():
         open(short, 'wb').write(bytes(100))
         lone = os.path.join(folder, 'lone.pos')
         open(lone, 'wb').write(open(SAMPLES, 'rb').read())
+        # Whole blocks that end at an unsound record: --accurate, which reads every block, refuses it.
+        unsound = os.path.join(folder, 'unsound.pos')
+        open(unsound, 'wb').write(open(ALL, 'rb').read()[:700000])
+        open(os.path.join(folder, 'unsound.params'), 'wb').write(open(ALL[:-4] + '.params', 'rb').read())
         refusals = [
             ('a missing sample file', ['--samples', os.path.join(folder, 'none.pos'), '--images', images]),
             ('a sample file cut short', ['--samples', bad, '--images', images]),
@@ -226,6 +230,8 @@ def main():
             ('a stream of less than one image', ['--samples', SAMPLES, '--images', short]),
             ('no parameter file for --vote auto', ['--samples', lone, '--images', images, '--vote', 'auto']),
             ('more blocks than the file has', ['--samples', SAMPLES, '--images', images, '--prototypes', '2']),
+            ('--accurate with blocks that end at an unsound record', ['--accurate', '--samples', unsound,
+                                                                      '--images', images]),
         ]
         for name, args in refusals:
             before = cluster.transitions()
@@ -245,12 +251,19 @@ def main():
         args = [CLUSTER, '--quiet', '--scheduler', cluster.address, '--chunk', '1'] + accurate
         p = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         first = p.stdout.readline()          # the run is under way
+        # ... and the victim is reading a chunk of it.
+        deadline = time.monotonic() + 60
+        holding = 0
+        while not holding and time.monotonic() < deadline:
+            with cluster.client() as c:
+                holding = c.run_on_scheduler(lambda dask_scheduler: sum(
+                    len(ws.processing) for ws in dask_scheduler.workers.values() if ws.name == 'victim'))
         os.kill(victim.pid, signal.SIGKILL)
         rest, err = finish(p)
         want = run([BATCH] + accurate)
         check('a worker killed mid-run: the output unchanged',
-              p.returncode == 0 and first + rest == want.stdout and victim.poll() is not None,
-              'status %s; %s' % (p.returncode, err[-500:]))
+              p.returncode == 0 and first + rest == want.stdout and victim.poll() is not None and holding > 0,
+              'status %s, the victim held %d tasks; %s' % (p.returncode, holding, err[-500:]))
 
         # Ctrl+C: status 130, and soon no worker is busy with the run.
         p = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)

@@ -7,7 +7,7 @@ import subprocess
 import sys
 
 import glyphon
-from conftest import BUILD, SOURCE, run_program
+from conftest import BUILD, SOURCE, program_environment, run_program
 
 STROKES = [[(10, 10), (10, 50), (10, 90)], [(10, 90), (40, 90), (60, 90)]]
 READ = f'''
@@ -87,6 +87,20 @@ def test_a_configure_for_usr_installs_into_debians_folder(tmp_path):
     if os.path.exists('/usr/bin/python3'):
         assert 'Python module: for /usr/bin/python3' in run.stdout
     script = (build / 'python' / 'cmake_install.cmake').read_text()
+    assert 'site_folder.py' in script and '${GLYPHON_PYTHON_FOLDER}/glyphon' in script
+
+
+def test_an_install_into_usr_goes_into_debians_folder(tmp_path):
+    """This build (configured for another prefix, as the Debian package's is) installed into
+    /usr, as cpack installs it: the package lands where Debian's python3 reads /usr."""
+    run = subprocess.run(['cmake', '--install', BUILD, '--prefix', '/usr'], capture_output=True, text=True,
+                         timeout=300, env=dict(program_environment(), DESTDIR=str(tmp_path)))
+    assert run.returncode == 0, run.stdout + run.stderr
     debian = '/usr/lib/python3/dist-packages' in sys.path
-    expected = 'lib/python3/dist-packages' if debian else 'site-packages'
-    assert expected in script
+    folder = 'lib/python3/dist-packages' if debian else None
+    found = [os.path.relpath(d, tmp_path / 'usr') for d, _, names in os.walk(tmp_path) if '__init__.py' in names
+             and os.path.basename(d) == 'glyphon']
+    assert len(found) == 1, found
+    if folder:
+        assert found[0] == folder + '/glyphon'
+        assert os.path.join('/usr', folder) in sys.path
