@@ -198,7 +198,7 @@ def read_stream(images, client, *, samples, seed, accurate=False, blocks=0, vote
     stream = _stream_bytes(images)
     if accurate and params is None and not isinstance(samples, (bytes, bytearray, memoryview)):
         params = glyphon.parameter_file(os.fspath(samples))
-    settings = {'seed': seed, 'blocks': blocks, 'vote': vote, 'shortlist': shortlist}
+    settings = {'seed': seed, 'blocks': blocks, 'vote': vote, 'shortlist': shortlist, 'accurate': accurate}
     run = _Run(stream, client, samples, settings, params, relative_sizes, energies, chunk, None)
     try:
         return [r for got in run.readings() for r in got]

@@ -188,6 +188,10 @@ def main():
             whole = glyphon.Recogniser(SAMPLES, seed=5, blocks=1).read_chunk(open(images, 'rb').read())
             check('read_stream gives the readings in stream order', got == whole and len(got) == COUNT,
                   '%d readings' % len(got))
+            got = glyphon.cluster.read_stream(images, client, samples=ALL, seed=7, accurate=True, chunk=6)
+            whole = glyphon.Recogniser(ALL, seed=7, accurate=True).read_chunk(open(images, 'rb').read())
+            check('read_stream with accurate=True: the vote and shortlist of the parameter file', got == whole,
+                  '%d readings' % len(got))
             # An error raised on a worker reaches the client as itself, with its one line.
             f = client.submit(glyphon.Recogniser, b'not a sample file')
             e = f.exception(timeout=60)

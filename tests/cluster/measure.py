@@ -35,6 +35,8 @@ def main():
     p.add_argument('--workers', default='1,4,8,13')
     p.add_argument('--chunks', default='1,4,16,64')
     p.add_argument('--seed', type=int, default=7)
+    p.add_argument('--task-rate', type=int, default=0,
+                   help='only time N empty tasks on a LocalCluster of the --workers\' last N processes')
     args = p.parse_args()
     build = os.environ.get('GLYPHON_BUILD', 'build')
     batch = os.path.join(build, 'glyphon-batch')
@@ -48,6 +50,19 @@ def main():
     print('%d images, %s%s' % (images, args.samples, ' --accurate' if args.accurate else ''))
     from dask.distributed import Client, LocalCluster
     workers = [int(n) for n in args.workers.split(',')]
+    if args.task_rate:
+        n = workers[-1]
+        os.sched_setaffinity(0, cores[:n])
+        with LocalCluster(n_workers=n, threads_per_worker=1, processes=True, dashboard_address=None,
+                          silence_logs=40) as cluster, Client(cluster) as client:
+            client.wait_for_workers(n)
+            client.gather(client.map(abs, range(-100, 0)))          # warm
+            t = time.monotonic()
+            client.gather(client.map(abs, range(args.task_rate), pure=False))
+            seconds = time.monotonic() - t
+        print('%d empty tasks on %d workers: %.2f s, %.0f tasks/s, %.2f ms a task' % (
+            args.task_rate, n, seconds, args.task_rate / seconds, 1000 * seconds / args.task_rate))
+        return
 
     def cluster_run(n, chunk):
         pinned = ','.join(str(c) for c in cores[:n])
