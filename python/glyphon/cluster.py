@@ -21,9 +21,11 @@ Recogniser from it and keeps it. A task whose worker dies is read again elsewher
 the same state: the answers cannot change.
 """
 import argparse
+import logging
 import math
 import os
 import sys
+import tempfile
 import time
 import uuid
 
@@ -517,14 +519,18 @@ def _run(args):
     cluster = None
     client = None
     run = None
+    scratch = None
     show = not args.quiet and sys.stderr.isatty()
     try:
         if args.scheduler:
             client = Client(args.scheduler, timeout=60)
         else:
             workers = args.local or len(os.sched_getaffinity(0))
+            # The workers' scratch folder of this run alone, removed with it.
+            scratch = tempfile.TemporaryDirectory(prefix='glyphon-cluster-')
             cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                                   dashboard_address=None, silence_logs=40)
+                                   dashboard_address=None, silence_logs=logging.CRITICAL,
+                                   local_directory=scratch.name)
             client = Client(cluster)
         try:
             run = _Run(stream, client, samples, settings, params, relative, args.energies, args.chunk,
@@ -570,6 +576,8 @@ def _run(args):
             client.close()
         if cluster is not None:
             cluster.close()
+        if scratch is not None:
+            scratch.cleanup()
     return 0
 
 
