@@ -468,10 +468,11 @@ def _run(args):
         raise _Fatal('%s\n' % e) from None
     # A set whose whole blocks end at an unsound record: told, and refused by --accurate, which
     # is to read every drawing.
-    if local.warning and args.accurate:
-        raise _Fatal('%s: --accurate reads every block, and the %s' % (name, local.warning[len('warning: '):]))
-    if local.warning:
-        sys.stderr.write('%s: %s' % (name, local.warning))
+    warning = local.warning.rstrip('\n')
+    if warning and args.accurate:
+        raise _Fatal('%s: --accurate reads every block, and the %s\n' % (name, warning[len('warning: '):]))
+    if warning:
+        sys.stderr.write('%s: %s\n' % (name, warning))
     if local.records < 62:
         sys.stderr.write("%s: sample file %s holds %d record%s: characters from '%s' on are never matched\n"
                          % (name, samples, local.records, '' if local.records == 1 else 's',

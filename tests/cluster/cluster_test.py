@@ -330,4 +330,9 @@ def main():
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    status = main()
+    # The summary stays the last line: no interpreter shutdown after it (Dask's clients can leave
+    # a pending future's complaint for the garbage collector).
+    sys.stdout.flush()
+    sys.stderr.flush()
+    os._exit(status)
