@@ -152,10 +152,17 @@ class _Run:
         started = time.monotonic()
         for f in as_completed(self.futures):
             k = futures[f]
-            done[k] = f.result()
+            # A chunk's failure waits for its turn: the chunks before it are given out first,
+            # as glyphon-batch prints every image before the failing one.
+            try:
+                done[k] = f.result()
+            except Exception as e:      # noqa: BLE001 - raised in stream order below
+                done[k] = e
             f.release()
             while next_chunk in done:
                 got = done.pop(next_chunk)
+                if isinstance(got, Exception):
+                    raise got
                 read += sum(1 for r in got if r.read)
                 next_chunk += 1
                 yield got

@@ -10,7 +10,6 @@ import os
 import pickle
 import random
 import re
-import subprocess
 import zipfile
 
 import pytest
