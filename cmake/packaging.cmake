@@ -16,6 +16,9 @@ set(GLYPHON_MAN_PROGRAMS
   "glyphon-stream|make an image stream from handwriting"
   "glyphon-samples|make a sample file from pen trajectories and font glyphs"
   "glyphon-select|choose samples per character by measured accuracy")
+if(TARGET glyphon_python)
+  list(APPEND GLYPHON_MAN_PROGRAMS "glyphon-cluster|glyphon-batch's run on a Dask cluster")
+endif()
 if(GLYPHON_WINDOW)
   list(APPEND GLYPHON_MAN_PROGRAMS
     "glyphon|the window that recognises handprinted characters by elastic matching"
@@ -28,13 +31,21 @@ if(GLYPHON_HELP2MAN)
     list(GET entry 0 program)
     list(GET entry 1 summary)
     set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
+    # glyphon-cluster is a script in the build folder over the Python package.
+    if(TARGET ${program})
+      set(program_dir $<TARGET_FILE_DIR:${program}>)
+      set(program_target ${program})
+    else()
+      set(program_dir ${CMAKE_BINARY_DIR})
+      set(program_target glyphon_python)
+    endif()
     add_custom_command(OUTPUT ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-      COMMAND ${CMAKE_COMMAND} -E env "PATH=$<TARGET_FILE_DIR:${program}>:$ENV{PATH}"
+      COMMAND ${CMAKE_COMMAND} -E env "PATH=${program_dir}:$ENV{PATH}"
               ${GLYPHON_HELP2MAN} --no-info --no-discard-stderr
               --version-string=${PROJECT_VERSION} --name=${summary} --output=${page} ${program}
       COMMAND gzip -9nf ${page}
-      DEPENDS ${program}
+      DEPENDS ${program_target}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       VERBATIM)
     list(APPEND man_pages ${page}.gz)
@@ -64,5 +75,18 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hershey-fonts-data")
+# glyphon-cluster and the Python module glyphon need Debian's python3 (the module is built for
+# it) and, for the cluster run, Dask; the rest of Glyphon works without them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hershey-fonts-data, python3, python3-dask, python3-distributed")
+# Python writes its byte code beside the package's modules when they are first imported; those
+# files are not the package's, so they go before the package is removed (as Debian's py3clean).
+if(TARGET glyphon_python)
+  file(WRITE ${CMAKE_BINARY_DIR}/debian/prerm "#!/bin/sh
+set -e
+rm -rf /usr/lib/python3/dist-packages/glyphon/__pycache__
+")
+  file(CHMOD ${CMAKE_BINARY_DIR}/debian/prerm PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+       GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/prerm)
+endif()
 include(CPack)

@@ -3,7 +3,8 @@
 (kept in a cache folder between runs on the same machine, and copied for every run, so that each
 run starts from the fresh root), `apt-get install ./glyphon.deb` there with the dependencies the
 package names, then every program run from / inside it (chroot, with its own /proc): glyphon-batch
-finds its data under /usr/share/glyphon and prints what the build's glyphon-batch prints; the man
+finds its data under /usr/share/glyphon and prints what the build's glyphon-batch prints, and so
+does glyphon-cluster on a LocalCluster (Python and Dask as the package recommends); the man
 pages, the licences and the desktop entries are there; the package removes cleanly.
 
     deb_test.py DEB HOST_GLYPHON_BATCH SOURCE_DIR
@@ -120,6 +121,28 @@ def main():
                   f'status {got.returncode}: {got.stderr[-500:]}')
             check(os.path.isfile(os.path.join(root, f'usr/share/man/man1/{program}.1.gz')),
                   f'man page of {program}')
+        # glyphon-cluster and the Python module: Debian's python3 imports glyphon from / (Dask
+        # installed as the package recommends), and a run on a LocalCluster of 2 processes (their
+        # semaphores need a /dev/shm) prints what the build's glyphon-batch prints.
+        recommends = run(['dpkg-deb', '-f', deb, 'Recommends'], 60).stdout
+        check(all(p in recommends.replace(',', ' ').split() for p in ('python3-dask', 'python3-distributed')),
+              'the package recommends python3-dask and python3-distributed', recommends)
+        got = inside('glyphon-cluster --version', 60)
+        check(got.returncode == 0 and got.stdout.startswith('glyphon-cluster ') and
+              got.stdout.endswith(' (/usr/lib/python3/dist-packages/glyphon)\n'),
+              'glyphon-cluster --version: the module in Debian\'s own folder',
+              f'status {got.returncode}: {got.stdout[-300:]} {got.stderr[-500:]}')
+        got = inside('cd /tmp && python3 -c "import glyphon.cluster, dask.distributed; print(glyphon.__version__)"', 60)
+        check(got.returncode == 0 and got.stdout.strip(), 'python3 imports glyphon and glyphon.cluster',
+              got.stderr[-500:])
+        check(os.path.isfile(os.path.join(root, 'usr/share/man/man1/glyphon-cluster.1.gz')),
+              'man page of glyphon-cluster')
+        expected = run([host_batch, '--seed', '7', '--jobs', '1', '--energies'], 600, cwd=source)
+        got = inside('mkdir -p /dev/shm && mount -t tmpfs shm /dev/shm && '
+                     'glyphon-cluster --local 2 --quiet --seed 7 --energies', 600)
+        check(got.returncode == 0 and expected.returncode == 0 and got.stdout == expected.stdout,
+              'glyphon-cluster --local 2 run from / prints what the build\'s glyphon-batch prints',
+              f'status {got.returncode}: {got.stdout[-300:]} {got.stderr[-800:]}')
         copyright_path = os.path.join(root, 'usr/share/doc/glyphon/copyright')
         text = open(copyright_path).read() if os.path.isfile(copyright_path) else ''
         check('License: Expat' in text and 'License: CC-BY-4.0' in text,
@@ -133,6 +156,8 @@ def main():
             check(f'Exec=/usr/bin/{program}\n' in text, f'desktop entry {entry}.desktop')
         removed = inside('apt-get remove -y -qq glyphon')
         check(removed.returncode == 0 and not os.path.exists(os.path.join(root, 'usr/bin/glyphon-batch'))
+              and not os.path.exists(os.path.join(root, 'usr/bin/glyphon-cluster'))
+              and not os.path.exists(os.path.join(root, 'usr/lib/python3/dist-packages/glyphon'))
               and not os.path.exists(os.path.join(root, 'usr/share/glyphon')),
               'apt-get remove glyphon takes the programs and the data away', removed.stderr[-500:])
     finally:

@@ -7,7 +7,7 @@ import subprocess
 import sys
 
 import glyphon
-from conftest import BUILD, SOURCE, run_program
+from conftest import BUILD, SOURCE, program_environment, run_program
 
 STROKES = [[(10, 10), (10, 50), (10, 90)], [(10, 90), (40, 90), (60, 90)]]
 READ = f'''
@@ -36,11 +36,15 @@ def test_installed_module_imports_from_elsewhere(tmp_path):
     prefix = tmp_path / 'prefix'
     run = run_program(['cmake', '--install', BUILD, '--prefix', str(prefix)])
     assert run.returncode == 0, run.stdout + run.stderr
+    # The package glyphon: the extension and the Python files side by side.
     modules = [os.path.join(folder, name) for folder, _, names in os.walk(prefix) for name in names
-               if name.startswith('glyphon.') and name.endswith('.so')]
+               if name.startswith('_glyphon.') and name.endswith('.so')]
     assert len(modules) == 1, modules
-    folder = os.path.relpath(os.path.dirname(modules[0]), prefix)
-    assert os.path.basename(modules[0]) == os.path.basename(glyphon.__file__)
+    package = os.path.dirname(modules[0])
+    assert os.path.basename(package) == 'glyphon'
+    assert {'__init__.py', 'cluster.py', '_work.py'} <= set(os.listdir(package))
+    folder = os.path.relpath(os.path.dirname(package), prefix)
+    assert os.path.basename(modules[0]) == os.path.basename(glyphon._glyphon.__file__)
 
     # Where the interpreter looks under the prefix the build was configured for.
     configured = cached('CMAKE_INSTALL_PREFIX')
@@ -57,12 +61,19 @@ def test_installed_module_imports_from_elsewhere(tmp_path):
                           cwd=elsewhere, timeout=300)
     assert read.returncode == 0, read.stderr
     where, best, rank_sums, points, energies = json.loads(read.stdout)
-    assert where == modules[0]
+    assert where == os.path.join(package, '__init__.py')
     here = glyphon.Recogniser(os.path.join(SOURCE, 'data', 'numeng.pos'), seed=7, energies=True)
     here = here.read_strokes(STROKES)
     assert (best, tuple(rank_sums), points) == (here.best, here.rank_sums, here.input_points)
     assert energies == [list(c.energies) for c in here.candidates]
     assert best[0] == 'L'
+
+    # The installed glyphon-cluster finds the installed package by itself, from anywhere.
+    program = prefix / 'bin' / 'glyphon-cluster'
+    helped = subprocess.run([str(program), '--version'], capture_output=True, text=True,
+                            env=clean_environment(), cwd=tmp_path, timeout=120)
+    assert helped.returncode == 0, helped.stderr
+    assert helped.stdout == 'glyphon-cluster %s (%s)\n' % (glyphon.__version__, package), helped.stdout
 
 
 def test_a_configure_for_usr_installs_into_debians_folder(tmp_path):
@@ -76,6 +87,20 @@ def test_a_configure_for_usr_installs_into_debians_folder(tmp_path):
     if os.path.exists('/usr/bin/python3'):
         assert 'Python module: for /usr/bin/python3' in run.stdout
     script = (build / 'python' / 'cmake_install.cmake').read_text()
+    assert 'site_folder.py' in script and '${GLYPHON_PYTHON_FOLDER}/glyphon' in script
+
+
+def test_an_install_into_usr_goes_into_debians_folder(tmp_path):
+    """This build (configured for another prefix, as the Debian package's is) installed into
+    /usr, as cpack installs it: the package lands where Debian's python3 reads /usr."""
+    run = subprocess.run(['cmake', '--install', BUILD, '--prefix', '/usr'], capture_output=True, text=True,
+                         timeout=300, env=dict(program_environment(), DESTDIR=str(tmp_path)))
+    assert run.returncode == 0, run.stdout + run.stderr
     debian = '/usr/lib/python3/dist-packages' in sys.path
-    expected = 'lib/python3/dist-packages' if debian else 'site-packages'
-    assert expected in script
+    folder = 'lib/python3/dist-packages' if debian else None
+    found = [os.path.relpath(d, tmp_path / 'usr') for d, _, names in os.walk(tmp_path) if '__init__.py' in names
+             and os.path.basename(d) == 'glyphon']
+    assert len(found) == 1, found
+    if folder:
+        assert found[0] == folder + '/glyphon'
+        assert os.path.join('/usr', folder) in sys.path
