@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "recognition/characters.h"
+#include "recognition/number_text.h"
 
 namespace {
 
@@ -56,17 +57,9 @@ bool to_int(std::string_view word, int& value)
     return error == std::errc() && end == word.data() + word.size();
 }
 
-// std::from_chars for doubles is missing from some C++ libraries (emscripten's), so a stream in
-// the classic locale reads the number, whatever the program's locale; as from_chars, no sign
-// but a minus and nothing after the number.
 bool to_double(std::string_view word, double& value)
 {
-    if (word.empty() || word[0] == '+')
-        return false;
-    std::istringstream in{std::string(word)};
-    in.imbue(std::locale::classic());
-    in >> value;
-    return !in.fail() && in.peek() == std::char_traits<char>::eof() && std::isfinite(value);
+    return read_finite_double(word, value);
 }
 
 }  // namespace

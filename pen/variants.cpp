@@ -1,10 +1,11 @@
 // Variants of a drawing: shear, rotation and aspect about the middle of its box.
 #include "pen/variants.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+
+#include "recognition/number_text.h"
 
 namespace {
 
@@ -52,9 +53,7 @@ parse_result<drawing_variant> parse_variant(const std::string& text)
                                      "\" is not KIND:AMOUNT with KIND shear, rotate or aspect");
         const std::string number = step.substr(colon + 1);
         double amount = 0;
-        const char* const last = number.data() + number.size();
-        const std::from_chars_result r = std::from_chars(number.data(), last, amount);
-        if (number.empty() || r.ec != std::errc() || r.ptr != last || !std::isfinite(amount))
+        if (!read_finite_double(number, amount))
             return refused(text, "\"" + excerpt(number, 40) + "\" is not a number");
         if (amount < found->low || amount > found->high) {
             char range[64];
