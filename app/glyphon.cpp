@@ -24,6 +24,7 @@
 #include "platform/draw.h"
 #include "platform/window_draw.h"
 #include "recognition/driver.h"
+#include "recognition/sample_file.h"
 #include "recognition/state.h"
 
 namespace {
@@ -72,7 +73,16 @@ void demo_command()
     platform_dc* dc = platform_acquire(&drawing_window);
     platform_fill(dc, &client_rect, bg_color);
     platform_release(&drawing_window, dc);
-    if (run_recognition(*recognition, &drawing_window, data_path("data/numeng.pos").c_str(), 62,
+    const std::string samples = data_path("data/numeng.pos");
+    // A sample file the run can use whose whole blocks end at an unsound record: said on
+    // standard error (standard output holds the run's lines alone).
+    sample_set set;
+    std::string unused;
+    int32_t blocks = 0;
+    if (read_sample_set(samples.c_str(), set, unused) && check_samples(set, 62, 1, &blocks, unused) &&
+        set.fault_record >= 0)
+        fprintf(stderr, "glyphon: %s", sample_set_warning(set).c_str());
+    if (run_recognition(*recognition, &drawing_window, samples.c_str(), 62,
                         data_path("input/numeng.1").c_str(), 120, 120, "out", 4) != 0) {
         // The run cannot go on: its one line, and the program ends with -1 (main returns it).
         fputs(recognition->error.c_str(), stdout);

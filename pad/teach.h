@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pad/pad.h"
+#include "platform/files.h"
 
 // Strokes of one character. A sample has at least one point per stroke and at most MAX_POINT
 // points; no character needs more than a few dozen strokes.
@@ -42,7 +43,8 @@ public:
     pad_news open_folder(const std::string& folder, pad_settings& settings);
     bool writable() const { return writable_; }
     const std::string& refusal() const { return refusal_; }
-    std::string path(const char* name) const { return folder_ + "/" + name; }
+    // The file of that name in the folder, written with the system's separator (join_path).
+    std::string path(const char* name) const { return join_path(folder_, name); }
     // The shipped samples: their first block stands in for the characters not taught.
     void set_shipped(const record_set& shipped) { shipped_ = shipped; }
     // Writes the settings file; the news tells when it could not.

@@ -14,7 +14,7 @@
 // "bad labels file F: line 3 is "ab", not one character of 0-9, A-Z, a-z".
 parse_result<std::vector<char>> parse_labels(const std::string& text, const std::string& name);
 
-// Reads and parses the labels file at path (read_text_file, then parse_labels).
+// Reads and parses the labels file at path (parse_file: read_whole_file, then parse_labels).
 parse_result<std::vector<char>> read_labels_file(const std::string& path);
 
 // The text of a labels file: each label on a line of its own, an empty line for '\0'. What

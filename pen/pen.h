@@ -5,7 +5,7 @@
 // char_index in recognition/characters.h). One header for all, one file per step:
 //
 //   trajectory.h     strokes of (h, v) points, their length, bounds and placement
-//   text_input.h     what the text parsers share: parse_error, parse_result, read_text_file
+//   text_input.h     what the text parsers share: parse_error, parse_result, parse_file
 //   uji.h            UJI Pen Characters writer files, the pad's trajectory file too
 //   labels.h         labels files, one character a line
 //   render.h         trajectories drawn into 120 x 120 one-bit images

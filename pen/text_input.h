@@ -1,6 +1,6 @@
 // What the text parsers share (UJI trajectories here, labels files, the tools' choices files):
 // the error a parser returns instead of ending the program, the value-or-error it returns, and
-// the read of a whole file that comes before the parse.
+// the parse of a whole file read with platform/files.h's read_whole_file.
 //
 // A parser never prints and never exits: it gives back the value, or one parse_error whose
 // message is the one line the program prints before it ends with its status.
@@ -10,12 +10,15 @@
 #include <string>
 #include <utility>
 
+#include "platform/files.h"
+
 // Where a file stopped making sense, and the one line that says so.
 struct parse_error {
     std::string file;       // the file's name as the caller gave it
     int line = 0;           // the line of the fault, from 1; 0: the file as a whole
     int drawing = -1;       // the drawing the line belongs to, in file order from 0; -1: none
-    bool missing = false;   // the file does not exist (the one fault a caller may take as empty)
+    bool missing = false;   // nothing at all has the file's name (the one fault a caller may
+                            // take as empty); a dangling link or a folder is not missing
     std::string message;    // the whole line to print, without its line break
 };
 
@@ -29,24 +32,26 @@ struct parse_result {
     bool ok() const { return !error.has_value(); }
 };
 
-// The bytes of the file at path, byte for byte. A file that cannot be opened is the error
-// "cannot open file PATH" (missing set when it does not exist), one whose reading fails (a
-// folder, an I/O error) "cannot read file PATH" (line 0): only a file read to its end gives
-// text, so that no caller takes an unreadable file for an empty one.
-parse_result<std::string> read_text_file(const std::string& path);
+// The error of a file that was not read whole (read_whole_file's answer, not file_read::whole):
+// "cannot open file PATH" with missing set when nothing at all has that name; otherwise
+// read_whole_file's own line ("cannot read PATH: it is not a plain file", ...), line 0. So no
+// caller takes an unreadable file (a folder, a FIFO, a dangling link) for a missing or empty one.
+parse_error file_error(const std::string& path, file_read read, const std::string& reason);
 
-// What the reader of every text format does: the file at path read whole (read_text_file) and
-// its text handed to parse(text, path), or the read's error.
+// What the reader of every text format does: the file at path read whole (platform/files.h's
+// read_whole_file, the one whole-file read) and its text handed to parse(text, path), or the
+// read's error (file_error).
 template <typename T, typename Parse>
 parse_result<T> parse_file(const std::string& path, Parse parse)
 {
-    parse_result<std::string> text = read_text_file(path);
-    if (!text.ok()) {
+    std::string text, reason;
+    const file_read read = read_whole_file(path, text, reason);
+    if (read != file_read::whole) {
         parse_result<T> refused;
-        refused.error = std::move(text.error);
+        refused.error = file_error(path, read, reason);
         return refused;
     }
-    return parse(text.value, path);
+    return parse(text, path);
 }
 
 // A parse_error naming the file and the line (line 0: the file alone), drawing -1.

@@ -31,6 +31,6 @@ parse_result<std::vector<uji_sample>> parse_uji(const std::string& text, int wri
 // ("UJIpenchars-w07" is 7); 0 when the name ends in none.
 int uji_writer_from_name(const std::string& path);
 
-// Reads and parses the writer file at path (read_text_file, then parse_uji with the writer
+// Reads and parses the writer file at path (parse_file: read_whole_file, then parse_uji with the writer
 // from its name).
 parse_result<std::vector<uji_sample>> read_uji_file(const std::string& path);

@@ -1,6 +1,9 @@
-// The project's one way to read a whole file and to replace one, for every program that keeps
-// the user's files (the pad, glyphon-stream). A file is read whole or found missing (anything
-// else is an error with its reason, never "empty"), and replaced whole or not at all.
+// The project's one way to read a whole file and to replace one: every parser's file comes
+// through read_whole_file (pen/text_input.h's parse_file, the tools' streams and pictures, the
+// pad), and every program that keeps the user's files (the pad, glyphon-stream) writes them with
+// replace_file. A file is read whole or found missing (anything else is an error with its
+// reason, never "empty"), and replaced whole or not at all. join_path puts a folder and a name
+// together the way the system writes paths.
 //
 // files_posix.cpp implements them with open/fsync/rename, files_win32.cpp with the Windows
 // calls; the build files choose one.
@@ -14,7 +17,7 @@
 // error), which must never be written over.
 enum class file_read { whole, missing, unreadable };
 
-// Reads the file at path into bytes; for unreadable, a one-line reason naming path in error.
+// Reads the file at path into bytes (on missing and unreadable, bytes is empty); for unreadable, a one-line reason naming path in error.
 // Only a plain file is read: a FIFO, a device or a folder is refused without waiting on it.
 file_read read_whole_file(const std::string& path, std::string& bytes, std::string& error);
 
@@ -27,3 +30,8 @@ file_read read_whole_file(const std::string& path, std::string& bytes, std::stri
 // written over. False with a one-line reason (for example "No space left on device") in error;
 // then path is as it was and no temporary file is left.
 bool replace_file(const std::string& path, const std::string& bytes, std::string& error);
+
+// folder and name as one path, joined by the system's separator: '/' on POSIX, '\' on Windows
+// (C:\Users\me\writer and strokes.uji give C:\Users\me\writer\strokes.uji). Nothing is put
+// between them when the folder is empty or already ends in a separator (on Windows '/' too).
+std::string join_path(const std::string& folder, const std::string& name);

@@ -254,3 +254,10 @@ bool replace_file(const std::string& path, const std::string& bytes, std::string
     }
     return true;
 }
+
+std::string join_path(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || folder.back() == '\\' || folder.back() == '/')
+        return folder + name;
+    return folder + "\\" + name;
+}

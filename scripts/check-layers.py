@@ -2,8 +2,9 @@
 """The floors of the recognition core, checked from its includes.
 
     ground   recognition/ (the state, limits, random, characters, the cell index, the file
-             formats, the observer, the vector path; every file but the driver's) and
-             platform/draw.h
+             formats, the observer, the vector path; every file but the driver's),
+             platform/draw.h and platform/files.h (the drawing and the whole-file read that
+             the platform gives the core)
     stages   pattern/, matching/, energy/, decision/, and pen/ beside them
     display  display/ (the panels, which implement the run's observer)
     run      recognition/driver.* and recognition/run_*.* (the run, one image, the threads)
@@ -11,9 +12,9 @@
 A file of the core may include the floors below its own and, on its own floor, the ground
 anything of the ground, a stage only files of its own folder, the display and the run their own
 floor. Nothing of the core includes a file above it (library/, tools/, app/, web/, python/,
-include/, tests/, the platform layers but draw.h). No chain of includes closes a circle. And
-pen/, which holds no recogniser, never reaches the recogniser's state (recognition/state.h)
-through any chain of includes: its limits are in recognition/limits.h.
+include/, tests/, the platform layers but draw.h and files.h). No chain of includes closes a
+circle. And pen/, which holds no recogniser, never reaches the recogniser's state
+(recognition/state.h) through any chain of includes: its limits are in recognition/limits.h.
 
 Usage: check-layers.py [ROOT]   (ROOT: the repository, by default the one this script is in)
 Prints one line per fault and ends with status 1 when there is one, 0 otherwise.
@@ -35,7 +36,7 @@ def floor_of(path):
     folder = path.split("/", 1)[0]
     if RUN_FILES.match(path):
         return RUN
-    if folder == "recognition" or path == "platform/draw.h":
+    if folder == "recognition" or path in ("platform/draw.h", "platform/files.h"):
         return GROUND
     if folder in STAGE_FOLDERS:
         return STAGES

@@ -65,6 +65,12 @@ TEST(LabelsReader, TheDemoLabelsReadAndAMissingFileIsAnError)
     const parse_result<std::vector<char>> missing = read_labels_file(scratch.path("none"));
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error->message, "cannot open file " + scratch.path("none"));
+    EXPECT_TRUE(missing.error->missing);
+    // A folder is there but cannot be read: never an empty list, never "missing".
+    const parse_result<std::vector<char>> folder = read_labels_file(scratch.dir);
+    ASSERT_FALSE(folder.ok());
+    EXPECT_FALSE(folder.error->missing);
+    EXPECT_EQ(folder.error->message, "cannot read " + scratch.dir + ": it is not a plain file");
 }
 
 // The one writer of labels files: a line per label, an empty one for none, read back as the

@@ -2,7 +2,12 @@
 // faulty line refused with the file, the line and the drawing, coordinates that are not finite
 // or lie beyond the limit among them.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include <string>
 #include <vector>
@@ -144,25 +149,42 @@ TEST(UjiReader, CoordinatesAtTheLimitAreRead)
     EXPECT_EQ(read.value[0].strokes[0][0].v, PEN_COORDINATE_LIMIT);
 }
 
+// Through the one whole-file read (platform/files.h): only a name with nothing behind it is
+// missing; a dangling link, a path through a file, a folder and a FIFO are unreadable, each with
+// its reason, and the FIFO is refused without waiting for a writer.
 TEST(UjiReader, AFileThatCannotBeReadIsAnErrorNotAnEmptyFile)
 {
     const scratch_folder scratch;
     ASSERT_TRUE(write_file(scratch.path("UJIpenchars-w02"), ".SEGMENT CHARACTER 0 ? \"a\"\n"));
     ASSERT_EQ(symlink("nowhere", scratch.path("dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo(scratch.path("fifo").c_str(), 0600), 0);
     const struct {
         std::string path;
-        const char* message;
+        std::string message;
         bool missing;
-    } cases[] = {{scratch.path("missing"), "cannot open file ", true},
-                 {scratch.path("dangling"), "cannot open file ", true},
-                 {scratch.path("UJIpenchars-w02/x"), "cannot open file ", false},   // not a folder
-                 {scratch.dir, "cannot read file ", false}};   // a folder opens, but does not read
+    } cases[] = {
+        {scratch.path("missing"), "cannot open file " + scratch.path("missing"), true},
+        {scratch.path("dangling"),
+         "cannot read " + scratch.path("dangling") + ": it is a symbolic link to a file that does not exist",
+         false},
+        {scratch.path("UJIpenchars-w02/x"), "cannot read " + scratch.path("UJIpenchars-w02/x") + ": Not a directory",
+         false},
+        {scratch.dir, "cannot read " + scratch.dir + ": it is not a plain file", false},
+        {scratch.path("fifo"), "cannot read " + scratch.path("fifo") + ": it is not a plain file", false}};
     for (const auto& c : cases) {
-        const parse_result<std::vector<uji_sample>> read = read_uji_file(c.path);
+        // A read that waits on the FIFO is let go after 10 s (a writer comes and goes) and fails.
+        auto reading = std::async(std::launch::async, [&c] { return read_uji_file(c.path); });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << c.path << ": the read waited for a writer";
+            const int writer = open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                close(writer);
+        }
+        const parse_result<std::vector<uji_sample>> read = reading.get();
         ASSERT_FALSE(read.ok()) << c.path;
         EXPECT_EQ(read.error->line, 0);
         EXPECT_EQ(read.error->missing, c.missing) << c.path;
-        EXPECT_EQ(read.error->message, c.message + c.path);
+        EXPECT_EQ(read.error->message, c.message);
     }
     // An empty file is an empty list.
     ASSERT_TRUE(write_file(scratch.path("empty"), ""));

@@ -156,7 +156,9 @@ TEST(SampleWriter, RoundTripsThroughTheRecognisersReader)
     EXPECT_EQ(r.sample_count, -1);
 
     std::vector<sample_record> back;
-    ASSERT_TRUE(read_sample_file(path, back));
+    std::string warning;
+    ASSERT_TRUE(read_sample_file(path, back, warning));
+    EXPECT_EQ(warning, "");
     ASSERT_EQ(back.size(), records.size());
     EXPECT_EQ(back[2][1].x, 299);
 }
@@ -184,33 +186,38 @@ TEST(StreamWriter, WritesWholeImagesAndLabels)
     EXPECT_EQ(read.value, (std::vector<char>{'a', 'Z', '\0', '7'}));
 }
 
-// The tools' reader goes through the recogniser's: a record that the recogniser refuses ends
-// the tool with its line; a negative count is a record without points, and a file cut inside
-// a count ends after the records before it.
-TEST(SampleReaderDeathTest, RefusesWhatTheRecogniserRefuses)
+// The tools' reader goes through the recogniser's: the records end before one that the
+// recogniser refuses, and the warning names it (the line every program shows for such a file);
+// a negative count is a record without points, and a file cut inside a count ends after the
+// records before it, without a warning.
+TEST(SampleReader, RecordsEndBeforeAnUnsoundOneAndTheWarningNamesIt)
 {
     const scratch_folder scratch;
     const std::string path = scratch.path("bad.pos");
-    const std::string too_many("\x09\x07\0\0", 4);   // a count of 1801
+    const std::string empty_record("\0\0\0\0", 4);
     const struct {
         std::string bytes;
-        const char* message;
-    } cases[] = {{too_many, "record 0 \\('0'\\) has 1801 points, more than 1800"},
-                 {std::string("\x01\0\0\0\x2c\x01\0\0\x05\0\0\0", 12),
-                  "record 0 \\('0'\\) point 0 at \\(300, 5\\) is outside the 300 x 300 grid"},
-                 {std::string("\x02\0\0\0\x01\0\0\0\x01\0\0\0", 12),
-                  "record 0 \\('0'\\) ends after 1 of its 2 points"}};
+        std::string fault;
+    } cases[] = {{empty_record + std::string("\x09\x07\0\0", 4), "record 1 ('1') has 1801 points, more than 1800"},
+                 {empty_record + std::string("\x01\0\0\0\x2c\x01\0\0\x05\0\0\0", 12),
+                  "record 1 ('1') point 0 at (300, 5) is outside the 300 x 300 grid"},
+                 {empty_record + std::string("\x02\0\0\0\x01\0\0\0\x01\0\0\0", 12),
+                  "record 1 ('1') ends after 1 of its 2 points"}};
     for (const auto& c : cases) {
         ASSERT_TRUE(write_file(path, c.bytes));
         std::vector<sample_record> records;
-        // The line goes to standard output; the death test reads standard error.
-        EXPECT_EXIT((dup2(2, 1), read_sample_file(path, records)), testing::ExitedWithCode(255),
-                    c.message);
+        std::string warning;
+        ASSERT_TRUE(read_sample_file(path, records, warning));
+        EXPECT_EQ(records.size(), 1u) << c.fault;
+        EXPECT_EQ(warning, "warning: bad sample file " + path + ": " + c.fault +
+                               "; the whole blocks end before it: 0 whole blocks read\n");
     }
 
     ASSERT_TRUE(write_file(path, std::string("\xfe\xff\xff\xff\0\0\0\0\x01\0", 10)));
     std::vector<sample_record> records;
-    ASSERT_TRUE(read_sample_file(path, records));
+    std::string warning = "left over";
+    ASSERT_TRUE(read_sample_file(path, records, warning));
+    EXPECT_EQ(warning, "");
     ASSERT_EQ(records.size(), 2u);
     EXPECT_TRUE(records[0].empty());
     EXPECT_TRUE(records[1].empty());

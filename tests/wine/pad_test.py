@@ -297,6 +297,10 @@ def main():
         kept_points = [[(int(h), int(v)) for h, v in s] for s in kept[0][2]] if kept else []
         check("Teach: the pad asks for the first character ('Write  7  (1 of 2, round 1)')",
               bool(prompt), _prompt_texts(pad)[-200:])
+        saved = re.search(r"saved in (\S+strokes\.uji)", pad.output())
+        check("Teach: the folder's paths are written with Windows' separator (...\\writer\\strokes.uji)",
+              bool(saved) and saved.group(1).endswith("\\writer\\strokes.uji") and "/" not in saved.group(1),
+              saved.group(1) if saved else pad.output()[-300:])
         check("Teach: Keep keeps the 7 in the writer's folder (strokes.uji), its points those written",
               bool(kept_line) and kept_line[0][:3] == ["kept", "7", "round"] and len(kept) == 1 and
               kept[0][0] == "7" and kept_sent_points(kept_points, strokes),

@@ -34,6 +34,7 @@
 
 #include "decision/vote.h"
 #include "glyphon/glyphon.h"
+#include "pen/labels.h"
 #include "platform/data_path.h"
 #include "platform/offscreen.h"
 #include "recognition/characters.h"
@@ -89,49 +90,19 @@ bool show_progress = false;
 long long stream_images = 0;
 std::chrono::steady_clock::time_point started;
 
-// The labels file: one character a line, an empty line for a stream image without one. False
-// with the one line in error when it cannot be read or a line is not one character.
+// The labels file, read by the one labels parser (pen/labels.h): one character a line, an empty
+// line for a stream image without one. False with the one line in error when a line is not one
+// character, or "cannot open file PATH", as for the other input files, when it cannot be read
+// whole (missing, a folder, a FIFO, a read error).
 bool read_labels(const std::string& path, std::string& error)
 {
-    FILE* stream = open_data_file(path.c_str(), "rb", error);
-    if (stream == nullptr)
+    parse_result<std::vector<char>> read = read_labels_file(path);
+    if (!read.ok()) {
+        error = (read.error->line > 0 ? read.error->message : "cannot open file " + path) + "\n";
         return false;
-    std::string line;
-    int line_number = 0;
-    bool ok = true;
-    auto finish_line = [&]() {
-        ++line_number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty()) {
-            truth.push_back('\0');
-        } else if (line.size() == 1 && char_index(line[0]) >= 0) {
-            truth.push_back(line[0]);
-        } else if (ok) {
-            char text[160];
-            snprintf(text, sizeof text,
-                     "bad labels file %s: line %d is \"%.20s\", not one character of 0-9, A-Z, a-z\n",
-                     path.c_str(), line_number, line.c_str());
-            error = text;
-            ok = false;
-        }
-        line.clear();
-    };
-    int ch;
-    while (ok && (ch = getc(stream)) != EOF) {
-        if (ch == '\n')
-            finish_line();
-        else
-            line.push_back(static_cast<char>(ch));
     }
-    if (ok && !line.empty())
-        finish_line();
-    if (ok && ferror(stream)) {
-        error = "cannot open file " + path + "\n";
-        ok = false;
-    }
-    fclose(stream);
-    return ok;
+    truth = std::move(read.value);
+    return true;
 }
 
 // "K of N images": K the images read so far, N the whole images of the stream. During the run

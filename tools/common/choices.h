@@ -23,6 +23,6 @@ struct choice_line {
 parse_result<std::vector<choice_line>> parse_choices(const std::string& text,
                                                      const std::string& name, bool count_required);
 
-// Reads and parses the choices file at path (read_text_file, then parse_choices).
+// Reads and parses the choices file at path (parse_file: read_whole_file, then parse_choices).
 parse_result<std::vector<choice_line>> read_choice_lines(const std::string& path,
                                                          bool count_required);

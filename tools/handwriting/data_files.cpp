@@ -3,8 +3,7 @@
 
 #include <cstdio>
 
-#include "pen/text_input.h"
-#include "recognition/fatal.h"
+#include "platform/files.h"
 #include "recognition/image_stream.h"
 #include "recognition/sample_file.h"
 #include "recognition/state.h"
@@ -18,17 +17,16 @@ bool write_whole_file(const std::string& path, const std::string& bytes)
     return fclose(out) == 0 && written;
 }
 
-// Through the one reader of sample files: a record it refuses (more than MAX_POINT points, a
-// point off the grid, cut short) ends the tool with its line; a count of 0 or below is a record
-// without points.
-bool read_sample_file(const std::string& path, std::vector<sample_record>& records)
+// Through the one reader of sample files: the records end before the first one it refuses (more
+// than MAX_POINT points, a point off the grid, cut short), which the warning names; a count of 0
+// or below is a record without points.
+bool read_sample_file(const std::string& path, std::vector<sample_record>& records, std::string& warning)
 {
     sample_set set;
     std::string error;
     if (!read_sample_set(path.c_str(), set, error))
         return false;
-    if (!set.fault.empty())
-        fatal(set.fault.c_str());
+    warning = sample_set_warning(set);
     records.clear();
     for (int32_t k = 0; k < set.records(); ++k) {
         sample_record record(static_cast<size_t>(set.count[k] > 0 ? set.count[k] : 0));
@@ -50,10 +48,9 @@ bool write_stream(const std::string& path, const std::vector<std::vector<uint8_t
 
 bool read_stream(const std::string& path, std::vector<std::vector<uint8_t>>& images)
 {
-    const parse_result<std::string> read = read_text_file(path);
-    if (!read.ok() || read.value.size() % IMAGE_BYTES != 0)
+    std::string bytes, error;
+    if (read_whole_file(path, bytes, error) != file_read::whole || bytes.size() % IMAGE_BYTES != 0)
         return false;
-    const std::string& bytes = read.value;
     images.clear();
     for (size_t at = 0; at < bytes.size(); at += IMAGE_BYTES)
         images.emplace_back(bytes.begin() + at, bytes.begin() + at + IMAGE_BYTES);

@@ -14,12 +14,13 @@
 bool write_whole_file(const std::string& path, const std::string& bytes);
 
 // Reads a whole sample file (for the sheet) with the recogniser's reader: false when it cannot
-// be opened; a malformed record ends the process with one line naming it.
-bool read_sample_file(const std::string& path, std::vector<sample_record>& records);
+// be opened. The records end before the first unsound one (a malformed record, one cut short);
+// warning is then sample_set_warning's line about it, else empty.
+bool read_sample_file(const std::string& path, std::vector<sample_record>& records, std::string& warning);
 // Writers; each returns false when the file cannot be written.
 bool write_stream(const std::string& path, const std::vector<std::vector<uint8_t>>& images);
-// Whole 1800-byte images only: false for a file that cannot be read whole (read_text_file: a
-// folder, say) or one with a partial image.
+// Whole 1800-byte images only: false for a file that cannot be read whole (read_whole_file: a
+// folder or a FIFO, say) or one with a partial image.
 bool read_stream(const std::string& path, std::vector<std::vector<uint8_t>>& images);
 // The labels file (pen/labels.h: labels_text).
 bool write_labels(const std::string& path, const std::vector<char>& labels);

@@ -137,12 +137,12 @@ bool read_pnm(const std::string& text, grey_image& image, std::string& error)
 
 bool read_image_file(const std::string& path, grey_image& image, std::string& error)
 {
-    const parse_result<std::string> read = read_text_file(path);
-    if (!read.ok()) {
-        error = read.error->message;
+    std::string text, reason;
+    const file_read read = read_whole_file(path, text, reason);
+    if (read != file_read::whole) {
+        error = file_error(path, read, reason).message;
         return false;
     }
-    const std::string& text = read.value;
     if (text.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(text.data()), 0, 8) == 0)
         return read_png(path, image, error);
     return read_pnm(text, image, error);

@@ -189,8 +189,11 @@ int main(int argc, char** argv)
     if (!options.show.empty()) {
         if (options.sheet.empty())
             fatalf("--show needs --sheet\n");
-        if (!read_sample_file(options.show, records))
+        std::string warning;
+        if (!read_sample_file(options.show, records, warning))
             fatalf("cannot read sample file %s (missing or malformed)\n", options.show.c_str());
+        if (!warning.empty())
+            fprintf(stderr, "glyphon-samples: %s", warning.c_str());
         for (size_t k = 0; k < records.size(); ++k)
             captions.push_back(std::string(1, k < MAX_CHAR ? char_table[k] : '-') + " " +
                                std::to_string(records[k].size()));
