@@ -7,6 +7,8 @@
 #   bash scripts/ci-in-root.sh [REF]     # REF: what to clone (default HEAD, committed work only)
 #
 #   CORES=0,1        the cores for taskset (default 0,1)
+#   COMMAND=...      what to run in the clone instead (default: bash scripts/test.sh; e.g.
+#                    COMMAND="bash scripts/run.sh" for the first command of a new user)
 #   GLYPHON_SHARED   the shared folder to copy (default ../shared)
 #   KEEP_ROOT=1      keep the root afterwards (its path is printed)
 #   ROOT_CACHE       where the minimal root is kept between runs (default /var/cache/glyphon-tests,
@@ -28,7 +30,7 @@ minbase=$cache/bookworm-minbase
 if [ ! -e "$minbase/.glyphon-ready" ]; then
   rm -rf "$minbase.partial" "$minbase"
   mkdir -p "$cache"
-  debootstrap --variant=minbase bookworm "$minbase.partial" http://deb.debian.org/debian
+  debootstrap --variant=minbase bookworm "$minbase.partial" http://deb.debian.org/debian >/dev/null
   touch "$minbase.partial/.glyphon-ready"
   mv "$minbase.partial" "$minbase"
 fi
@@ -55,7 +57,7 @@ cp -a "$shared" "$root/root/shared"
 echo "ci-in-root: $(git -C "$here" rev-parse --short "$ref") in $root, cores $cores; machine: $(uptime)" | tee "$log"
 start=$(date +%s)
 set +e
-ROOT=$root CORES=$cores unshare --mount --propagation private bash -c '
+ROOT=$root CORES=$cores COMMAND=${COMMAND:-bash scripts/test.sh} unshare --mount --propagation private bash -c '
   set -e
   mount -t proc proc "$ROOT/proc"
   mount --rbind /sys "$ROOT/sys"; mount --make-rslave "$ROOT/sys"
@@ -64,7 +66,7 @@ ROOT=$root CORES=$cores unshare --mount --propagation private bash -c '
   exec taskset -c "$CORES" chroot "$ROOT" /usr/bin/env -i \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive \
-    bash -c "cd /root/glyphon && bash scripts/test.sh"' 2>&1 |
+    bash -c "cd /root/glyphon && $COMMAND"' 2>&1 |
   while IFS= read -r line; do printf '%(%s)T %s\n' -1 "$line"; done >>"$log"
 status=${PIPESTATUS[0]}
 set -e
@@ -75,6 +77,7 @@ end=$(date +%s)
 awk -v start="$start" -v end="$end" '
   /^[0-9]+ == / { t = $1; sub(/^[0-9]+ == /, ""); names[n] = $0; times[n++] = t }
   END {
+    if (n == 0) exit
     printf "time: install-deps %d s\n", times[0] - start
     for (i = 0; i < n; i++) printf "time: %s %d s\n", names[i], (i + 1 < n ? times[i + 1] : end) - times[i]
   }' "$log" | tee -a "$log"
