@@ -147,10 +147,10 @@ ctest_timeouts build-ubsan/ctest.log
 # have run at least one test, so that a renamed test cannot leave the check empty; the pad's are
 # counted when the tree has them.
 tsan="-fsanitize=thread"
-tsan_tests='^(Jobs|Library\.|Shortlist\.SameOn|PadReading|PadThread|pad_end_to_end)|jobs_|_threads'
+tsan_tests='^(Jobs|Library\.|Reader\.|Shortlist\.SameOn|PadReading|PadThread|pad_end_to_end)|jobs_|_threads'
 tsan_required=(Jobs Library)
 # (pad_end_to_end installs the build, hence the other programs and the man pages.)
-tsan_targets=(glyphon-batch jobs_test library_test shortlist_tests hardening_tests glyphon-pad
+tsan_targets=(glyphon-batch jobs_test library_test reader_test shortlist_tests hardening_tests glyphon-pad
               glyphon-stream glyphon-samples glyphon-x-helper pad_reading_test pad_thread_test
               glyphon glyphon-select glyphon_library glyphon_man_pages)
 tsan_failed=0
