@@ -72,15 +72,14 @@ status=${PIPESTATUS[0]}
 set -e
 end=$(date +%s)
 
-# Each stage's time: from its "== " header to the next one (the first runs from the start, which
-# is install-deps.sh's time).
+# Each stage's time: from the end of the one before (the first: from test.sh's first "== "
+# header, install-deps.sh's time coming before it) to its line "STAGE: N passed, M failed".
 awk -v start="$start" -v end="$end" '
-  /^[0-9]+ == / { t = $1; sub(/^[0-9]+ == /, ""); names[n] = $0; times[n++] = t }
-  END {
-    if (n == 0) exit
-    printf "time: install-deps %d s\n", times[0] - start
-    for (i = 0; i < n; i++) printf "time: %s %d s\n", names[i], (i + 1 < n ? times[i + 1] : end) - times[i]
-  }' "$log" | tee -a "$log"
+  first == "" && /^[0-9]+ == / { first = $1; printf "time: install-deps %d s\n", first - start; prev = first }
+  first != "" && /^[0-9]+ [a-z0-9-]+: [0-9]+ passed, [0-9]+ failed$/ {
+    name = $2; sub(/:$/, "", name); printf "time: %s %d s\n", name, $1 - prev; prev = $1
+  }
+  END { if (first != "") printf "time: closing %d s\n", end - prev }' "$log" | tee -a "$log"
 echo "ci-in-root: status $status, total $(( (end - start) / 60 )) min $(( (end - start) % 60 )) s; machine: $(uptime)" | tee -a "$log"
 grep -E '^[0-9]+ [a-z-]+: [0-9]+ passed, [0-9]+ failed|^[0-9]+ tests: ' "$log" | cut -d' ' -f2- || true
 exit "$status"
