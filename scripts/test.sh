@@ -36,6 +36,8 @@ for need in reference/samples.pos reference/uji100.img reference/energies-seed7.
          "or give its place as GLYPHON_SHARED=DIR."
   fi
 done
+# As a full path: the stages' scripts read it from folders of their own.
+shared=$(cd "$shared" 2>/dev/null && pwd || echo "$shared")
 export GLYPHON_SHARED=$shared
 
 bash scripts/install-deps.sh || { echo "install-deps.sh failed"; exit 1; }
@@ -148,6 +150,8 @@ ctest_timeouts build-ubsan/ctest.log
 # counted when the tree has them.
 tsan="-fsanitize=thread"
 tsan_tests='^(Jobs|Library\.|Reader\.|Shortlist\.SameOn|PadReading|PadThread|pad_end_to_end)|jobs_|_threads'
+# The --jobs table's output modes run the same threads: the energies (with labels) and the frames.
+tsan_skipped='^Jobs/JobsMode\.SameOutputAsOneThreadWhateverTheThreadCount/[123]$'
 tsan_required=(Jobs Library)
 # (pad_end_to_end installs the build, hence the other programs and the man pages.)
 tsan_targets=(glyphon-batch jobs_test library_test reader_test shortlist_tests hardening_tests glyphon-pad
@@ -162,7 +166,8 @@ if cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
   for t in "${tsan_targets[@]}"; do grep -qx "$t" <<<"$known" && targets+=("$t"); done
   if cmake --build build-tsan -j"$jobs" --target "${targets[@]}"; then
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-      ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 1200 -R "$tsan_tests" |
+      ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 1200 -R "$tsan_tests" \
+        -E "$tsan_skipped" |
       tee build-tsan/ctest.log
   fi
 fi
