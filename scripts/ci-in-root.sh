@@ -59,6 +59,9 @@ start=$(date +%s)
 set +e
 ROOT=$root CORES=$cores COMMAND=${COMMAND:-bash scripts/test.sh} unshare --mount --propagation private bash -c '
   set -e
+  # The root a mount point of its own, as a machine'"'"'s / is: the package test'"'"'s own
+  # unshare --mount inside it makes / private, which a plain folder refuses.
+  mount --bind "$ROOT" "$ROOT"
   mount -t proc proc "$ROOT/proc"
   mount --rbind /sys "$ROOT/sys"; mount --make-rslave "$ROOT/sys"
   mount --rbind /dev "$ROOT/dev"; mount --make-rslave "$ROOT/dev"
