@@ -12,14 +12,18 @@
 #include <FL/x.H>
 #include <X11/Xatom.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/window.h"
 #include "display/display.h"
+#include "pen/labels.h"
 #include "platform/data_path.h"
 #include "platform/draw.h"
 #include "platform/window_draw.h"
@@ -43,6 +47,8 @@ Atom command_atom = None;              // GLYPHON_COMMAND
 // counters go on from one run into the next.
 std::unique_ptr<recogniser> recognition;
 int exit_status = 0;                   // -1 once a run failed
+// The three best characters of every image of the last run, with the image's stream position.
+std::vector<std::pair<int64_t, std::array<char, 3>>> demo_answers;
 
 void run_command(long command);
 
@@ -64,6 +70,37 @@ void close_main_window()
     main_fl_window->hide();
 }
 
+// After a run: how many of the demo's characters were read right, against the labels that ship
+// beside the stream (input/numeng.labels beside input/numeng.1), and what this method is. On
+// standard error, which the run leaves alone (its standard output is the progress lines and
+// nothing else). Nothing when there are no labels beside the stream or they do not cover it.
+void tell_what_was_read(const std::string& stream_path)
+{
+    const std::string::size_type slash = stream_path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : stream_path.substr(0, slash + 1);
+    const parse_result<std::vector<char>> labels = read_labels_file(folder + "numeng.labels");
+    if (!labels.ok() || demo_answers.empty())
+        return;
+    int scored = 0, first = 0, three = 0;
+    for (const auto& [index, best] : demo_answers) {
+        if (index < 0 || static_cast<size_t>(index) >= labels.value.size())
+            return;   // labels of another stream
+        const char truth = labels.value[static_cast<size_t>(index)];
+        if (truth == '\0')
+            continue;
+        ++scored;
+        first += best[0] == truth;
+        three += best[0] == truth || best[1] == truth || best[2] == truth;
+    }
+    fprintf(stderr,
+            "the demo read %d of %d characters right (%d of %d among the three best; "
+            "input/numeng.labels)\n"
+            "this is the described method, one sample per character (data/numeng.pos); "
+            "glyphon-batch --accurate and glyphon-pad read with every shipped drawing per "
+            "character (data/numeng-all.pos), a shortlist and a vote instead\n",
+            first, scored, three, scored);
+}
+
 // "Demo": the menu bar is drawn once more so that it stays whole during the run, the drawing
 // area is cleared to bg_color, and the run goes on until the image stream is exhausted.
 void demo_command()
@@ -82,14 +119,18 @@ void demo_command()
     if (read_sample_set(samples.c_str(), set, unused) && check_samples(set, 62, 1, &blocks, unused) &&
         set.fault_record >= 0)
         fprintf(stderr, "glyphon: %s", sample_set_warning(set).c_str());
-    if (run_recognition(*recognition, &drawing_window, samples.c_str(), 62,
-                        data_path("input/numeng.1").c_str(), 120, 120, "out", 4) != 0) {
+    const std::string stream_path = data_path("input/numeng.1");
+    demo_answers.clear();
+    if (run_recognition(*recognition, &drawing_window, samples.c_str(), 62, stream_path.c_str(), 120,
+                        120, "out", 4) != 0) {
         // The run cannot go on: its one line, and the program ends with -1 (main returns it).
         fputs(recognition->error.c_str(), stdout);
         fflush(stdout);
         exit_status = -1;
         close_main_window();
+        return;
     }
+    tell_what_was_read(stream_path);
 }
 
 void run_command(long command)
@@ -333,7 +374,9 @@ int main(int argc, char** argv)
                "elastic matching. \"Demo\" recognises the demo stream input/numeng.1 against the\n"
                "samples of data/numeng.pos, found in the working folder, else beside the program or\n"
                "under ../share/glyphon from its folder; \"About\" (Alt+/, Alt+?) tells what it is.\n"
-               "Progress lines go to standard output.\n\n"
+               "Progress lines go to standard output; after a run, how many of the demo's\n"
+               "characters were read right goes to standard error (from input/numeng.labels\n"
+               "beside the stream).\n\n"
                "Options:\n  -h,--help   print this help and exit\n\n"
                "Exit status: 0; 1 without a display; 2 for a bad option.\n");
         return asked && fflush(stdout) == 0 ? 0 : 2;
@@ -367,6 +410,11 @@ int main(int argc, char** argv)
     Fl::add_handler(shortcut_handler);
     Fl::add_system_handler(command_handler, nullptr);
     recognition.reset(new recogniser);
+    recognition->after_rank = [](recogniser& run) {
+        demo_answers.push_back({run.stream_index, {char_table[run.min_char[0]],
+                                                   char_table[run.min_char[1]],
+                                                   char_table[run.min_char[2]]}});
+    };
     Fl::run();
     return exit_status;
 }

@@ -14,7 +14,9 @@ drawings (data/numeng-all.pos and its .params) and 8 images of the demo stream:
   - glyphon-stream --extents writes every image's ink extent before scaling: a UJI drawing's
     bounding box in tablet units, an image file's ink box in pixels;
   - a bad parameter file is refused with its line, a missing one and an extents file of another
-    length with one line; status 255 each time."""
+    length with one line; status 255 each time.
+With GLYPHON_TEST_SMALL=1 (the sanitizer builds) the stream is the first four of those images,
+which are of case groups all: every check still runs, on half the matching."""
 import math
 import os
 import shutil
@@ -30,6 +32,8 @@ SAMPLES = os.path.join(SOURCE, 'data/numeng-all.pos')
 PARAMS = os.path.join(SOURCE, 'data/numeng-all.params')
 IMAGE_BYTES = 1800
 PICKED = [2, 3, 5, 10, 11, 13, 0, 8]
+if os.environ.get('GLYPHON_TEST_SMALL') == '1':
+    PICKED = PICKED[:4]
 COUNT = len(PICKED)
 failures = []
 

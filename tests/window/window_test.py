@@ -327,6 +327,29 @@ def main():
         check(output().count('processing image No.') == 2 * per_run,
               'standard output shows every progress line')
 
+        # With labels beside the stream (as input/numeng.labels ships beside input/numeng.1),
+        # a run ends with two lines on standard error: how many of its characters it read right,
+        # and what method this is; standard output stays the progress lines, byte for byte.
+        images_in_stream = os.path.getsize(args.images) // 1800
+        with open(os.path.join(work, 'input', 'numeng.labels'), 'w') as f:
+            f.write('A\n' * images_in_stream)
+        glyphon, window = start_glyphon()
+        client = check_frame_quietly(window)
+        demo(lambda: click_menu(client, 'Demo'), per_run, '"Demo" with labels')
+        helper('send', window, 105)
+        wait_exit(glyphon, 'command 105 after the run with labels')
+        with open(os.path.join(work, 'glyphon.err')) as f:
+            told = f.read().splitlines()
+        read = re.fullmatch(r'the demo read (\d+) of (\d+) characters right \((\d+) of (\d+) among '
+                            r'the three best; input/numeng\.labels\)', told[0]) if told else None
+        check(len(told) == 2 and read is not None and int(read[2]) == int(read[4]) == per_run and
+              int(read[1]) <= int(read[3]) <= per_run and
+              told[1].startswith('this is the described method, one sample per character'),
+              f'with labels the run tells on standard error what it read: {told!r}')
+        check(output() == ''.join(f'processing image No.{k} \nmatched : ' for k in range(per_run)),
+              'standard output holds the progress lines and nothing else')
+        os.remove(os.path.join(work, 'input', 'numeng.labels'))
+
         # A close request during a run waits until the run is over; then the close box ends
         # the program with 0 as well. A longer stream (the fixture many times) gives it time.
         with open(args.images, 'rb') as f:

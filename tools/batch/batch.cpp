@@ -420,7 +420,7 @@ std::optional<int> parse_command_line(int argc, char** argv)
     app.add_option("--jobs", options.jobs,
                    "match on N threads (default: one per core; 1: this thread alone); the "
                    "output is the same for every N")
-        ->check(CLI::Range(1, 256));
+        ->check(CLI::Range(1, 256).description(""))->type_name("N");
     app.add_option("--vote", options.vote, "K best candidates vote for the three best (or auto)")
         ->check(count_or_auto(1, MAX_BLOCK * MAX_CHAR, false));
     app.add_option("--shortlist", options.shortlist,
