@@ -10,6 +10,7 @@
 #include "pad/pad.h"
 #include "pad/reading.h"
 #include "pen/sample_writer.h"
+#include "pen/trajectory.h"
 #include "pen/uji.h"
 #include "scratch.h"
 
@@ -44,16 +45,18 @@ std::shared_ptr<const reading_samples> multi_samples()
     return make_reading_samples(set, set.blocks(), "numeng-multi.pos");
 }
 
+// A request whose writer's median size makes the strokes relative_size of it.
 reading_request request_with(const trajectory& strokes, std::shared_ptr<const reading_samples> samples,
                              const decision_params& params, double relative_size)
 {
+    const ink_extent e = trajectory_extent(strokes);
     reading_request request;
     request.strokes = strokes;
     request.samples = std::move(samples);
     request.setup.vote = params.vote;
     request.setup.shortlist = params.shortlist;
     request.setup.case_rule = params.case_rule;
-    request.setup.relative_size = relative_size;
+    request.setup.writer_size = ink_size(params.case_rule.measure, e.width, e.height) / relative_size;
     return request;
 }
 
@@ -105,19 +108,20 @@ TEST(PadReading, ARequestOwnsItsParametersWhileTheWindowChangesThem)
 TEST(PadReading, ADotIsTooLittleInkNeverAnAnswer)
 {
     const auto samples = multi_samples();
-    const trajectory cases[] = {
-        {{{5, 5}}},                     // a click
-        {{{200, 200}}, {{200, 200}}},   // two taps on one spot
-        {},                             // nothing
+    // The reader's lines, as sentences.
+    const std::pair<trajectory, std::string> cases[] = {
+        {{{{5, 5}}}, "Too little ink to read: a dot or a speck."},                     // a click
+        {{{{200, 200}}, {{200, 200}}}, "Too little ink to read: a dot or a speck."},   // two taps
+        {{}, "No ink to read."},                                                       // nothing
     };
-    for (const trajectory& strokes : cases) {
+    for (const auto& [strokes, line] : cases) {
         reading_request request;
         request.strokes = strokes;
         request.samples = samples;
         const reading_result r = read_drawing(request);
         EXPECT_FALSE(r.read);
         EXPECT_EQ(r.outcome, reading_outcome::no_ink);
-        EXPECT_NE(r.message.find("Too little ink"), std::string::npos) << r.message;
+        EXPECT_EQ(r.message, line);
         EXPECT_EQ(r.best[0], '\0');
     }
     // A real drawing still reads.
