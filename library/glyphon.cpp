@@ -55,6 +55,12 @@ std::string one_line(std::string text)
     return text;
 }
 
+// A count for the messages' %llu (the same on every platform's printf).
+unsigned long long wide(size_t n)
+{
+    return static_cast<unsigned long long>(n);
+}
+
 result failed(status code, std::string message)
 {
     return result{code, one_line(std::move(message))};
@@ -482,7 +488,7 @@ result reader::read_image(const uint8_t* bits, size_t size, reading& out)
     if (!state_->made)
         return state_->made;
     if (bits == nullptr || size != IMAGE_BYTES)
-        return failed(status::bad_input, printed("an image is %d bytes, not %zu", IMAGE_BYTES, size));
+        return failed(status::bad_input, printed("an image is %d bytes, not %llu", IMAGE_BYTES, wide(size)));
     memcpy(state_->core->source_image, bits, IMAGE_BYTES);
     return read_single(*state_, out, 0);
 }
@@ -494,7 +500,7 @@ result reader::read_pixels(const uint8_t* pixels, size_t size, reading& out)
         return state_->made;
     if (pixels == nullptr || size != static_cast<size_t>(IMAGE_SIDE) * IMAGE_SIDE)
         return failed(status::bad_input,
-                      printed("an image is %d pixels, not %zu", IMAGE_SIDE * IMAGE_SIDE, size));
+                      printed("an image is %d pixels, not %llu", IMAGE_SIDE * IMAGE_SIDE, wide(size)));
     unsigned char* image = state_->core->source_image;
     memset(image, 0, IMAGE_BYTES);
     for (int row = 0; row < IMAGE_SIDE; ++row)
@@ -571,9 +577,9 @@ result reader::strokes_energies(const std::vector<stroke>& strokes, const std::v
     for (size_t k = 0; k < candidates.size(); ++k)
         if (candidates[k] < (k == 0 ? 0 : candidates[k - 1] + 1) || candidates[k] >= total)
             return failed(status::bad_input,
-                          printed("candidate %zu of the list is not a candidate of %d blocks after the one "
+                          printed("candidate %llu of the list is not a candidate of %d blocks after the one "
                                   "before it",
-                                  k, static_cast<int>(s.blocks)));
+                                  wide(k), static_cast<int>(s.blocks)));
     double relative_size = 0;
     if (result drawn = draw_strokes(s, strokes, relative_size); !drawn)
         return drawn;
@@ -637,8 +643,8 @@ result reader::shortlist_from_energies(const float* energies, size_t count, std:
         return failed(status::bad_setting, "the reader reads without a shortlist");
     const int32_t first = r.shortlist_blocks * MAX_CHAR;
     if (energies == nullptr || count != static_cast<size_t>(9 * first))
-        return failed(status::bad_input, printed("the first stage has %d energies, not %zu",
-                                                 static_cast<int>(9 * first), count));
+        return failed(status::bad_input, printed("the first stage has %d energies, not %llu",
+                                                 static_cast<int>(9 * first), wide(count)));
     for (int32_t n = 0; n < first; ++n)
         std::copy_n(energies + 9 * n, 9, r.block_energy[n / MAX_CHAR][n % MAX_CHAR]);
     std::vector<int32_t> ids(static_cast<size_t>(first));
@@ -664,8 +670,8 @@ result reader::read_strokes_given(const std::vector<stroke>& strokes, const floa
         return s.made;
     const size_t want = static_cast<size_t>(9) * MAX_CHAR * s.blocks;
     if (energies == nullptr || count != want)
-        return failed(status::bad_input, printed("the energies of %d blocks are %zu floats, not %zu",
-                                                 static_cast<int>(s.blocks), want, count));
+        return failed(status::bad_input, printed("the energies of %d blocks are %llu floats, not %llu",
+                                                 static_cast<int>(s.blocks), wide(want), wide(count)));
     double relative_size = 0;
     if (result drawn = draw_strokes(s, strokes, relative_size); !drawn)
         return drawn;
@@ -729,14 +735,14 @@ result reader::read_chunk(const uint8_t* images, size_t size, const stream_posit
         return s.made;
     if ((images == nullptr && size > 0) || size % IMAGE_BYTES != 0)
         return failed(status::bad_input,
-                      printed("a chunk is whole images of %d bytes, not %zu bytes", IMAGE_BYTES, size));
+                      printed("a chunk is whole images of %d bytes, not %llu bytes", IMAGE_BYTES, wide(size)));
     if (at.image < 0 || at.number < 0 || at.number > at.image)
         return failed(status::bad_input, "a stream position with a negative image or number, or "
                                          "more images with ink than images");
     const size_t count = size / IMAGE_BYTES;
     if (relative_sizes != nullptr && relative_sizes->size() != count)
-        return failed(status::bad_input, printed("%zu relative sizes for a chunk of %zu images",
-                                                 relative_sizes->size(), count));
+        return failed(status::bad_input, printed("%llu relative sizes for a chunk of %llu images",
+                                                 wide(relative_sizes->size()), wide(count)));
     recogniser& r = *s.core;
     stream_position here = at;
     for (size_t k = 0; k < count; ++k) {

@@ -42,6 +42,7 @@
 #include "decision/vote.h"
 #include "display/display.h"
 #include "glyphon/glyphon.h"
+#include "pad/choice.h"
 #include "pad/pad.h"
 #include "pad/reading.h"
 #include "pattern/pattern.h"
@@ -196,9 +197,9 @@ struct kept_set {
 // file it writes); the readings and teaching take the set as read then.
 std::map<std::string, kept_set> sample_sets;
 
-// The writer's median ink size (the kept drawings', as the case rule measures it), 0 when fewer
-// than five drawings are kept; set by glyphon_pad_teach.
-std::vector<ink_extent> writer_extents;
+// The writer's kept drawings (taken by take_drawings), whose median ink size the case rule
+// compares with (pad/choice.h: writer_size).
+teach_drawings writer_drawings;
 
 const kept_set* kept_samples(const std::string& path, std::string& error)
 {
@@ -229,19 +230,14 @@ int readable_blocks(const kept_set& set)
     return std::min(set.records.blocks(), MAX_BLOCK);
 }
 
-// The writer's median ink size as the set's case rule measures it (the kept drawings'), 0 when
-// fewer than five drawings are kept or the set reads without its parameters.
+// The writer's median ink size as the set's case rule measures it, as glyphon-pad takes it (0:
+// unknown, or the set reads without its parameters).
 double writer_median(const kept_set& set)
 {
-    if (!set.decided || writer_extents.size() < 5)
+    if (!set.decided)
         return 0;
-    const size_measure measure = set.with.sizes.by_height ? size_measure::height : size_measure::side;
-    std::vector<double> sizes;
-    for (const ink_extent& e : writer_extents)
-        sizes.push_back(ink_size(measure, e.width, e.height));
-    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
-    const double median = sizes[sizes.size() / 2];
-    return median > 0 ? median : 0;
+    return writer_size(writer_drawings,
+                       set.with.sizes.by_height ? size_measure::height : size_measure::side);
 }
 
 // The library's reader of a reading of the set with `blocks` of its blocks from the seed: made
@@ -324,7 +320,6 @@ bool take_drawings(const double* values, int length, teach_drawings& drawings, s
         }
         taught[char_index(static_cast<char>(code))].emplace_back(round, std::move(strokes));
     }
-    writer_extents.clear();
     for (int c = 0; c < MAX_CHAR; ++c) {
         auto& mine = taught[c];
         std::stable_sort(mine.begin(), mine.end(),
@@ -332,10 +327,10 @@ bool take_drawings(const double* values, int length, teach_drawings& drawings, s
         for (size_t k = 0; k < mine.size(); ++k) {
             if (k + 1 < mine.size() && mine[k + 1].first == mine[k].first)
                 continue;   // the later drawing of the same round
-            writer_extents.push_back(trajectory_extent(mine[k].second));
             drawings.drawing[c].push_back(std::move(mine[k].second));
         }
     }
+    writer_drawings = drawings;
     return true;
 }
 
