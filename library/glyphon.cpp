@@ -4,6 +4,7 @@
 // does (recognise_image over the set's blocks), alone or as image k of a stream.
 #include "glyphon/glyphon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <set>
 #include <variant>
 
+#include "decision/prototypes.h"
 #include "decision/vote.h"
 #include "pattern/pattern.h"
 #include "pen/render.h"
@@ -51,6 +53,12 @@ std::string one_line(std::string text)
     while (!text.empty() && text.back() == '\n')
         text.pop_back();
     return text;
+}
+
+// A count for the messages' %llu (the same on every platform's printf).
+unsigned long long wide(size_t n)
+{
+    return static_cast<unsigned long long>(n);
 }
 
 result failed(status code, std::string message)
@@ -342,19 +350,70 @@ const samples& reader::set() const
     return state_->set;
 }
 
-// Reads the image in the recogniser's source_image from the generator as it stands, into out.
-static result read_current(reader::state& s, reading& out)
+// Normalised input-space coordinates back on the image: x the column, y the row.
+static point on_image(const recogniser& r, float row, float column)
+{
+    return {static_cast<double>(column) * r.input_extent_y + r.input_mean_y,
+            static_cast<double>(row) * r.input_extent_x + r.input_mean_x};
+}
+
+// The votes behind the three best of the last decision, as decide_candidates counts them: of
+// the candidates it decided among (with the shortlist, those of the N characters), the one at
+// place p gives its character (vote - p) times its weight.
+static void count_votes(const recogniser& r, reading& out)
+{
+    if (r.vote <= 1)
+        return;
+    bool listed[MAX_CHAR] = {};
+    for (int32_t k = 0; k < r.char_count; ++k)
+        listed[k] = !shortlist_active(r);
+    for (int32_t k = 0; shortlist_active(r) && k < r.shortlist && k < r.char_count; ++k)
+        listed[r.shortlist_order[k]] = true;
+    int32_t count = 0;
+    for (int32_t n = 0; n < r.block_count * r.char_count; ++n)
+        count += listed[n % r.char_count];
+    std::vector<vote_candidate> ranked;
+    for (int32_t k = 0; k < count && k < r.vote; ++k) {
+        const int32_t n = r.by_rank[k];
+        const char c = char_table[n % r.char_count];
+        const int weight = n / r.char_count >= r.own_from_block ? r.own_weight : 1;
+        ranked.push_back({c, weight});
+        for (int place = 0; place < 3; ++place)
+            if (out.best[place] == c)
+                out.votes[place] += static_cast<int64_t>(r.vote - k) * weight;
+    }
+    out.voters = std::min(count, r.vote);
+    const std::vector<char> voted = vote_best_three(ranked, r.vote);
+    out.by_size = !voted.empty() && voted[0] != out.best[0];
+}
+
+// Reads the image in the recogniser's source_image from the generator as it stands, into out;
+// with given (not null), the candidates take those energies instead of being trained, and the
+// best one's generator state is found for its bending.
+static result read_current(reader::state& s, reading& out, bool single, const float* given = nullptr)
 {
     recogniser& r = *s.core;
     uint32_t points = 0;
-    const bool ok = recognise_image(r, s.set.get()->set, s.with.blocks, &points, s.with.threads);
-    r.samples = nullptr;
+    random_state before_matching = r.generator;
+    if (given != nullptr)
+        r.given_energies = [given, &before_matching](recogniser& g) {
+            before_matching = g.generator;
+            return given;
+        };
+    r.error.clear();
+    const bool ok = recognise_image(r, s.set.get()->set, s.with.blocks, &points,
+                                    given != nullptr ? 1 : s.with.threads);
+    r.given_energies = nullptr;
     out.input_points = points;
     out.relative_size = r.relative_size;
-    if (!ok)
+    if (!ok) {
+        r.samples = nullptr;
         return failed(status::internal, r.error);
-    if (points == 0)
+    }
+    if (points == 0) {
+        r.samples = nullptr;
         return {};
+    }
     out.read = true;
     out.blocks = r.block_count;
     for (int p = 0; p < 3; ++p) {
@@ -373,14 +432,30 @@ static result read_current(reader::state& s, reading& out)
                 memcpy(k.energy, r.block_energy[b][c], sizeof k.energy);
                 out.candidates.push_back(k);
             }
+    if (single)
+        count_votes(r, out);
+    if (single && s.with.shapes) {
+        if (given != nullptr) {
+            // The generator state before the best candidate's training, as a match of them all
+            // in order leaves it.
+            const int32_t n = r.min_block[0] * r.char_count + r.min_char[0];
+            random_state state = before_matching;
+            skip_random(state, candidate_draws(r, 0, n));
+            r.candidate_generator[r.min_block[0]][r.min_char[0]] = state;
+        }
+        for (uint32_t i = 0; i < r.input_count; ++i)
+            out.input.push_back(on_image(r, r.input_data[i].x, r.input_data[i].y));
+        if (train_result(r, 0))
+            for (int32_t j = 0; j < r.sample_count; ++j)
+                out.bent.push_back(on_image(r, r.sample_point[j].tx, r.sample_point[j].ty));
+    }
+    r.samples = nullptr;
     return {};
 }
 
-// A single reading of source_image: from the seed, refused as too little ink below
-// min_input_points.
-static result read_single(reader::state& s, reading& out, double relative_size)
+// Too little ink in source_image (thinned into fewer than min_input_points): no_ink with its line.
+static result ink_of(recogniser& r, reading& out)
 {
-    recogniser& r = *s.core;
     thin_pattern(r, r.source_image);
     const uint32_t points = r.input_count;
     free_input(r);
@@ -389,9 +464,20 @@ static result read_single(reader::state& s, reading& out, double relative_size)
         return failed(status::no_ink, points == 0 ? "no ink to read"
                                                   : "too little ink to read: a dot or a speck");
     }
+    return {};
+}
+
+// A single reading of source_image: from the seed, refused as too little ink below
+// min_input_points.
+static result read_single(reader::state& s, reading& out, double relative_size,
+                          const float* given = nullptr)
+{
+    recogniser& r = *s.core;
+    if (result thin = ink_of(r, out); !thin)
+        return thin;
     seed_random(r.generator, s.with.seed);
     r.relative_size = relative_size;
-    result got = read_current(s, out);
+    result got = read_current(s, out, true, given);
     r.relative_size = 0;
     return got;
 }
@@ -402,7 +488,7 @@ result reader::read_image(const uint8_t* bits, size_t size, reading& out)
     if (!state_->made)
         return state_->made;
     if (bits == nullptr || size != IMAGE_BYTES)
-        return failed(status::bad_input, printed("an image is %d bytes, not %zu", IMAGE_BYTES, size));
+        return failed(status::bad_input, printed("an image is %d bytes, not %llu", IMAGE_BYTES, wide(size)));
     memcpy(state_->core->source_image, bits, IMAGE_BYTES);
     return read_single(*state_, out, 0);
 }
@@ -414,7 +500,7 @@ result reader::read_pixels(const uint8_t* pixels, size_t size, reading& out)
         return state_->made;
     if (pixels == nullptr || size != static_cast<size_t>(IMAGE_SIDE) * IMAGE_SIDE)
         return failed(status::bad_input,
-                      printed("an image is %d pixels, not %zu", IMAGE_SIDE * IMAGE_SIDE, size));
+                      printed("an image is %d pixels, not %llu", IMAGE_SIDE * IMAGE_SIDE, wide(size)));
     unsigned char* image = state_->core->source_image;
     memset(image, 0, IMAGE_BYTES);
     for (int row = 0; row < IMAGE_SIDE; ++row)
@@ -424,15 +510,16 @@ result reader::read_pixels(const uint8_t* pixels, size_t size, reading& out)
     return read_single(*state_, out, 0);
 }
 
-result reader::read_strokes(const std::vector<stroke>& strokes, reading& out)
+// The strokes drawn into source_image (as glyphon-stream draws them); their size relative to
+// the writer's into relative_size (0 unknown). bad_input for a point that is not finite, no_ink
+// for strokes too small beside the writer's.
+static result draw_strokes(reader::state& s, const std::vector<stroke>& strokes, double& relative_size)
 {
-    out = reading();
-    if (!state_->made)
-        return state_->made;
+    relative_size = 0;
     trajectory pen;
-    for (const stroke& s : strokes) {
+    for (const stroke& line_of : strokes) {
         pen_stroke line;
-        for (const point& p : s) {
+        for (const point& p : line_of) {
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > PEN_COORDINATE_LIMIT ||
                 std::fabs(p.y) > PEN_COORDINATE_LIMIT)
                 return failed(status::bad_input,
@@ -442,18 +529,153 @@ result reader::read_strokes(const std::vector<stroke>& strokes, reading& out)
         if (!line.empty())
             pen.push_back(std::move(line));
     }
-    double relative_size = 0;
-    if (state_->with.writer_size > 0 && !pen.empty()) {
+    if (s.with.writer_size > 0 && !pen.empty()) {
         const ink_extent extent = trajectory_extent(pen);
-        relative_size = ink_size_of(state_->with.sizes, extent.width, extent.height) / state_->with.writer_size;
-        if (relative_size < min_relative_size)
+        // A size of 0 (a level line measured by its height) is no size to judge by: unknown.
+        relative_size = ink_size_of(s.with.sizes, extent.width, extent.height) / s.with.writer_size;
+        if (relative_size > 0 && relative_size < min_relative_size)
             return failed(status::no_ink, printed("too little ink to read: %.3g of the writer's size, "
                                                   "under %.3g",
                                                   relative_size, min_relative_size));
     }
     const std::vector<uint8_t> image = render_trajectory(pen, STREAM_PEN, STREAM_SIZE);
-    memcpy(state_->core->source_image, image.data(), IMAGE_BYTES);
+    memcpy(s.core->source_image, image.data(), IMAGE_BYTES);
+    return {};
+}
+
+result reader::read_strokes(const std::vector<stroke>& strokes, reading& out)
+{
+    out = reading();
+    if (!state_->made)
+        return state_->made;
+    double relative_size = 0;
+    if (result drawn = draw_strokes(*state_, strokes, relative_size); !drawn)
+        return drawn;
     return read_single(*state_, out, relative_size);
+}
+
+int reader::blocks() const
+{
+    return state_->blocks;
+}
+
+int reader::shortlist_blocks() const
+{
+    return state_->core ? state_->core->shortlist_blocks : 0;
+}
+
+result reader::strokes_energies(const std::vector<stroke>& strokes, const std::vector<int32_t>& candidates,
+                                std::vector<float>& energies)
+{
+    energies.clear();
+    state& s = *state_;
+    if (!s.made)
+        return s.made;
+    const int32_t total = s.blocks * MAX_CHAR;
+    if (candidates.empty())
+        return failed(status::bad_input, "no candidates asked for");
+    for (size_t k = 0; k < candidates.size(); ++k)
+        if (candidates[k] < (k == 0 ? 0 : candidates[k - 1] + 1) || candidates[k] >= total)
+            return failed(status::bad_input,
+                          printed("candidate %llu of the list is not a candidate of %d blocks after the one "
+                                  "before it",
+                                  wide(k), static_cast<int>(s.blocks)));
+    double relative_size = 0;
+    if (result drawn = draw_strokes(s, strokes, relative_size); !drawn)
+        return drawn;
+    recogniser& r = *s.core;
+    // The configuration recognise_image gives a reading: every character of the blocks.
+    r.prototype_count = s.blocks;
+    r.char_count = MAX_CHAR;
+    r.block_count = s.blocks;
+    r.samples = &s.set.get()->set;
+    r.error.clear();
+    bool ok = generate_pattern(r, r.source_image);
+    if (ok && r.input_count < min_input_points) {
+        const uint32_t points = r.input_count;
+        free_input(r);
+        r.samples = nullptr;
+        return failed(status::no_ink, points == 0 ? "no ink to read" : "too little ink to read: a dot or a speck");
+    }
+    if (ok) {
+        seed_random(r.generator, s.with.seed);
+        r.shuffle_order = static_cast<int32_t*>(malloc(sizeof(int32_t) * r.input_count));
+        ok = r.shuffle_order != nullptr;
+        if (!ok)
+            r.error = "memory allocation error";
+        // Each run of consecutive candidates from where the reading in one piece reaches it.
+        int32_t at = 0;
+        for (size_t k = 0; ok && k < candidates.size();) {
+            size_t end = k + 1;
+            while (end < candidates.size() && candidates[end] == candidates[end - 1] + 1)
+                ++end;
+            skip_random(r.generator, candidate_draws(r, at, candidates[k]));
+            ok = match_candidate_range(r, IMAGE_CELL, candidates[k], candidates[end - 1] + 1);
+            at = candidates[end - 1] + 1;
+            k = end;
+        }
+        free(r.shuffle_order);
+        r.shuffle_order = nullptr;
+    }
+    if (ok) {
+        energies.resize(candidates.size() * 9);
+        for (size_t k = 0; k < candidates.size(); ++k)
+            std::copy_n(r.block_energy[candidates[k] / MAX_CHAR][candidates[k] % MAX_CHAR], 9,
+                        energies.data() + 9 * k);
+    }
+    free_input(r);
+    r.samples = nullptr;
+    if (!ok)
+        return failed(status::internal, r.error.empty() ? "the candidates could not be matched" : r.error);
+    return {};
+}
+
+result reader::shortlist_from_energies(const float* energies, size_t count, std::vector<int>& shortlisted)
+{
+    shortlisted.clear();
+    state& s = *state_;
+    if (!s.made)
+        return s.made;
+    recogniser& r = *s.core;
+    r.char_count = MAX_CHAR;
+    r.block_count = s.blocks;
+    if (!shortlist_active(r))
+        return failed(status::bad_setting, "the reader reads without a shortlist");
+    const int32_t first = r.shortlist_blocks * MAX_CHAR;
+    if (energies == nullptr || count != static_cast<size_t>(9 * first))
+        return failed(status::bad_input, printed("the first stage has %d energies, not %llu",
+                                                 static_cast<int>(9 * first), wide(count)));
+    for (int32_t n = 0; n < first; ++n)
+        std::copy_n(energies + 9 * n, 9, r.block_energy[n / MAX_CHAR][n % MAX_CHAR]);
+    std::vector<int32_t> ids(static_cast<size_t>(first));
+    for (int32_t n = 0; n < first; ++n)
+        ids[n] = n;
+    const int32_t placed = rank_candidate_list(r, ids.data(), first);
+    // Characters without a candidate there follow in character order, as the reading lists them.
+    std::vector<int> order(r.min_char, r.min_char + placed);
+    for (int c = 0; c < MAX_CHAR; ++c)
+        if (std::find(order.begin(), order.end(), c) == order.end())
+            order.push_back(c);
+    order.resize(static_cast<size_t>(std::min<int32_t>(r.shortlist, MAX_CHAR)));
+    shortlisted = std::move(order);
+    return {};
+}
+
+result reader::read_strokes_given(const std::vector<stroke>& strokes, const float* energies, size_t count,
+                                  reading& out)
+{
+    out = reading();
+    state& s = *state_;
+    if (!s.made)
+        return s.made;
+    const size_t want = static_cast<size_t>(9) * MAX_CHAR * s.blocks;
+    if (energies == nullptr || count != want)
+        return failed(status::bad_input, printed("the energies of %d blocks are %llu floats, not %llu",
+                                                 static_cast<int>(s.blocks), wide(want), wide(count)));
+    double relative_size = 0;
+    if (result drawn = draw_strokes(s, strokes, relative_size); !drawn)
+        return drawn;
+    return read_single(s, out, relative_size, energies);
 }
 
 // The legacy forms: no ink is a reading of nothing.
@@ -513,14 +735,14 @@ result reader::read_chunk(const uint8_t* images, size_t size, const stream_posit
         return s.made;
     if ((images == nullptr && size > 0) || size % IMAGE_BYTES != 0)
         return failed(status::bad_input,
-                      printed("a chunk is whole images of %d bytes, not %zu bytes", IMAGE_BYTES, size));
+                      printed("a chunk is whole images of %d bytes, not %llu bytes", IMAGE_BYTES, wide(size)));
     if (at.image < 0 || at.number < 0 || at.number > at.image)
         return failed(status::bad_input, "a stream position with a negative image or number, or "
                                          "more images with ink than images");
     const size_t count = size / IMAGE_BYTES;
     if (relative_sizes != nullptr && relative_sizes->size() != count)
-        return failed(status::bad_input, printed("%zu relative sizes for a chunk of %zu images",
-                                                 relative_sizes->size(), count));
+        return failed(status::bad_input, printed("%llu relative sizes for a chunk of %llu images",
+                                                 wide(relative_sizes->size()), wide(count)));
     recogniser& r = *s.core;
     stream_position here = at;
     for (size_t k = 0; k < count; ++k) {
@@ -530,7 +752,7 @@ result reader::read_chunk(const uint8_t* images, size_t size, const stream_posit
         seed_random(r.generator, s.with.seed);
         skip_random(r.generator, here.draws);
         r.relative_size = relative_sizes != nullptr ? (*relative_sizes)[k] : 0;
-        result got = read_current(s, one);
+        result got = read_current(s, one, false);
         r.relative_size = 0;
         if (!got) {
             if (after != nullptr)

@@ -14,13 +14,12 @@
 #include "pad/pad.h"
 #include "recognition/sample_file.h"
 
-// A sample set ready to be read with: the records and the same records as the core reads them,
-// made once. Shared (std::shared_ptr<const reading_samples>) by every request that reads with
+// A sample set ready to be read with: the records and the same records as the library's reader
+// takes them, made once. Shared (std::shared_ptr<const reading_samples>) by every request that reads with
 // it; never changed after it is made.
 struct reading_samples {
     record_set records;
-    sample_set core;
-    glyphon::samples checked;     // the same set for the library's reader, which checks a request
+    glyphon::samples checked;     // the same set for the library's reader, which reads with it
     int32_t own_from_block = 0;   // the writer's blocks start here (blocks(): none)
     std::string name;             // what the status line calls it ("numeng-all.pos", ...)
     int blocks() const { return records.blocks(); }
@@ -30,16 +29,16 @@ struct reading_samples {
 std::shared_ptr<const reading_samples> make_reading_samples(record_set records, int32_t own_from_block,
                                                             std::string name);
 
-// How a reading decides among many samples per character (recognition/state.h): a vote of the
+// How a reading decides among many samples per character (glyphon::settings): a vote of the
 // `vote` best candidates, a shortlist of `shortlist` characters, the writer's own blocks weighed
-// own_weight in the vote, and the case rule when the drawing's size relative to the writer's
-// median (relative_size) is known. Every value is the request's own copy.
+// own_weight in the vote, and the case rule when the writer's median ink size (writer_size, in
+// pad pixels, as the case rule measures it) is known. Every value is the request's own copy.
 struct reading_setup {
     int vote = 1;
     int shortlist = 0;
     int own_weight = 1;
     std::optional<case_rule_params> case_rule;
-    double relative_size = 0;
+    double writer_size = 0;
 };
 
 struct reading_request {
@@ -79,15 +78,20 @@ struct reading_result {
     double milliseconds = 0;             // wall time of the reading, the bent sample included
 };
 
-// Reads the drawing as the request says: draws it into an image, seeds the generator, and has
-// the core thin, match and rank it (the same result for any number of threads); then trains the
-// best candidate again to show it bent. One reading at a time (the reading's recogniser is the
-// pad's one); safe on a thread other than the window's, since the request owns what it reads.
+// Reads the drawing as the request says, through the library's reader (reader_settings: the
+// request's settings; read_strokes with shapes, so the best sample comes back bent). One
+// reading at a time (readings wait for each other); safe on a thread other than the window's,
+// since the request owns what it reads.
 reading_result read_drawing(const reading_request& request);
 
 // The same from a record set (converted for this reading), for programs that read once.
 reading_result read_drawing(const trajectory& strokes, const record_set& set, int32_t blocks,
                             uint32_t seed, int threads = 1, const reading_setup& setup = {});
+
+// The library's settings of a request (the settings the reader reads it with).
+glyphon::settings reader_settings(const reading_request& request);
+// The strokes of a trajectory as the library's reader takes them.
+std::vector<glyphon::stroke> reader_strokes(const trajectory& strokes);
 
 // Input points of the drawing's image: what the recogniser would see of it (0 = too little or
 // too much ink). Uses a recogniser of its own, so that a reading may run meanwhile.

@@ -27,46 +27,10 @@ std::string file_name(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
-// The ink's size relative to the writer's: against the median of the writer's kept drawings
-// (at least five of them), 0 when unknown.
-double relative_size(const trajectory& ink, size_measure measure)
-{
-    std::vector<double> sizes;
-    for (const auto& of_character : model.drawings().drawing)
-        for (const trajectory& drawing : of_character) {
-            const ink_extent e = trajectory_extent(drawing);
-            sizes.push_back(ink_size(measure, e.width, e.height));
-        }
-    if (sizes.size() < 5)
-        return 0;
-    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
-    const double median = sizes[sizes.size() / 2];
-    const ink_extent e = trajectory_extent(ink);
-    const double size = ink_size(measure, e.width, e.height);
-    return median > 0 && size > 0 ? size / median : 0;
-}
-
-// How the reading decides: the shipped file's way (the most accurate measured), with the
-// writer's own blocks weighed as its parameters say; the plain ranking with the writer's
-// samples alone. Every value copied into the request.
-reading_setup active_setup(const trajectory& ink)
-{
-    reading_setup setup;
-    if (choice == MY_SAMPLES || !shipped_has_params)
-        return setup;
-    setup.vote = shipped_params.vote;
-    setup.shortlist = shipped_params.shortlist;
-    setup.case_rule = shipped_params.case_rule;
-    setup.relative_size = relative_size(ink, shipped_params.case_rule.measure);
-    if (choice == MINE_AND_SHIPPED)
-        setup.own_weight = shipped_params.own_weight;
-    return setup;
-}
-
 // Its blocks, as many as a reading may match.
 int32_t active_blocks()
 {
-    return current == nullptr ? 0 : std::min(current->blocks(), MAX_BLOCK);
+    return readable_blocks(current.get());
 }
 
 // The request of a reading of the ink: nothing in it is shared with the window but the
@@ -78,8 +42,8 @@ reading_request make_request()
     request.samples = current;
     request.blocks = active_blocks();
     request.seed = options.seed;
-    request.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    request.setup = active_setup(model.ink());
+    request.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 256u));
+    request.setup = setup_of_choice(choice, shipped_has_params ? &shipped_params : nullptr, model.drawings());
     return request;
 }
 
@@ -141,29 +105,7 @@ void show_reading()
 
 void refresh_samples()
 {
-    switch (choice) {
-    case SHIPPED_SAMPLES:
-        current = shipped.blocks() == 0
-                      ? nullptr
-                      : make_reading_samples(shipped, shipped.blocks(), file_name(shipped_name));
-        break;
-    case MY_SAMPLES:
-        current = model.mine().blocks() == 0
-                      ? nullptr
-                      : make_reading_samples(model.mine(), 0, "your samples alone");
-        break;
-    case MINE_AND_SHIPPED: {
-        // The shipped blocks first (the shortlist's first stage is their first blocks), then
-        // the writer's own drawings, weighed as the parameters say in the vote.
-        record_set both = shipped;
-        const record_set own = own_blocks(model.drawings());
-        both.records.insert(both.records.end(), own.records.begin(), own.records.end());
-        current = both.blocks() == 0 ? nullptr
-                                     : make_reading_samples(std::move(both), shipped.blocks(),
-                                                            "yours and " + file_name(shipped_name));
-        break;
-    }
-    }
+    current = samples_of_choice(choice, shipped, file_name(shipped_name), model.mine(), model.drawings());
 }
 
 const reading_samples* active_samples()
@@ -173,16 +115,7 @@ const reading_samples* active_samples()
 
 std::string samples_description()
 {
-    if (current == nullptr)
-        return "no samples";
-    const int blocks = active_blocks();
-    std::string text = current->name + ", ";
-    if (choice == MINE_AND_SHIPPED)
-        text += std::to_string(current->own_from_block) + " + " +
-                std::to_string(blocks - current->own_from_block) + " blocks";
-    else
-        text += std::to_string(blocks) + (blocks == 1 ? " block" : " blocks");
-    return text;
+    return ::samples_description(choice, current.get());
 }
 
 void read_strokes()

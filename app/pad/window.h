@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "pad/choice.h"
 #include "pad/reading.h"
 #include "pad/teach.h"
 #include "recognition/image_stream.h"
@@ -46,7 +47,7 @@ struct pad_options {
 extern pad_options options;
 
 // ---- What the pad holds ----------------------------------------------------------------------
-enum set_choice { SHIPPED_SAMPLES, MY_SAMPLES, MINE_AND_SHIPPED };
+// set_choice: pad/choice.h
 extern const char* const CHOICE_NAMES[3];   // in the settings
 
 extern pad_model model;               // the ink, the Teach round, the writer's folder

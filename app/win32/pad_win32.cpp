@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "app/win32/pad_resource.h"
+#include "pad/choice.h"
 #include "pad/folder.h"
 #include "pad/pad.h"
 #include "pad/reading.h"
@@ -116,7 +117,6 @@ struct pad_options {
 pad_options options;
 
 // ---- What the pad holds ----------------------------------------------------------------------
-enum set_choice { SHIPPED_SAMPLES, MY_SAMPLES, MINE_AND_SHIPPED };
 const char* const CHOICE_NAMES[] = {"shipped", "mine", "mine-and-shipped"};   // in the settings
 constexpr double PAUSES[] = {0, 0.5, 1, 2, 3};
 
@@ -291,86 +291,21 @@ std::string file_name(const std::string& path)
     return utf8_path(std::filesystem::path(wide(path)).filename().wstring());
 }
 
-// The samples of the choice, made once for every reading with them until the choice or the
-// writer's samples change: the shipped set, the writer's alone, or the shipped blocks first
-// (the shortlist's first stage is their first blocks) and the writer's drawings after them.
+// The samples of the choice (pad/choice.h), made once for every reading with them until the
+// choice or the writer's samples change.
 void refresh_samples()
 {
-    switch (choice) {
-    case SHIPPED_SAMPLES:
-        current = shipped.blocks() == 0
-                      ? nullptr
-                      : make_reading_samples(shipped, shipped.blocks(), file_name(shipped_name));
-        break;
-    case MY_SAMPLES:
-        current = model.mine().blocks() == 0
-                      ? nullptr
-                      : make_reading_samples(model.mine(), 0, "your samples alone");
-        break;
-    case MINE_AND_SHIPPED: {
-        record_set both = shipped;
-        const record_set own = own_blocks(model.drawings());
-        both.records.insert(both.records.end(), own.records.begin(), own.records.end());
-        current = both.blocks() == 0 ? nullptr
-                                     : make_reading_samples(std::move(both), shipped.blocks(),
-                                                            "yours and " + file_name(shipped_name));
-        break;
-    }
-    }
+    current = samples_of_choice(choice, shipped, file_name(shipped_name), model.mine(), model.drawings());
 }
 
 int32_t active_blocks()
 {
-    return current == nullptr ? 0 : std::min(current->blocks(), MAX_BLOCK);
+    return readable_blocks(current.get());
 }
 
 std::string samples_description()
 {
-    if (current == nullptr)
-        return "no samples";
-    const int blocks = active_blocks();
-    std::string text = current->name + ", ";
-    if (choice == MINE_AND_SHIPPED)
-        text += std::to_string(current->own_from_block) + " + " +
-                std::to_string(blocks - current->own_from_block) + " blocks";
-    else
-        text += std::to_string(blocks) + (blocks == 1 ? " block" : " blocks");
-    return text;
-}
-
-// The ink's size relative to the writer's: against the median of the writer's kept drawings
-// (at least five of them), 0 when unknown.
-double relative_size(const trajectory& ink, size_measure measure)
-{
-    std::vector<double> sizes;
-    for (const auto& of_character : model.drawings().drawing)
-        for (const trajectory& drawing : of_character) {
-            const ink_extent e = trajectory_extent(drawing);
-            sizes.push_back(ink_size(measure, e.width, e.height));
-        }
-    if (sizes.size() < 5)
-        return 0;
-    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
-    const double median = sizes[sizes.size() / 2];
-    const ink_extent e = trajectory_extent(ink);
-    const double size = ink_size(measure, e.width, e.height);
-    return median > 0 && size > 0 ? size / median : 0;
-}
-
-// How the reading decides: the shipped file's way, with the writer's own blocks weighed as its
-// parameters say; the plain ranking with the writer's samples alone. Every value a copy.
-reading_setup active_setup(const trajectory& ink)
-{
-    reading_setup setup;
-    if (choice == MY_SAMPLES || !shipped_has_params)
-        return setup;
-    setup.vote = shipped_params.vote;
-    setup.shortlist = shipped_params.shortlist;
-    setup.case_rule = shipped_params.case_rule;
-    setup.relative_size = relative_size(ink, shipped_params.case_rule.measure);
-    if (choice == MINE_AND_SHIPPED)
-        setup.own_weight = shipped_params.own_weight;
-    return setup;
+    return ::samples_description(choice, current.get());
 }
 
 // The vote the next reading takes: the shipped file's, unless the writer's samples read alone.
@@ -491,9 +426,9 @@ reading_request make_request()
     request.strokes = model.ink();
     request.samples = current;
     request.blocks = active_blocks();
-    request.seed = options.seed;
+    request.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 256u));
     request.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    request.setup = active_setup(model.ink());
+    request.setup = setup_of_choice(choice, shipped_has_params ? &shipped_params : nullptr, model.drawings());
     return request;
 }
 

@@ -185,6 +185,9 @@ struct settings {
     // (with a vote) weigh own_weight each (1 .. 1000).
     int own_from_block = 0;
     int own_weight = 1;
+    // Fill reading::input and reading::bent (what a pad shows of a single reading: the best
+    // sample trained again onto the input, which costs one candidate's training more).
+    bool shapes = false;
 };
 
 // The settings of the most accurate measured reading with the sample file at sample_path (a
@@ -223,6 +226,17 @@ struct reading {
     int64_t stream_index = -1;
     int64_t image_number = -1;
     int blocks = 0;
+    // With a vote: the candidates that voted (vote, or fewer when fewer were ranked), the votes
+    // of the three best as the vote counted them (the candidate at place p gives its character
+    // (vote - p) times its weight: own_weight for the writer's own blocks, else 1), and whether
+    // the case rule put a character of the ink's size first instead of the vote's first.
+    int voters = 0;
+    int64_t votes[3] = {0, 0, 0};
+    bool by_size = false;
+    // With settings::shapes, for a single reading: the input points and the best sample's points
+    // as trained onto them, on the 120 x 120 image (x the column, y the row).
+    std::vector<point> input;
+    std::vector<point> bent;
 };
 
 // ---- A stream read in pieces --------------------------------------------------------------
@@ -289,6 +303,36 @@ public:
     bool read_image(const uint8_t* bits, reading& out, std::string& error);
     bool read_pixels(const uint8_t* pixels, reading& out, std::string& error);
     bool read_strokes(const std::vector<stroke>& strokes, reading& out, std::string& error);
+
+    // ---- One drawing read in shares (a program that spreads one reading over workers) ----
+    //
+    // Candidate n (0 .. blocks * 62 - 1) is record n % 62 of block n / 62 of the blocks a
+    // reading matches. Every share gives the energies that the reading in one piece gives those
+    // candidates (each trained from the generator state that the reading reaches there), so
+    //
+    //     reader->strokes_energies(strokes, {0, 1, ..., 61}, part_a);        // anywhere
+    //     reader->strokes_energies(strokes, {62, ..., 124}, part_b);         // anywhere
+    //     reader->read_strokes_given(strokes, all_energies, r);              // part_a + part_b + ...
+    //
+    // reads as read_strokes does (with the shortlist: shortlist_from_energies names the
+    // characters whose candidates of the further blocks are needed; the others' energies are
+    // not read). The same ink rule as read_strokes (no_ink).
+    //
+    // The nine energies of each listed candidate (ascending numbers below blocks * 62), 9 floats
+    // a candidate in list order, into energies.
+    result strokes_energies(const std::vector<stroke>& strokes, const std::vector<int32_t>& candidates,
+                            std::vector<float>& energies);
+    // With a shortlist: from the energies of the first stage's candidates (its first blocks:
+    // shortlist_blocks() * 62 candidates, 9 floats each), the shortlist's characters (indices
+    // into `characters`), best first. bad_setting when the reader reads without a shortlist.
+    result shortlist_from_energies(const float* energies, size_t count, std::vector<int>& shortlisted);
+    int shortlist_blocks() const;
+    // read_strokes with the energies of every candidate given (blocks * 62 * 9 floats; with the
+    // shortlist those of the candidates not needed are not read): the same reading.
+    result read_strokes_given(const std::vector<stroke>& strokes, const float* energies, size_t count,
+                              reading& out);
+    // The blocks a reading matches (the settings' blocks, or every whole block of the set).
+    int blocks() const;
 
     // The survey of a stream (whole images of image_bytes; a partial one at the end is none).
     result survey(const uint8_t* stream, size_t size, stream_survey& out) const;

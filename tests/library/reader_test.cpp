@@ -409,3 +409,107 @@ TEST(Reader, ChunksAndPositionsThatCannotBeReadAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+void expect_same_reading(const glyphon::reading& a, const glyphon::reading& b)
+{
+    EXPECT_EQ(std::string(a.best, 3), std::string(b.best, 3));
+    for (int place = 0; place < 3; ++place) {
+        EXPECT_EQ(a.rank_sum[place], b.rank_sum[place]);
+        EXPECT_EQ(a.block[place], b.block[place]);
+        EXPECT_EQ(a.votes[place], b.votes[place]);
+    }
+    EXPECT_EQ(a.voters, b.voters);
+    EXPECT_EQ(a.by_size, b.by_size);
+    ASSERT_EQ(a.input.size(), b.input.size());
+    for (size_t i = 0; i < a.input.size(); ++i) {
+        EXPECT_EQ(a.input[i].x, b.input[i].x);
+        EXPECT_EQ(a.input[i].y, b.input[i].y);
+    }
+    ASSERT_EQ(a.bent.size(), b.bent.size());
+    for (size_t i = 0; i < a.bent.size(); ++i) {
+        EXPECT_EQ(a.bent[i].x, b.bent[i].x);
+        EXPECT_EQ(a.bent[i].y, b.bent[i].y);
+    }
+}
+
+}  // namespace
+
+// A drawing read in shares (the energies of lists of candidates, the shortlist from the first
+// stage's, the decision from them all) is the reading in one piece, votes and bent sample too;
+// what a share cannot take is refused with one line.
+TEST(Reader, ADrawingReadInSharesIsTheReadingInOnePiece)
+{
+    glyphon::samples set;
+    ASSERT_TRUE(glyphon::samples::load(source + "/data/numeng-all.pos", set));
+    glyphon::settings with{.seed = 3, .threads = 2, .shapes = true};
+    ASSERT_TRUE(glyphon::accurate_settings(source + "/data/numeng-all.pos", with));
+    ASSERT_GT(with.vote, 1);
+    ASSERT_GT(with.shortlist, 0);
+    std::unique_ptr<glyphon::reader> reader;
+    ASSERT_TRUE(glyphon::reader::make(set, with, reader));
+    const int chars = 62;
+    const int blocks = reader->blocks();
+    const int first = reader->shortlist_blocks() * chars;
+    ASSERT_GT(blocks * chars, first);
+    const std::vector<std::vector<glyphon::stroke>> drawings = {
+        {{{10, 10}, {10, 90}}, {{10, 90}, {50, 90}}},                      // an L
+        {{{20, 10}, {60, 10}, {40, 10}, {40, 90}}},                        // a T
+        {{{50, 10}, {20, 50}, {50, 90}, {80, 50}, {50, 10}}},              // an o or an O
+    };
+    for (const auto& strokes : drawings) {
+        glyphon::reading whole;
+        ASSERT_TRUE(reader->read_strokes(strokes, whole));
+        ASSERT_FALSE(whole.bent.empty());
+        ASSERT_GT(whole.voters, 0);
+        // The first stage in two shares, the shortlist from them, the further blocks' candidates
+        // of the shortlisted characters in two more.
+        std::vector<float> all(static_cast<size_t>(9 * blocks * chars), 10000.0f);
+        auto share = [&](const std::vector<int32_t>& ids) {
+            std::vector<float> part;
+            ASSERT_TRUE(reader->strokes_energies(strokes, ids, part));
+            ASSERT_EQ(part.size(), 9 * ids.size());
+            for (size_t k = 0; k < ids.size(); ++k)
+                std::copy_n(part.data() + 9 * k, 9, all.data() + 9 * ids[k]);
+        };
+        std::vector<int32_t> a, b;
+        for (int32_t n = 0; n < first; ++n)
+            (n < first / 3 ? a : b).push_back(n);
+        share(b);
+        share(a);
+        std::vector<int> shortlisted;
+        ASSERT_TRUE(reader->shortlist_from_energies(all.data(), static_cast<size_t>(9 * first), shortlisted));
+        ASSERT_EQ(shortlisted.size(), static_cast<size_t>(with.shortlist));
+        std::vector<int32_t> further[2];
+        for (int32_t n = first; n < blocks * chars; ++n)
+            if (std::find(shortlisted.begin(), shortlisted.end(), n % chars) != shortlisted.end())
+                further[n % 2].push_back(n);
+        share(further[1]);
+        share(further[0]);
+        glyphon::reading given;
+        ASSERT_TRUE(reader->read_strokes_given(strokes, all.data(), all.size(), given));
+        expect_same_reading(whole, given);
+    }
+    // Refused: candidates out of order or past the blocks, no candidates, energies of the wrong
+    // count; a dot is no ink in a share too.
+    std::vector<float> part;
+    const std::vector<glyphon::stroke> l = drawings[0];
+    EXPECT_EQ(reader->strokes_energies(l, {3, 2}, part).code, glyphon::status::bad_input);
+    EXPECT_EQ(reader->strokes_energies(l, {blocks * chars}, part).code, glyphon::status::bad_input);
+    EXPECT_EQ(reader->strokes_energies(l, {}, part).code, glyphon::status::bad_input);
+    EXPECT_EQ(reader->strokes_energies({{{5, 5}}}, {0, 1}, part).code, glyphon::status::no_ink);
+    std::vector<int> shortlisted;
+    EXPECT_EQ(reader->shortlist_from_energies(part.data(), 9, shortlisted).code, glyphon::status::bad_input);
+    glyphon::reading r;
+    const std::vector<float> few(9, 1.0f);
+    const glyphon::result wrong = reader->read_strokes_given(l, few.data(), few.size(), r);
+    EXPECT_EQ(wrong.code, glyphon::status::bad_input);
+    EXPECT_EQ(wrong.message.find('\n'), std::string::npos);
+    // Without a shortlist there is no first stage to name one from.
+    std::unique_ptr<glyphon::reader> plain;
+    ASSERT_TRUE(glyphon::reader::make(set, {}, plain));
+    const std::vector<float> first_stage(static_cast<size_t>(9 * first), 1.0f);
+    EXPECT_EQ(plain->shortlist_from_energies(first_stage.data(), first_stage.size(), shortlisted).code,
+              glyphon::status::bad_setting);
+}

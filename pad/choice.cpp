@@ -1,0 +1,78 @@
+#include "pad/choice.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "pen/trajectory.h"
+#include "recognition/limits.h"
+
+std::shared_ptr<const reading_samples> samples_of_choice(set_choice choice, const record_set& shipped,
+                                                         const std::string& shipped_file,
+                                                         const record_set& mine,
+                                                         const teach_drawings& drawings)
+{
+    switch (choice) {
+    case SHIPPED_SAMPLES:
+        return shipped.blocks() == 0 ? nullptr : make_reading_samples(shipped, shipped.blocks(), shipped_file);
+    case MY_SAMPLES:
+        return mine.blocks() == 0 ? nullptr : make_reading_samples(mine, 0, "your samples alone");
+    case MINE_AND_SHIPPED: {
+        record_set both = shipped;
+        const record_set own = own_blocks(drawings);
+        both.records.insert(both.records.end(), own.records.begin(), own.records.end());
+        return both.blocks() == 0
+                   ? nullptr
+                   : make_reading_samples(std::move(both), shipped.blocks(), "yours and " + shipped_file);
+    }
+    }
+    return nullptr;
+}
+
+double writer_size(const teach_drawings& drawings, size_measure measure)
+{
+    std::vector<double> sizes;
+    for (const auto& of_character : drawings.drawing)
+        for (const trajectory& drawing : of_character) {
+            const ink_extent e = trajectory_extent(drawing);
+            sizes.push_back(ink_size(measure, e.width, e.height));
+        }
+    if (sizes.size() < 5)
+        return 0;
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    const double median = sizes[sizes.size() / 2];
+    return median > 0 ? median : 0;
+}
+
+reading_setup setup_of_choice(set_choice choice, const decision_params* params,
+                              const teach_drawings& drawings)
+{
+    reading_setup setup;
+    if (choice == MY_SAMPLES || params == nullptr)
+        return setup;
+    setup.vote = params->vote;
+    setup.shortlist = params->shortlist;
+    setup.case_rule = params->case_rule;
+    setup.writer_size = writer_size(drawings, params->case_rule.measure);
+    if (choice == MINE_AND_SHIPPED)
+        setup.own_weight = params->own_weight;
+    return setup;
+}
+
+int32_t readable_blocks(const reading_samples* samples)
+{
+    return samples == nullptr ? 0 : std::min(samples->blocks(), MAX_BLOCK);
+}
+
+std::string samples_description(set_choice choice, const reading_samples* samples)
+{
+    if (samples == nullptr)
+        return "no samples";
+    const int blocks = readable_blocks(samples);
+    std::string text = samples->name + ", ";
+    if (choice == MINE_AND_SHIPPED)
+        text += std::to_string(samples->own_from_block) + " + " +
+                std::to_string(blocks - samples->own_from_block) + " blocks";
+    else
+        text += std::to_string(blocks) + (blocks == 1 ? " block" : " blocks");
+    return text;
+}
