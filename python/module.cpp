@@ -697,7 +697,7 @@ samples) and reads 120 x 120 one-bit images or pen strokes; every reading answer
 three best characters and their weighted rank sums (lower is better):
 
     >>> import glyphon
-    >>> r = glyphon.Recogniser("/usr/local/share/glyphon/data/numeng.pos", seed=7)
+    >>> r = glyphon.Recogniser(glyphon.find_data("data/numeng.pos"), seed=7)
     >>> r.read_strokes([[(10, 10), (10, 90)], [(10, 90), (50, 90)]])
     Reading(read=True, best='LiR', rank_sums=(0, 79, 113), blocks=(0, 0, 0), input_points=41)
 

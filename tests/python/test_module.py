@@ -351,7 +351,8 @@ def test_everything_public_is_documented():
                 assert value.__doc__ and value.__doc__.strip(), f'{cls.__name__}.{attribute}'
     assert glyphon.characters == '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'
     # The module's example says what it does, with the shipped samples where it looks for them.
-    example = glyphon.__doc__.replace('/usr/local/share/glyphon/data/numeng.pos', SAMPLES)
+    example = glyphon.__doc__.replace('glyphon.find_data("data/numeng.pos")', repr(SAMPLES))
+    assert example != glyphon.__doc__
     test = doctest.DocTestParser().get_doctest(example, {}, 'glyphon', None, 0)
     runner = doctest.DocTestRunner()
     runner.run(test)
