@@ -36,7 +36,7 @@ def check(name, passed, why=""):
     return passed
 
 
-BLOCKS = 24                        # its whole blocks
+BLOCKS = "all"                     # its whole blocks, as the page reads it
 WORKERS = os.environ.get("GLYPHON_WEB_WORKERS")   # the page's workers (?workers=N); its default
 
 

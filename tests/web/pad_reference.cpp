@@ -2,8 +2,9 @@
 // tests to compare the pad page with.
 //
 //   web-pad-reference read SAMPLES BLOCKS SEED    one drawing a line on standard input, read
-//       with the decision of SAMPLES' parameter file (FILE.params beside FILE.pos) when it has
-//       one, over every core, as glyphon-pad reads its shipped file,
+//       against the first BLOCKS blocks of SAMPLES ("all": every block it holds, up to the
+//       reader's limit) with the decision of SAMPLES' parameter file (FILE.params beside
+//       FILE.pos) when it has one, over every core, as glyphon-pad reads its shipped file,
 //       "S n h v h v ... n h v ..." (S strokes of n points, pad pixels); per drawing one JSON
 //       line: read, best, rank, block, image (hexadecimal bytes), input, bent and ms
 //   web-pad-reference read SAMPLES BLOCKS SEED OWN.uji    the same with the writer's drawings of
@@ -23,8 +24,11 @@
 #include "pad/pad.h"
 #include "pad/reading.h"
 #include "platform/data_path.h"
+#include "recognition/limits.h"
 
 namespace {
+
+constexpr int ALL_BLOCKS = -1;   // BLOCKS given as "all"
 
 void print_points(const char* name, const std::vector<pen_point>& points)
 {
@@ -47,6 +51,8 @@ int read_lines(const std::string& samples_path, int blocks, uint32_t seed, const
     // With the writer's drawings: the shipped blocks, then the writer's own, as the pad reads
     // "yours and the shipped ones".
     const int32_t own_from_block = samples.blocks();
+    if (blocks == ALL_BLOCKS)
+        blocks = std::min(samples.blocks(), MAX_BLOCK);
     if (!own_path.empty()) {
         const record_set own = own_blocks(drawings);
         samples.records.insert(samples.records.end(), own.records.begin(), own.records.end());
@@ -131,11 +137,11 @@ int main(int argc, char** argv)
 {
     const std::string verb = argc > 1 ? argv[1] : "";
     if (verb == "read" && (argc == 5 || argc == 6))
-        return read_lines(argv[2], atoi(argv[3]), static_cast<uint32_t>(strtoul(argv[4], nullptr, 10)),
-                          argc == 6 ? argv[5] : "");
+        return read_lines(argv[2], std::string(argv[3]) == "all" ? ALL_BLOCKS : atoi(argv[3]),
+                          static_cast<uint32_t>(strtoul(argv[4], nullptr, 10)), argc == 6 ? argv[5] : "");
     if (verb == "teach" && argc == 5)
         return teach(argv[2], argv[3], argv[4]);
-    fprintf(stderr, "usage: web-pad-reference read SAMPLES BLOCKS SEED [OWN.uji] < strokes\n"
+    fprintf(stderr, "usage: web-pad-reference read SAMPLES BLOCKS|all SEED [OWN.uji] < strokes\n"
                     "       web-pad-reference teach STROKES.uji SHIPPED OUT.pos\n");
     return 2;
 }
