@@ -39,8 +39,12 @@ cmake -S "$source/examples" -B "$scratch/example" -DCMAKE_CXX_COMPILER="$cxx" -D
       -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/configure.log" 2>&1 ||
   { cat "$scratch/configure.log"; fail "configure the examples with find_package(glyphon)"; }
 cmake --build "$scratch/example" >"$scratch/build.log" 2>&1 || { cat "$scratch/build.log"; fail "build the examples"; }
-ldd "$scratch/example/read_stream" | grep -q "libglyphon.so.1 => $prefix/lib" || fail "read_stream links libglyphon.so.1"
-ldd "$scratch/example/read_strokes_static" | grep -q libglyphon && fail "read_strokes_static links the static library"
+# (ldd's whole output first: with pipefail, grep -q leaving at its first match can end ldd with
+# SIGPIPE and fail the pipe although the line was there.)
+shared_libs=$(ldd "$scratch/example/read_stream")
+grep -q "libglyphon.so.1 => $prefix/lib" <<<"$shared_libs" || fail "read_stream links libglyphon.so.1"
+static_libs=$(ldd "$scratch/example/read_strokes_static")
+grep -q libglyphon <<<"$static_libs" && fail "read_strokes_static links the static library"
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 "$cxx" -std=c++20 $flags "$source/examples/read_strokes.cpp" -o "$scratch/read_strokes_pc" \
   $(pkg-config --cflags --libs glyphon) -Wl,-rpath,"$prefix/lib" || fail "build the C++ example through pkg-config"
@@ -52,7 +56,7 @@ data="$prefix/share/glyphon"
 out=$(cd / && "$scratch/example/read_strokes" "$data/data/numeng.pos" "$data/input/numeng.1") ||
   fail "run the example"
 echo "$out" | head -3
-echo "$out" | grep -q '^strokes: [0-9A-Za-z] [0-9A-Za-z] [0-9A-Za-z] (rank sums ' || fail "the strokes read"
+grep -q '^strokes: [0-9A-Za-z] [0-9A-Za-z] [0-9A-Za-z] (rank sums ' <<<"$out" || fail "the strokes read"
 images=$(echo "$out" | grep -c '^image ')
 [ "$images" -ge 10 ] || fail "the demo stream's images read ($images)"
 # The same program built on the static library and through pkg-config says the same.
