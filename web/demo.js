@@ -89,7 +89,8 @@ fetch('input/numeng.labels').then(r => r.ok ? r.text() : null).then(text => {
 function tellWhatWasRead(answers) {
   const method = 'This is the described one-sample method: one drawing per character ' +
                  '(data/numeng.pos), bent onto each image. glyphon-batch --accurate and the writing ' +
-                 'pad read with 24 drawings per character (data/numeng-all.pos), a shortlist and a ' +
+                 'pad read with every shipped drawing, 64 per character with their sheared variants ' +
+                 '(data/numeng-all.pos), a shortlist and a ' +
                  'vote instead, and read far more right.';
   const known = labels ? answers.filter(([k]) => k < labels.length) : [];
   const counted = document.createElement('strong');
