@@ -9,6 +9,7 @@
 
 #include "app/pad/window.h"
 #include "app/window.h"
+#include "pad/presenter.h"
 #include "recognition/state.h"
 
 namespace pad_window {
@@ -106,8 +107,7 @@ void show_news(const pad_news& news)
         tick_samples_item(choice);
         refresh_samples();
         save_settings();
-        status += (status.empty() || status.back() == ' ' ? "" : " ") + std::string("Reading with ") +
-                  samples_description() + ".";
+        status = with_reading_samples(status, samples_description());
     } else if (news.samples_changed) {
         if (choice == MINE_AND_SHIPPED)
             for (const std::string& problem : model.write_mixed().problems)

@@ -18,7 +18,7 @@
 // window closes.
 
 // CLI11 before FLTK: X11's headers define Success and the like as macros.
-#include <CLI/CLI.hpp>
+#include "pad/cli_options.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -133,20 +133,7 @@ using namespace pad_window;
 int main(int argc, char** argv)
 {
     CLI::App app{"glyphon-pad: write characters, have them read, teach your own samples"};
-    app.add_option("--samples", options.samples,
-                   "the shipped sample file (default data/numeng-all.pos, read with the vote, the "
-                   "shortlist and the case rule of its .params file)");
-    app.add_option("--folder", options.folder,
-                   "folder of your drawings (strokes.uji) and samples (samples.pos, medians.txt); "
-                   "default $XDG_DATA_HOME/glyphon-pad");
-    app.add_option("--pause", options.pause, "seconds after pen up that end a character outside "
-                                             "Teach (0: only Enter or the button); default: the "
-                                             "Pause menu's setting, at first 1")
-        ->check(CLI::Range(0.0, MAX_PAUSE));
-    app.add_option("--seed", options.seed, "seed of every reading")->capture_default_str();
-    app.add_option("--teach", options.teach, "start teaching these characters (\"all\", \"0-9\")");
-    app.add_option("--rounds", options.rounds, "rounds of --teach")->capture_default_str()
-        ->check(CLI::Range(1, 20));
+    add_pad_options(app, options, "data/numeng-all.pos", "$XDG_DATA_HOME/glyphon-pad");
     CLI11_PARSE(app, argc, argv);
     setvbuf(stdout, nullptr, _IONBF, 0);
     const std::string first_set = options.teach.empty() ? "" : parse_set(options.teach);
