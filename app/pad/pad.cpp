@@ -42,7 +42,6 @@
 namespace pad_window {
 
 pad_options options;
-const char* const CHOICE_NAMES[3] = {SHIPPED_CHOICE, MINE_CHOICE, BOTH_CHOICE};
 pad_model model;
 pad_settings settings;
 double pause_seconds = 1.0;
@@ -78,18 +77,13 @@ void tell(const std::string& line)
 
 void load_shipped_params()
 {
-    shipped_has_params = false;
-    // The parameter file beside the sample file, found as every program finds it.
-    const std::string name = params_path(shipped_name);
-    if (!std::filesystem::exists(name))
-        return;
-    decision_params_result read = read_decision_params(name);
-    if (const decision_params* params = std::get_if<decision_params>(&read)) {
+    std::string problem;
+    const std::optional<decision_params> params = params_beside(shipped_name, problem);
+    shipped_has_params = params.has_value();
+    if (params)
         shipped_params = *params;
-        shipped_has_params = true;
-    } else {
-        tell(std::get<decision_params_error>(read).message + "; reading without it.");
-    }
+    else if (!problem.empty())
+        tell(problem + "; reading without it.");
 }
 
 

@@ -40,7 +40,6 @@ extern pad_options options;
 
 // ---- What the pad holds ----------------------------------------------------------------------
 // set_choice: pad/choice.h
-extern const char* const CHOICE_NAMES[3];   // in the settings
 
 extern pad_model model;               // the ink, the Teach round, the writer's folder
 extern pad_settings settings;         // the pause and the sample choice, kept in the folder

@@ -113,7 +113,6 @@ struct win32_pad_options : pad_options {
 win32_pad_options options;
 
 // ---- What the pad holds ----------------------------------------------------------------------
-const char* const CHOICE_NAMES[] = {"shipped", "mine", "mine-and-shipped"};   // in the settings
 constexpr double PAUSES[] = {0, 0.5, 1, 2, 3};
 
 pad_model model;               // the ink, the Teach round, the writer's folder
@@ -266,18 +265,13 @@ void draw_text(HDC dc, const char* name, const std::string& text, int left, int 
 
 void load_shipped_params()
 {
-    shipped_has_params = false;
-    const std::string name = params_path(shipped_name);
-    std::string bytes, error;
-    if (read_whole_file(name, bytes, error) == file_read::missing)
-        return;
-    decision_params_result read = read_decision_params(name);
-    if (const decision_params* params = std::get_if<decision_params>(&read)) {
+    std::string problem;
+    const std::optional<decision_params> params = params_beside(shipped_name, problem);
+    shipped_has_params = params.has_value();
+    if (params)
         shipped_params = *params;
-        shipped_has_params = true;
-    } else {
-        tell(std::get<decision_params_error>(read).message + "; reading without it.");
-    }
+    else if (!problem.empty())
+        tell(problem + "; reading without it.");
 }
 
 std::shared_ptr<const reading_samples> current;   // of the choice; null: none to read with
@@ -378,7 +372,7 @@ void show_news(const pad_news& news)
         model.set_shipped(shipped);
         for (const std::string& problem : model.write_mixed().problems)
             tell(problem);
-        choice = shipped.blocks() > 0 ? MINE_AND_SHIPPED : MY_SAMPLES;
+        choice = choice_after_teaching(shipped.blocks());
         tick_samples_item();
         refresh_samples();
         save_settings();
@@ -1196,10 +1190,7 @@ int main(int argc, char** argv)
         set_status(opened.status);
     pause_seconds = options.pause >= 0 ? options.pause : settings.pause;
     tick_pause_item();
-    if (settings.samples == CHOICE_NAMES[MY_SAMPLES] && model.mine().blocks() > 0)
-        choice = MY_SAMPLES;
-    else if (settings.samples == CHOICE_NAMES[MINE_AND_SHIPPED] && model.mine().blocks() > 0)
-        choice = shipped.blocks() > 0 ? MINE_AND_SHIPPED : MY_SAMPLES;
+    choice = choice_at_start(settings.samples, model.mine().blocks(), shipped.blocks());
     tick_samples_item();
     refresh_samples();
     if (!shipped_warning.empty()) {
