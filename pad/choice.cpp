@@ -1,9 +1,12 @@
 #include "pad/choice.h"
 
 #include <algorithm>
+#include <variant>
 #include <vector>
 
 #include "pen/trajectory.h"
+#include "platform/data_path.h"
+#include "platform/files.h"
 #include "recognition/limits.h"
 
 std::shared_ptr<const reading_samples> samples_of_choice(set_choice choice, const record_set& shipped,
@@ -75,4 +78,32 @@ std::string samples_description(set_choice choice, const reading_samples* sample
     else
         text += std::to_string(blocks) + (blocks == 1 ? " block" : " blocks");
     return text;
+}
+
+set_choice choice_at_start(const std::string& saved, int32_t mine_blocks, int32_t shipped_blocks)
+{
+    if (saved == CHOICE_NAMES[MY_SAMPLES] && mine_blocks > 0)
+        return MY_SAMPLES;
+    if (saved == CHOICE_NAMES[MINE_AND_SHIPPED] && mine_blocks > 0)
+        return shipped_blocks > 0 ? MINE_AND_SHIPPED : MY_SAMPLES;
+    return SHIPPED_SAMPLES;
+}
+
+set_choice choice_after_teaching(int32_t shipped_blocks)
+{
+    return shipped_blocks > 0 ? MINE_AND_SHIPPED : MY_SAMPLES;
+}
+
+std::optional<decision_params> params_beside(const std::string& sample_file, std::string& problem)
+{
+    problem.clear();
+    const std::string name = params_path(sample_file);
+    std::string bytes, error;
+    if (read_whole_file(name, bytes, error) == file_read::missing)
+        return std::nullopt;
+    decision_params_result read = read_decision_params(name);
+    if (const decision_params* params = std::get_if<decision_params>(&read))
+        return *params;
+    problem = std::get<decision_params_error>(read).message;
+    return std::nullopt;
 }

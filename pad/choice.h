@@ -4,12 +4,15 @@
 // window).
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "decision/vote.h"
 #include "pad/pad.h"
 #include "pad/reading.h"
+#include "pad/settings.h"
 
 enum set_choice { SHIPPED_SAMPLES, MY_SAMPLES, MINE_AND_SHIPPED };
 
@@ -38,3 +41,20 @@ int32_t readable_blocks(const reading_samples* samples);
 // What the status line says of the samples: "numeng-all.pos, 24 blocks", "yours and
 // numeng-all.pos, 24 + 1 blocks", "no samples".
 std::string samples_description(set_choice choice, const reading_samples* samples);
+
+// The choices by their names in the settings (pad/settings.h), in the order of set_choice.
+inline constexpr const char* CHOICE_NAMES[3] = {SHIPPED_CHOICE, MINE_CHOICE, BOTH_CHOICE};
+
+// The choice a pad starts with: the one the settings saved, where the writer has samples to read
+// with it (with no shipped samples, the writer's alone); else the shipped samples.
+set_choice choice_at_start(const std::string& saved, int32_t mine_blocks, int32_t shipped_blocks);
+
+// The choice once teaching has made samples: the writer's drawings read with the shipped samples,
+// however few characters were taught (the shipped ones know the others), or alone when there are
+// no shipped samples.
+set_choice choice_after_teaching(int32_t shipped_blocks);
+
+// The decision parameters beside a sample file (its .params file, found as every program finds
+// it). None when there is no such file, or when it cannot be used: then problem says why in
+// one line, to be told to the writer.
+std::optional<decision_params> params_beside(const std::string& sample_file, std::string& problem);

@@ -9,6 +9,7 @@
 
 #include "app/pad/window.h"
 #include "app/window.h"
+#include "pad/presenter.h"
 #include "recognition/state.h"
 
 namespace pad_window {
@@ -102,12 +103,11 @@ void show_news(const pad_news& news)
         model.set_shipped(shipped);
         for (const std::string& problem : model.write_mixed().problems)
             tell(problem);
-        choice = shipped.blocks() > 0 ? MINE_AND_SHIPPED : MY_SAMPLES;
+        choice = choice_after_teaching(shipped.blocks());
         tick_samples_item(choice);
         refresh_samples();
         save_settings();
-        status += (status.empty() || status.back() == ' ' ? "" : " ") + std::string("Reading with ") +
-                  samples_description() + ".";
+        status = with_reading_samples(status, samples_description());
     } else if (news.samples_changed) {
         if (choice == MINE_AND_SHIPPED)
             for (const std::string& problem : model.write_mixed().problems)
@@ -316,12 +316,7 @@ void samples_command(Fl_Widget*, void* which)
 
 void choose_samples_at_start()
 {
-    if (settings.samples == CHOICE_NAMES[MY_SAMPLES] && model.mine().blocks() > 0)
-        choice = MY_SAMPLES;
-    else if (settings.samples == CHOICE_NAMES[MINE_AND_SHIPPED] && model.mine().blocks() > 0)
-        choice = shipped.blocks() > 0 ? MINE_AND_SHIPPED : MY_SAMPLES;
-    else
-        choice = SHIPPED_SAMPLES;
+    choice = choice_at_start(settings.samples, model.mine().blocks(), shipped.blocks());
     tick_samples_item(choice);
     refresh_samples();
 }

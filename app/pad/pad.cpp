@@ -18,7 +18,7 @@
 // window closes.
 
 // CLI11 before FLTK: X11's headers define Success and the like as macros.
-#include <CLI/CLI.hpp>
+#include "pad/cli_options.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -42,7 +42,6 @@
 namespace pad_window {
 
 pad_options options;
-const char* const CHOICE_NAMES[3] = {SHIPPED_CHOICE, MINE_CHOICE, BOTH_CHOICE};
 pad_model model;
 pad_settings settings;
 double pause_seconds = 1.0;
@@ -78,18 +77,13 @@ void tell(const std::string& line)
 
 void load_shipped_params()
 {
-    shipped_has_params = false;
-    // The parameter file beside the sample file, found as every program finds it.
-    const std::string name = params_path(shipped_name);
-    if (!std::filesystem::exists(name))
-        return;
-    decision_params_result read = read_decision_params(name);
-    if (const decision_params* params = std::get_if<decision_params>(&read)) {
+    std::string problem;
+    const std::optional<decision_params> params = params_beside(shipped_name, problem);
+    shipped_has_params = params.has_value();
+    if (params)
         shipped_params = *params;
-        shipped_has_params = true;
-    } else {
-        tell(std::get<decision_params_error>(read).message + "; reading without it.");
-    }
+    else if (!problem.empty())
+        tell(problem + "; reading without it.");
 }
 
 
@@ -133,20 +127,7 @@ using namespace pad_window;
 int main(int argc, char** argv)
 {
     CLI::App app{"glyphon-pad: write characters, have them read, teach your own samples"};
-    app.add_option("--samples", options.samples,
-                   "the shipped sample file (default data/numeng-all.pos, read with the vote, the "
-                   "shortlist and the case rule of its .params file)");
-    app.add_option("--folder", options.folder,
-                   "folder of your drawings (strokes.uji) and samples (samples.pos, medians.txt); "
-                   "default $XDG_DATA_HOME/glyphon-pad");
-    app.add_option("--pause", options.pause, "seconds after pen up that end a character outside "
-                                             "Teach (0: only Enter or the button); default: the "
-                                             "Pause menu's setting, at first 1")
-        ->check(CLI::Range(0.0, MAX_PAUSE));
-    app.add_option("--seed", options.seed, "seed of every reading")->capture_default_str();
-    app.add_option("--teach", options.teach, "start teaching these characters (\"all\", \"0-9\")");
-    app.add_option("--rounds", options.rounds, "rounds of --teach")->capture_default_str()
-        ->check(CLI::Range(1, 20));
+    add_pad_options(app, options, "data/numeng-all.pos", "$XDG_DATA_HOME/glyphon-pad");
     CLI11_PARSE(app, argc, argv);
     setvbuf(stdout, nullptr, _IONBF, 0);
     const std::string first_set = options.teach.empty() ? "" : parse_set(options.teach);

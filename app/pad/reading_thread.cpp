@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/pad/window.h"
+#include "pad/presenter.h"
 #include "recognition/state.h"
 
 namespace pad_window {
@@ -75,28 +76,10 @@ void reading_done(void*)
 // What the last reading found, on the window; the status line says which samples read.
 void show_reading()
 {
-    if (!last.read) {
-        set_status(last.message);
-        print_line("not read: %s\n", last.message.c_str());
-    } else {
-        print_line("read %c %d %c %d %c %d block %d points %zu strokes %zu ms %.1f\n",
-                   last.best[0], last.rank_sum[0], last.best[1], last.rank_sum[1], last.best[2],
-                   last.rank_sum[2], last.best_block, last.input.size(), last.strokes,
-                   last.milliseconds);
-        if (last.vote > 1)
-            print_line("votes %c %lld %c %lld %c %lld of %d%s\n", last.best[0],
-                       static_cast<long long>(last.votes[0]), last.best[1],
-                       static_cast<long long>(last.votes[1]), last.best[2],
-                       static_cast<long long>(last.votes[2]), last.vote,
-                       last.resized ? " resized" : "");
-        std::string line = std::string("Read as ") + last.best[0];
-        if (last.resized)
-            line += std::string(" (its size: rather than ") + last.best[1] + ")";
-        line += std::string(", then ") + last.best[1] + " and " + last.best[2] + ", with " +
-                samples_description() + ".";
-        set_status(line);
-        print_line("with %s\n", samples_description().c_str());
-    }
+    const std::string samples = last.read ? samples_description() : "";
+    set_status(reading_status(last, samples));
+    for (const std::string& line : reading_lines(last, samples))
+        print_line("%s\n", line.c_str());
     show_result();
     image_views_redraw();
 }
@@ -121,8 +104,7 @@ std::string samples_description()
 void read_strokes()
 {
     if (active_blocks() == 0) {
-        set_status(choice == SHIPPED_SAMPLES ? "No samples to read with: open a sample file."
-                                             : "No samples of yours yet: teach some first.");
+        set_status(no_samples_status(choice));
         return;
     }
     if (reading_running) {

@@ -10,6 +10,7 @@
 
 #include "app/pad/window.h"
 #include "app/window.h"
+#include "pad/presenter.h"
 #include "pad/text_fit.h"
 #include "pen/render.h"
 
@@ -257,39 +258,17 @@ int vote_of_choice()
 // them); without, the rank sums of their closest samples.
 void show_result()
 {
-    const int vote = last.read ? last.vote : vote_of_choice();
-    std::string heading, note;
-    if (vote > 1) {
-        heading = "Best three, by the votes of the " + std::to_string(vote) + " closest samples";
-        note = "The more votes, the better: the closest sample gives " + std::to_string(vote) +
-               ", the next " + std::to_string(vote - 1) + ", and so on" +
-               (choice == MINE_AND_SHIPPED && shipped_params.own_weight > 1
-                    ? "; yours count " + std::to_string(shipped_params.own_weight) + " times."
-                    : ".");
-        if (last.read && last.resized)
-            note = std::string("Its size chose ") + last.best[0] + " over " + last.best[1] + ". " + note;
-    } else {
-        heading = "Best three, closest first";
-        note = "Score: how far the closest sample had to bend; the lower, the closer.";
-    }
-    set_fitted_label(heading_box, heading_text, heading, 1);
-    set_fitted_label(note_box, note_text, note, 2);
+    const result_texts texts = result_heading(
+        last, vote_of_choice(), choice == MINE_AND_SHIPPED ? shipped_params.own_weight : 1);
+    set_fitted_label(heading_box, heading_text, texts.heading, 1);
+    set_fitted_label(note_box, note_text, texts.note, 2);
     for (int k = 0; k < 3; ++k) {
         place_text[k] = last.read ? std::string(1, last.best[k]) : "";
-        if (!last.read)
-            rank_text[k] = "";
-        else if (vote > 1)
-            rank_text[k] = std::to_string(last.votes[k]) + (last.votes[k] == 1 ? " vote" : " votes");
-        else
-            rank_text[k] = "score " + std::to_string(last.rank_sum[k]);
+        rank_text[k] = ::rank_text(last, k);
         place_box[k]->label(place_text[k].c_str());
         rank_box[k]->label(rank_text[k].c_str());
     }
-    set_fitted_label(legend_box[1], legend_text[1],
-                     last.read ? std::string("blue: the sample of ") + last.best[0] +
-                                     (last.best_is_own ? " (yours)" : "") + ", bent onto them"
-                               : "blue: the best sample, bent onto them",
-                     1);
+    set_fitted_label(legend_box[1], legend_text[1], bent_sample_legend(last), 1);
     window->redraw();
     show_info();
 }

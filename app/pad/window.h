@@ -14,6 +14,7 @@
 #include <string>
 
 #include "pad/choice.h"
+#include "pad/options.h"
 #include "pad/reading.h"
 #include "pad/teach.h"
 #include "recognition/image_stream.h"
@@ -35,20 +36,10 @@ constexpr int LEGEND_TOP = MATCH_TOP + IMAGE_SIDE * MATCH_SCALE + 8;     // what
 constexpr int BUTTONS_TOP = AREA_TOP + AREA_SIDE + 10;
 
 // ---- Options ---------------------------------------------------------------------------------
-struct pad_options {
-    std::string samples;   // the shipped samples; by default data/numeng-all.pos (found beside
-                           // the program too), else data/numeng-multi.pos
-    std::string folder;     // where the writer's files live
-    double pause = -1;      // --pause: seconds after pen up that end a character; -1: the setting
-    uint32_t seed = 1;      // every reading seeds the generator with it
-    std::string teach;      // start teaching this set at once
-    int rounds = 1;         // rounds of that teaching
-};
 extern pad_options options;
 
 // ---- What the pad holds ----------------------------------------------------------------------
 // set_choice: pad/choice.h
-extern const char* const CHOICE_NAMES[3];   // in the settings
 
 extern pad_model model;               // the ink, the Teach round, the writer's folder
 extern pad_settings settings;         // the pause and the sample choice, kept in the folder

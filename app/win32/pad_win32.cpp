@@ -21,7 +21,7 @@
 #include <commdlg.h>
 #include <windowsx.h>
 
-#include <CLI/CLI.hpp>
+#include "pad/cli_options.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +37,9 @@
 #include "app/win32/pad_resource.h"
 #include "pad/choice.h"
 #include "pad/folder.h"
+#include "pad/options.h"
 #include "pad/pad.h"
+#include "pad/presenter.h"
 #include "pad/reading.h"
 #include "pad/settings.h"
 #include "pad/teach.h"
@@ -103,21 +105,14 @@ const COLORREF FAINT_INK = RGB(225, 225, 225);    // the image under the matchin
 const COLORREF BASE_LINE = RGB(225, 225, 235);
 
 // ---- Options ---------------------------------------------------------------------------------
-struct pad_options {
-    std::string samples;   // the shipped samples; by default data/numeng-all.pos beside the
-                           // program, else data/numeng-multi.pos
-    std::string folder;    // where the writer's files live
-    double pause = -1;     // --pause: seconds after pen up that end a character; -1: the setting
-    uint32_t seed = 1;     // every reading seeds the generator with it
-    std::string teach;     // start teaching this set at once
-    int rounds = 1;        // rounds of that teaching
+// The pad's options (pad/options.h) and the Windows pad's own, for the tests.
+struct win32_pad_options : pad_options {
     bool print_fit = false;   // --print-fit: every text's measured width against its box
     bool print_ink = false;   // --print-ink: the strokes of every reading, before its "read" line
 };
-pad_options options;
+win32_pad_options options;
 
 // ---- What the pad holds ----------------------------------------------------------------------
-const char* const CHOICE_NAMES[] = {"shipped", "mine", "mine-and-shipped"};   // in the settings
 constexpr double PAUSES[] = {0, 0.5, 1, 2, 3};
 
 pad_model model;               // the ink, the Teach round, the writer's folder
@@ -270,18 +265,13 @@ void draw_text(HDC dc, const char* name, const std::string& text, int left, int 
 
 void load_shipped_params()
 {
-    shipped_has_params = false;
-    const std::string name = params_path(shipped_name);
-    std::string bytes, error;
-    if (read_whole_file(name, bytes, error) == file_read::missing)
-        return;
-    decision_params_result read = read_decision_params(name);
-    if (const decision_params* params = std::get_if<decision_params>(&read)) {
+    std::string problem;
+    const std::optional<decision_params> params = params_beside(shipped_name, problem);
+    shipped_has_params = params.has_value();
+    if (params)
         shipped_params = *params;
-        shipped_has_params = true;
-    } else {
-        tell(std::get<decision_params_error>(read).message + "; reading without it.");
-    }
+    else if (!problem.empty())
+        tell(problem + "; reading without it.");
 }
 
 std::shared_ptr<const reading_samples> current;   // of the choice; null: none to read with
@@ -382,12 +372,11 @@ void show_news(const pad_news& news)
         model.set_shipped(shipped);
         for (const std::string& problem : model.write_mixed().problems)
             tell(problem);
-        choice = shipped.blocks() > 0 ? MINE_AND_SHIPPED : MY_SAMPLES;
+        choice = choice_after_teaching(shipped.blocks());
         tick_samples_item();
         refresh_samples();
         save_settings();
-        status += (status.empty() || status.back() == ' ' ? "" : " ") + std::string("Reading with ") +
-                  samples_description() + ".";
+        status = with_reading_samples(status, samples_description());
     } else if (news.samples_changed) {
         if (choice == MINE_AND_SHIPPED)
             for (const std::string& problem : model.write_mixed().problems)
@@ -448,8 +437,7 @@ void start_reading()
 void read_strokes()
 {
     if (active_blocks() == 0) {
-        set_status(choice == SHIPPED_SAMPLES ? "No samples to read with: open a sample file."
-                                             : "No samples of yours yet: teach some first.");
+        set_status(no_samples_status(choice));
         return;
     }
     if (reading_running) {
@@ -462,27 +450,10 @@ void read_strokes()
 // What the last reading found; the status line says which samples read.
 void show_reading()
 {
-    if (!last.read) {
-        set_status(last.message);
-        print_line("not read: %s\n", last.message.c_str());
-    } else {
-        print_line("read %c %d %c %d %c %d block %d points %zu strokes %zu ms %.1f\n",
-                   last.best[0], last.rank_sum[0], last.best[1], last.rank_sum[1], last.best[2],
-                   last.rank_sum[2], last.best_block, last.input.size(), last.strokes,
-                   last.milliseconds);
-        if (last.vote > 1)
-            print_line("votes %c %lld %c %lld %c %lld of %d\n", last.best[0],
-                       static_cast<long long>(last.votes[0]), last.best[1],
-                       static_cast<long long>(last.votes[1]), last.best[2],
-                       static_cast<long long>(last.votes[2]), last.vote);
-        std::string line = std::string("Read as ") + last.best[0];
-        if (last.resized)
-            line += std::string(" (its size: rather than ") + last.best[1] + ")";
-        line += std::string(", then ") + last.best[1] + " and " + last.best[2] + ", with " +
-                samples_description() + ".";
-        set_status(line);
-        print_line("with %s\n", samples_description().c_str());
-    }
+    const std::string samples = last.read ? samples_description() : "";
+    set_status(reading_status(last, samples));
+    for (const std::string& line : reading_lines(last, samples))
+        print_line("%s\n", line.c_str());
     invalidate();
 }
 
@@ -909,23 +880,10 @@ void paint(HDC dc, const RECT& client)
 
     // The heading says what the three and their numbers are: with a vote, the votes (which
     // ordered them); without, the rank sums of their closest samples.
-    const int vote = last.read ? last.vote : vote_of_choice();
-    std::string heading, note;
-    if (vote > 1) {
-        heading = "Best three, by the votes of the " + std::to_string(vote) + " closest samples";
-        note = "The more votes, the better: the closest sample gives " + std::to_string(vote) +
-               ", the next " + std::to_string(vote - 1) + ", and so on" +
-               (choice == MINE_AND_SHIPPED && shipped_params.own_weight > 1
-                    ? "; yours count " + std::to_string(shipped_params.own_weight) + " times."
-                    : ".");
-        if (last.read && last.resized)
-            note = std::string("Its size chose ") + last.best[0] + " over " + last.best[1] + ". " + note;
-    } else {
-        heading = "Best three, closest first";
-        note = "Score: how far the closest sample had to bend; the lower, the closer.";
-    }
-    draw_text(dc, "heading", heading, RIGHT, HEADING_TOP, RIGHT_WIDTH, HEADING_HEIGHT, UI_FONT, text);
-    draw_text(dc, "note", note, RIGHT, NOTE_TOP, RIGHT_WIDTH, NOTE_HEIGHT, NOTE_FONT, text);
+    const result_texts texts = result_heading(
+        last, vote_of_choice(), choice == MINE_AND_SHIPPED ? shipped_params.own_weight : 1);
+    draw_text(dc, "heading", texts.heading, RIGHT, HEADING_TOP, RIGHT_WIDTH, HEADING_HEIGHT, UI_FONT, text);
+    draw_text(dc, "note", texts.note, RIGHT, NOTE_TOP, RIGHT_WIDTH, NOTE_HEIGHT, NOTE_FONT, text);
     for (int k = 0; k < 3; ++k) {
         const int left = RIGHT + 120 * k;
         fill(dc, px(left), px(PLACE_TOP), px(PLACE_WIDTH), px(PLACE_HEIGHT), RGB(0, 0, 0));
@@ -937,9 +895,7 @@ void paint(HDC dc, const RECT& client)
         draw_text(dc, k == 0 ? "first" : k == 1 ? "second" : "third", std::string(1, last.best[k]),
                   left, PLACE_TOP + (PLACE_HEIGHT - font_height) / 2, PLACE_WIDTH, font_height, font,
                   RGB(0, 0, 0), true);
-        const std::string number =
-            vote > 1 ? std::to_string(last.votes[k]) + (last.votes[k] == 1 ? " vote" : " votes")
-                     : "score " + std::to_string(last.rank_sum[k]);
+        const std::string number = rank_text(last, k);
         draw_text(dc, k == 0 ? "number1" : k == 1 ? "number2" : "number3", number, left, SCORE_TOP,
                   PLACE_WIDTH, SCORE_HEIGHT, SMALL_FONT, text, true);
     }
@@ -956,9 +912,7 @@ void paint(HDC dc, const RECT& client)
     DeleteObject(match);
     // The legend of the matching view: a square of each colour and what it is.
     const std::string legend[] = {"red: your points, the image thinned",
-                                  last.read ? std::string("blue: the sample of ") + last.best[0] +
-                                                  (last.best_is_own ? " (yours)" : "") + ", bent onto them"
-                                            : "blue: the best sample, bent onto them"};
+                                  bent_sample_legend(last)};
     const COLORREF colours[] = {INPUT_RED, SAMPLE_BLUE};
     for (int k = 0; k < 2; ++k) {
         fill(dc, px(RIGHT), px(LEGEND_TOP + LEGEND_HEIGHT * k + 5), px(8), px(8), colours[k]);
@@ -1192,20 +1146,8 @@ bool create_pad_window()
 int main(int argc, char** argv)
 {
     CLI::App app{"glyphon-pad: write characters, have them read, teach your own samples"};
-    app.add_option("--samples", options.samples,
-                   "the shipped sample file (default data\\numeng-all.pos beside the program, read "
-                   "with the vote, the shortlist and the case rule of its .params file)");
-    app.add_option("--folder", options.folder,
-                   "folder of your drawings (strokes.uji) and samples (samples.pos, medians.txt); "
-                   "default %APPDATA%\\Glyphon\\glyphon-pad");
-    app.add_option("--pause", options.pause, "seconds after pen up that end a character outside "
-                                             "Teach (0: only Enter or the button); default: the "
-                                             "Pause menu's setting, at first 1")
-        ->check(CLI::Range(0.0, MAX_PAUSE));
-    app.add_option("--seed", options.seed, "seed of every reading")->capture_default_str();
-    app.add_option("--teach", options.teach, "start teaching these characters (\"all\", \"0-9\")");
-    app.add_option("--rounds", options.rounds, "rounds of --teach")->capture_default_str()
-        ->check(CLI::Range(1, 20));
+    add_pad_options(app, options, "data\\numeng-all.pos beside the program",
+                    "%APPDATA%\\Glyphon\\glyphon-pad");
     app.add_flag("--print-fit", options.print_fit,
                  "print every text's measured width and height against its box (for the tests)");
     app.add_flag("--print-ink", options.print_ink,
@@ -1248,10 +1190,7 @@ int main(int argc, char** argv)
         set_status(opened.status);
     pause_seconds = options.pause >= 0 ? options.pause : settings.pause;
     tick_pause_item();
-    if (settings.samples == CHOICE_NAMES[MY_SAMPLES] && model.mine().blocks() > 0)
-        choice = MY_SAMPLES;
-    else if (settings.samples == CHOICE_NAMES[MINE_AND_SHIPPED] && model.mine().blocks() > 0)
-        choice = shipped.blocks() > 0 ? MINE_AND_SHIPPED : MY_SAMPLES;
+    choice = choice_at_start(settings.samples, model.mine().blocks(), shipped.blocks());
     tick_samples_item();
     refresh_samples();
     if (!shipped_warning.empty()) {
