@@ -156,7 +156,7 @@ tsan_required=(Jobs Library)
 # (pad_end_to_end installs the build, hence the other programs and the man pages.)
 tsan_targets=(glyphon-batch jobs_test library_test reader_test shortlist_tests hardening_tests glyphon-pad
               glyphon-stream glyphon-samples glyphon-x-helper pad_reading_test pad_thread_test
-              glyphon glyphon-select glyphon_library glyphon_man_pages)
+              glyphon glyphon-select glyphon_library glyphon_shared glyphon_man_pages)
 tsan_failed=0
 if cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DGLYPHON_WINDOW=ON \
      -DGLYPHON_PYTHON=OFF -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" \
