@@ -10,7 +10,7 @@
 namespace {
 
 struct step_name {
-    const char* name;
+    char name[8];   // in the table itself: read-only data, no pointers to relocate
     variant_step_kind kind;
     double low, high;   // the amounts allowed, both included
 };
