@@ -136,7 +136,8 @@ ctest_timeouts build-asan/ctest.log
 ubsan="-fsanitize=undefined,float-cast-overflow -fno-sanitize-recover=all"
 if CC=clang CXX=clang++ cmake -S . -B build-ubsan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
      -DGLYPHON_WINDOW=ON -DCMAKE_C_FLAGS="$ubsan" -DCMAKE_CXX_FLAGS="$ubsan" \
-     -DCMAKE_EXE_LINKER_FLAGS="$ubsan" -DCMAKE_SHARED_LINKER_FLAGS="$ubsan" >/dev/null &&
+     -DCMAKE_EXE_LINKER_FLAGS="$ubsan" -DCMAKE_SHARED_LINKER_FLAGS="$ubsan" \
+     -DGLYPHON_SHARED_NO_UNDEFINED=OFF >/dev/null &&
    cmake --build build-ubsan -j"$jobs"; then
   ctest --test-dir build-ubsan --output-on-failure -j"$jobs" --timeout 1200 \
     -E '^(Jobs/|Equivalence\.|install_|compare_builds|whole_runs_match|window_|pad_end_to_end|batch_vote_and_shortlist)' |
