@@ -121,7 +121,8 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer"
 # UBSan build runs it again without the whole-program comparisons, the jobs and install checks,
 # the X tests and glyphon-batch's vote and shortlist over many drawings (whose code the unit tests
 # of the vote and the shortlist walk in this build too), which the first build has covered (they
-# would double the stage's time on two cores). install_without_window builds the project again
+# would double the stage's time on two cores), and the installed library's examples (clang links
+# a C program with the C runtime of UBSan alone, which lacks what the C++ library's checks call). install_without_window builds the project again
 # with the compilers' plain flags, exactly as in the Release suite: the sanitizer build leaves it. GLYPHON_TEST_SMALL=1: the tests that read many images read a few (every check kept,
 # every code path still walked); the Release suite above reads them all.
 rm -f build-asan/ctest.log build-ubsan/ctest.log build-tsan/ctest.log
@@ -140,7 +141,7 @@ if CC=clang CXX=clang++ cmake -S . -B build-ubsan -DCMAKE_BUILD_TYPE=Debug -DBUI
      -DGLYPHON_SHARED_NO_UNDEFINED=OFF >/dev/null &&
    cmake --build build-ubsan -j"$jobs"; then
   ctest --test-dir build-ubsan --output-on-failure -j"$jobs" --timeout 1200 \
-    -E '^(Jobs/|Equivalence\.|install_|compare_builds|whole_runs_match|window_|pad_end_to_end|batch_vote_and_shortlist)' |
+    -E '^(Jobs/|Equivalence\.|install_|compare_builds|whole_runs_match|window_|pad_end_to_end|batch_vote_and_shortlist|library_example_installed)' |
     tee build-ubsan/ctest.log
 fi
 ctest_timeouts build-ubsan/ctest.log
