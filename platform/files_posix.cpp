@@ -74,9 +74,10 @@ int create_temporary(const std::string& target, std::string& temporary)
     const size_t slash = target.rfind('/');
     const std::string stem = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + "." +
                              std::to_string(getpid()) + ".";
-    static unsigned serial = 0;   // names of this process; another process has another pid
+    // Another process has another pid; a name this process already holds (another replace of
+    // the same file meanwhile) or one left by a process of the same pid is passed over.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = stem + std::to_string(serial++);
+        temporary = stem + std::to_string(attempt);
         const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;

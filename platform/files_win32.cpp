@@ -219,11 +219,12 @@ bool replace_file(const std::string& path, const std::string& bytes, std::string
     const size_t slash = target.find_last_of(L"\\/");
     const std::wstring stem = target.substr(0, slash + 1) + L"." + target.substr(slash + 1) + L"." +
                               std::to_wstring(GetCurrentProcessId()) + L".";
-    static unsigned serial = 0;   // names of this process; another process has another id
+    // Another process has another id; a name this process already holds (another replace of the
+    // same file meanwhile) or one left by a process of the same id is passed over.
     std::wstring temporary;
     HANDLE created = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = stem + std::to_wstring(serial++);
+        temporary = stem + std::to_wstring(attempt);
         created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
         if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
