@@ -67,21 +67,46 @@ if [ -n "${FUZZ_RUNS:-}" ]; then
   exit 0
 fi
 
-for t in "${targets[@]}"; do
+# The targets are fuzzed side by side, as many at a time as there are cores (FUZZ_PARALLEL), the
+# longest first; each keeps its own time, log and artifacts, and the results are told in the
+# targets' order once all have ended.
+parallel=${FUZZ_PARALLEL:-$(nproc)}
+fuzz_one() {
+  local t=$1 t_seconds work artifacts log status=0
   t_seconds=$(seconds_of "$t")
-  echo "== $t: fuzzing for $t_seconds s"
   work="$build/corpus/$t"
   artifacts="$build/artifacts/$t"
-  mkdir -p "$work" "$artifacts"
   log="$build/$t.log"
-  if ! timeout -k 10 $((t_seconds + 60)) "$build/fuzz/$t" "${common[@]}" -max_total_time="$t_seconds" \
-       -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" \
-       "$work" "fuzz/corpus/$t" >"$log" 2>&1; then
+  mkdir -p "$work" "$artifacts"
+  rm -f "$build/$t.status"
+  timeout -k 10 $((t_seconds + 60)) "$build/fuzz/$t" "${common[@]}" -max_total_time="$t_seconds" \
+    -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+    "$work" "fuzz/corpus/$t" >"$log" 2>&1 || status=$?
+  echo "$status" >"$build/$t.status"
+}
+by_length=$(for t in "${targets[@]}"; do echo "$(seconds_of "$t") $t"; done | sort -s -k1,1nr | cut -d' ' -f2)
+running=0
+for t in $by_length; do
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  echo "== $t: fuzzing for $(seconds_of "$t") s"
+  fuzz_one "$t" &
+  running=$((running + 1))
+done
+wait
+failed=0
+for t in "${targets[@]}"; do
+  log="$build/$t.log"
+  if [ "$(cat "$build/$t.status" 2>/dev/null)" != 0 ]; then
     tail -60 "$log"
-    echo "$t: crash or failure; inputs in $artifacts"
-    exit 1
+    echo "$t: crash or failure; inputs in $build/artifacts/$t"
+    failed=1
+    continue
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
   echo "$t: $runs executions ($rate/s), no crash"
 done
+exit "$failed"

@@ -117,18 +117,23 @@ report compare "$passed" "$failed"
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer"
 # Both builds also check every conversion of a float to an integer that cannot hold it
 # (float-cast-overflow, which -fsanitize=undefined leaves out): a NaN or 1e300 from a file turned
-# into a pixel or a grid point. GCC's build runs the whole suite under ASan as well; clang's
-# UBSan build runs it again without the whole-program comparisons, the jobs and install checks,
-# the X tests and glyphon-batch's vote and shortlist over many drawings (whose code the unit tests
-# of the vote and the shortlist walk in this build too), which the first build has covered (they
-# would double the stage's time on two cores), and the installed library's examples (clang links
-# a C program with the C runtime of UBSan alone, which lacks what the C++ library's checks call). install_without_window builds the project again
-# with the compilers' plain flags, exactly as in the Release suite: the sanitizer build leaves it. GLYPHON_TEST_SMALL=1: the tests that read many images read a few (every check kept,
-# every code path still walked); the Release suite above reads them all.
+# into a pixel or a grid point. GCC's build runs the whole suite under ASan as well, but
+# install_without_window (which builds the project again with the compilers' plain flags, exactly
+# as in the Release suite). Clang's UBSan build runs it again without what the first build has
+# covered (it would double the stage's time on two cores): the whole-program comparisons, the jobs
+# and install checks, the X tests, glyphon-batch's vote and shortlist over many drawings (whose
+# code the unit tests of the vote and the shortlist walk in this build too) and the installed
+# library's examples (clang links a C program with UBSan's C runtime alone, which lacks what the
+# C++ library's checks call).
+# GLYPHON_TEST_SMALL=1: the tests that read many images read a few (every check kept, every code
+# path still walked); the Release suite above reads them all. The core's libraries are built at
+# -O1 in both builds (GLYPHON_CORE_FLAGS: the tests' readings run about twice as fast, while the
+# tests and programs around them build at -O0), and neither builds the benchmarks.
 rm -f build-asan/ctest.log build-ubsan/ctest.log build-tsan/ctest.log
 export GLYPHON_TEST_SMALL=1
 if cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGLYPHON_SANITIZE=ON -DBUILD_TESTING=ON \
-     -DGLYPHON_WINDOW=ON -DCMAKE_CXX_FLAGS=-fsanitize=float-cast-overflow >/dev/null &&
+     -DGLYPHON_WINDOW=ON -DCMAKE_CXX_FLAGS=-fsanitize=float-cast-overflow \
+     -DGLYPHON_CORE_FLAGS=-O1 -DGLYPHON_BENCH=OFF >/dev/null &&
    cmake --build build-asan -j"$jobs"; then
   ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 1200 \
     -E '^install_without_window$' | tee build-asan/ctest.log
@@ -138,7 +143,7 @@ ubsan="-fsanitize=undefined,float-cast-overflow -fno-sanitize-recover=all"
 if CC=clang CXX=clang++ cmake -S . -B build-ubsan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
      -DGLYPHON_WINDOW=ON -DCMAKE_C_FLAGS="$ubsan" -DCMAKE_CXX_FLAGS="$ubsan" \
      -DCMAKE_EXE_LINKER_FLAGS="$ubsan" -DCMAKE_SHARED_LINKER_FLAGS="$ubsan" \
-     -DGLYPHON_SHARED_NO_UNDEFINED=OFF >/dev/null &&
+     -DGLYPHON_SHARED_NO_UNDEFINED=OFF -DGLYPHON_CORE_FLAGS=-O1 -DGLYPHON_BENCH=OFF >/dev/null &&
    cmake --build build-ubsan -j"$jobs"; then
   ctest --test-dir build-ubsan --output-on-failure -j"$jobs" --timeout 1200 \
     -E '^(Jobs/|Equivalence\.|install_|compare_builds|whole_runs_match|window_|pad_end_to_end|batch_vote_and_shortlist|library_example_installed)' |
@@ -155,10 +160,11 @@ tsan_tests='^(Jobs|Library\.|Reader\.|Shortlist\.SameOn|PadReading|PadThread|pad
 # The --jobs table's output modes run the same threads: the energies (with labels) and the frames.
 tsan_skipped='^Jobs/JobsMode\.SameOutputAsOneThreadWhateverTheThreadCount/[123]$'
 tsan_required=(Jobs Library)
-# (pad_end_to_end installs the build, hence the other programs and the man pages.)
+# pad_end_to_end runs its check of Ctrl+O while the pad reads (GLYPHON_PAD_CHECKS=open): the
+# reading thread and the window's thread on the same samples and decision.
 tsan_targets=(glyphon-batch jobs_test library_test reader_test shortlist_tests hardening_tests glyphon-pad
               glyphon-stream glyphon-samples glyphon-x-helper pad_reading_test pad_thread_test
-              glyphon glyphon-select glyphon_library glyphon_shared glyphon_man_pages)
+              glyphon_library)
 tsan_failed=0
 if cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DGLYPHON_WINDOW=ON \
      -DGLYPHON_PYTHON=OFF -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" \
@@ -167,7 +173,7 @@ if cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
   targets=()
   for t in "${tsan_targets[@]}"; do grep -qx "$t" <<<"$known" && targets+=("$t"); done
   if cmake --build build-tsan -j"$jobs" --target "${targets[@]}"; then
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" GLYPHON_PAD_CHECKS=open \
       ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 1200 -R "$tsan_tests" \
         -E "$tsan_skipped" |
       tee build-tsan/ctest.log
@@ -216,8 +222,8 @@ rm -rf "$leak_dir"
 report valgrind "$passed" "$failed"
 
 echo "== Fuzzing (libFuzzer, bounded)"
-# fuzz.sh prints "TARGET: N executions (R/s), no crash" for each target that passed and stops
-# at the first failure.
+# fuzz.sh prints "TARGET: N executions (R/s), no crash" for each target that passed (the targets
+# run side by side, one a core) and ends with status 1 when any failed.
 fuzz_log=$(mktemp)
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} bounded 1800 "fuzz.sh" bash scripts/fuzz.sh | tee "$fuzz_log"
 fuzz_status=${PIPESTATUS[0]}

@@ -25,6 +25,7 @@ each drawing scaled into the writing area and rounded to whole pixels:
   reading clears it; no maximise; the pause and the sample choice kept between starts;
 - install: the desktop entry starts the installed pad where the shipped samples are.
 
+GLYPHON_PAD_CHECKS (names joined by commas, e.g. "open") runs those checks alone.
 Every wait is bounded; only the processes started here are stopped.
 """
 import argparse
@@ -824,15 +825,25 @@ def main():
               f'{alone.returncode} {alone.stderr.strip()!r}')
         xw.start_x_server(args.helper)
         fixture = read_fixture(args.fixture)
-        check_reading(fixture, os.path.join(xw.work, 'reader'))
-        check_teaching(fixture, os.path.join(xw.work, 'writer'))
-        check_rounds(fixture, os.path.join(xw.work, 'rounds'))
-        check_teach_pause(fixture, os.path.join(xw.work, 'teach-pause'))
-        check_two_pads(fixture, os.path.join(xw.work, 'two'))
-        check_full_disk(fixture)
-        check_bad_files(args.fixture)
-        check_open(fixture)
-        check_installed(fixture)
+        checks = {
+            'reading': lambda: check_reading(fixture, os.path.join(xw.work, 'reader')),
+            'teaching': lambda: check_teaching(fixture, os.path.join(xw.work, 'writer')),
+            'rounds': lambda: check_rounds(fixture, os.path.join(xw.work, 'rounds')),
+            'teach-pause': lambda: check_teach_pause(fixture, os.path.join(xw.work, 'teach-pause')),
+            'two-pads': lambda: check_two_pads(fixture, os.path.join(xw.work, 'two')),
+            'full-disk': lambda: check_full_disk(fixture),
+            'bad-files': lambda: check_bad_files(args.fixture),
+            'open': lambda: check_open(fixture),
+            'installed': lambda: check_installed(fixture),
+        }
+        # GLYPHON_PAD_CHECKS=open,reading: only those (the ThreadSanitizer build runs the one
+        # that reads on the pad's thread while the samples change).
+        wanted = [name for name in os.environ.get('GLYPHON_PAD_CHECKS', '').split(',') if name]
+        unknown = [name for name in wanted if name not in checks]
+        require(not unknown, f'GLYPHON_PAD_CHECKS names no check {unknown}; the checks: {list(checks)}')
+        for name, run_check in checks.items():
+            if not wanted or name in wanted:
+                run_check()
     except xw.Fatal:
         pass
     except subprocess.TimeoutExpired as e:
