@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "pad/choice.h"
 #include "pad/pad.h"
 #include "pad/reading.h"
 #include "platform/data_path.h"
@@ -54,8 +55,7 @@ int read_lines(const std::string& samples_path, int blocks, uint32_t seed, const
     if (blocks == ALL_BLOCKS)
         blocks = std::min(samples.blocks(), MAX_BLOCK);
     if (!own_path.empty()) {
-        const record_set own = own_blocks(drawings);
-        samples.records.insert(samples.records.end(), own.records.begin(), own.records.end());
+        samples = mine_and_shipped(samples, drawings).records;
         blocks = samples.blocks();
     }
     // The decision of the parameter file beside the samples, as the pad reads its shipped file
