@@ -79,7 +79,7 @@ int32_t readable_blocks(const reading_samples* samples)
     return samples == nullptr ? 0 : std::min(samples->blocks(), MAX_BLOCK);
 }
 
-std::string samples_description(set_choice choice, const reading_samples* samples)
+std::string samples_description(set_choice choice, const reading_samples* samples, bool with_rounds)
 {
     if (samples == nullptr)
         return "no samples";
@@ -88,7 +88,7 @@ std::string samples_description(set_choice choice, const reading_samples* sample
     if (choice == MINE_AND_SHIPPED) {
         text += std::to_string(samples->own_from_block) + " + " +
                 std::to_string(std::max(blocks - samples->own_from_block, 0)) + " blocks";
-        if (samples->own_rounds_read < samples->own_rounds)
+        if (with_rounds && samples->own_rounds_read < samples->own_rounds)
             text += samples->own_rounds_read == 0
                         ? ": none of your " + std::to_string(samples->own_rounds) + " rounds fit"
                         : ": the newest " + std::to_string(samples->own_rounds_read) + " of your " +

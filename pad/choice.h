@@ -52,8 +52,9 @@ int32_t readable_blocks(const reading_samples* samples);
 
 // What the status line says of the samples: "numeng-all.pos, 64 blocks", "yours and
 // numeng-all.pos, 64 + 3 blocks", "no samples"; when not all the writer's rounds fit, which of
-// them read ("..., 64 + 63 blocks: the newest 21 of your 25 rounds, the most that fit").
-std::string samples_description(set_choice choice, const reading_samples* samples);
+// them read ("..., 64 + 63 blocks: the newest 21 of your 25 rounds, the most that fit"), unless
+// with_rounds is false (a box of one line that shows the blocks alone).
+std::string samples_description(set_choice choice, const reading_samples* samples, bool with_rounds = true);
 
 // The choices by their names in the settings (pad/settings.h), in the order of set_choice.
 inline constexpr const char* CHOICE_NAMES[3] = {SHIPPED_CHOICE, MINE_CHOICE, BOTH_CHOICE};

@@ -109,6 +109,9 @@ TEST(PadChoice, MineAndShippedKeepsTheNewestRoundsThatFitAndSaysSo)
         EXPECT_EQ(samples_description(MINE_AND_SHIPPED, samples.get()),
                   "yours and s.pos, " + std::to_string(c.shipped) + " + " +
                       std::to_string(c.rounds_read * per_round) + " blocks" + c.said);
+        EXPECT_EQ(samples_description(MINE_AND_SHIPPED, samples.get(), false),
+                  "yours and s.pos, " + std::to_string(c.shipped) + " + " +
+                      std::to_string(c.rounds_read * per_round) + " blocks");
     }
 }
 
