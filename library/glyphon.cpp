@@ -641,15 +641,18 @@ result reader::shortlist_from_energies(const float* energies, size_t count, std:
     r.block_count = s.blocks;
     if (!shortlist_active(r))
         return failed(status::bad_setting, "the reader reads without a shortlist");
-    const int32_t first = r.shortlist_blocks * MAX_CHAR;
+    // The first stage as the reading in one piece matches it (recognition/driver.cpp): the
+    // candidates of the first shortlist_blocks blocks and of the writer's own blocks.
+    std::vector<int32_t> ids;
+    for (int32_t n = 0; n < s.blocks * MAX_CHAR; ++n)
+        if (n < r.shortlist_blocks * MAX_CHAR || n / MAX_CHAR >= r.own_from_block)
+            ids.push_back(n);
+    const int32_t first = static_cast<int32_t>(ids.size());
     if (energies == nullptr || count != static_cast<size_t>(9 * first))
         return failed(status::bad_input, printed("the first stage has %d energies, not %llu",
                                                  static_cast<int>(9 * first), wide(count)));
-    for (int32_t n = 0; n < first; ++n)
-        std::copy_n(energies + 9 * n, 9, r.block_energy[n / MAX_CHAR][n % MAX_CHAR]);
-    std::vector<int32_t> ids(static_cast<size_t>(first));
-    for (int32_t n = 0; n < first; ++n)
-        ids[n] = n;
+    for (int32_t k = 0; k < first; ++k)
+        std::copy_n(energies + 9 * k, 9, r.block_energy[ids[k] / MAX_CHAR][ids[k] % MAX_CHAR]);
     const int32_t placed = rank_candidate_list(r, ids.data(), first);
     // Characters without a candidate there follow in character order, as the reading lists them.
     std::vector<int> order(r.min_char, r.min_char + placed);

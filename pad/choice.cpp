@@ -1,6 +1,7 @@
 #include "pad/choice.h"
 
 #include <algorithm>
+#include <iterator>
 #include <variant>
 #include <vector>
 
@@ -20,15 +21,27 @@ std::shared_ptr<const reading_samples> samples_of_choice(set_choice choice, cons
     case MY_SAMPLES:
         return mine.blocks() == 0 ? nullptr : make_reading_samples(mine, 0, "your samples alone");
     case MINE_AND_SHIPPED: {
-        record_set both = shipped;
-        const record_set own = own_blocks(drawings);
-        both.records.insert(both.records.end(), own.records.begin(), own.records.end());
-        return both.blocks() == 0
+        mixed_set both = mine_and_shipped(shipped, drawings);
+        return both.records.blocks() == 0
                    ? nullptr
-                   : make_reading_samples(std::move(both), shipped.blocks(), "yours and " + shipped_file);
+                   : make_reading_samples(std::move(both.records), both.own_from_block,
+                                          "yours and " + shipped_file, both.rounds, both.rounds_read);
     }
     }
     return nullptr;
+}
+
+mixed_set mine_and_shipped(const record_set& shipped, const teach_drawings& drawings)
+{
+    mixed_set both;
+    both.records = shipped;
+    both.own_from_block = shipped.blocks();
+    own_rounds own = own_blocks(drawings, MAX_BLOCK - std::min(shipped.blocks(), MAX_BLOCK));
+    both.rounds = own.rounds;
+    both.rounds_read = own.rounds_read;
+    both.records.records.insert(both.records.records.end(), std::make_move_iterator(own.set.records.begin()),
+                                std::make_move_iterator(own.set.records.end()));
+    return both;
 }
 
 double writer_size(const teach_drawings& drawings, size_measure measure)
@@ -66,16 +79,21 @@ int32_t readable_blocks(const reading_samples* samples)
     return samples == nullptr ? 0 : std::min(samples->blocks(), MAX_BLOCK);
 }
 
-std::string samples_description(set_choice choice, const reading_samples* samples)
+std::string samples_description(set_choice choice, const reading_samples* samples, bool with_rounds)
 {
     if (samples == nullptr)
         return "no samples";
     const int blocks = readable_blocks(samples);
     std::string text = samples->name + ", ";
-    if (choice == MINE_AND_SHIPPED)
+    if (choice == MINE_AND_SHIPPED) {
         text += std::to_string(samples->own_from_block) + " + " +
-                std::to_string(blocks - samples->own_from_block) + " blocks";
-    else
+                std::to_string(std::max(blocks - samples->own_from_block, 0)) + " blocks";
+        if (with_rounds && samples->own_rounds_read < samples->own_rounds)
+            text += samples->own_rounds_read == 0
+                        ? ": none of your " + std::to_string(samples->own_rounds) + " rounds fit"
+                        : ": the newest " + std::to_string(samples->own_rounds_read) + " of your " +
+                              std::to_string(samples->own_rounds) + " rounds, the most that fit";
+    } else
         text += std::to_string(blocks) + (blocks == 1 ? " block" : " blocks");
     return text;
 }

@@ -25,6 +25,18 @@ std::shared_ptr<const reading_samples> samples_of_choice(set_choice choice, cons
                                                          const record_set& mine,
                                                          const teach_drawings& drawings);
 
+// What "yours and the shipped ones" reads with: the shipped blocks, then the writer's rounds,
+// each with its variants (own_blocks), as many of the newest rounds as fit beside the shipped
+// blocks in the MAX_BLOCK blocks a reading matches. The one place every pad (both windows and
+// the web module) makes it.
+struct mixed_set {
+    record_set records;           // the shipped blocks, then the writer's
+    int32_t own_from_block = 0;   // the first of the writer's blocks: the shipped blocks
+    int rounds = 0;               // the writer's rounds
+    int rounds_read = 0;          // the newest of them in records
+};
+mixed_set mine_and_shipped(const record_set& shipped, const teach_drawings& drawings);
+
 // How a reading of the choice decides: the shipped file's way (params, when it has them), with
 // the writer's own blocks weighed as they say and the writer's median size for the case rule;
 // the plain ranking with the writer's samples alone or without parameters. Every value a copy.
@@ -38,9 +50,11 @@ double writer_size(const teach_drawings& drawings, size_measure measure);
 // The blocks a reading of the samples may match.
 int32_t readable_blocks(const reading_samples* samples);
 
-// What the status line says of the samples: "numeng-all.pos, 24 blocks", "yours and
-// numeng-all.pos, 24 + 1 blocks", "no samples".
-std::string samples_description(set_choice choice, const reading_samples* samples);
+// What the status line says of the samples: "numeng-all.pos, 64 blocks", "yours and
+// numeng-all.pos, 64 + 3 blocks", "no samples"; when not all the writer's rounds fit, which of
+// them read ("..., 64 + 63 blocks: the newest 21 of your 25 rounds, the most that fit"), unless
+// with_rounds is false (a box of one line that shows the blocks alone).
+std::string samples_description(set_choice choice, const reading_samples* samples, bool with_rounds = true);
 
 // The choices by their names in the settings (pad/settings.h), in the order of set_choice.
 inline constexpr const char* CHOICE_NAMES[3] = {SHIPPED_CHOICE, MINE_CHOICE, BOTH_CHOICE};

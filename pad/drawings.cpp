@@ -153,6 +153,18 @@ std::string medians_text(const teach_drawings& drawings)
     return text;
 }
 
+namespace {
+
+// The point count of the samples of a character's drawings: SAMPLE_FACTOR times their median
+// input count. A drawing with too little ink to thin has no median; it still gets its one point
+// per stroke and the points its gaps need.
+int sample_count(const std::vector<trajectory>& mine)
+{
+    return mine.empty() ? 0 : static_cast<int>(std::lround(SAMPLE_FACTOR * median_input_count(mine)));
+}
+
+}  // namespace
+
 record_set personal_samples(const teach_drawings& drawings, const record_set& shipped)
 {
     size_t rounds = 0;
@@ -162,11 +174,7 @@ record_set personal_samples(const teach_drawings& drawings, const record_set& sh
     set.records.resize(62 * rounds);
     for (int c = 0; c < 62; ++c) {
         const std::vector<trajectory>& mine = drawings.drawing[c];
-        // A drawing with too little ink to thin has no median; it still gets its one point
-        // per stroke and the points its gaps need.
-        const int count =
-            mine.empty() ? 0
-                         : static_cast<int>(std::lround(SAMPLE_FACTOR * median_input_count(mine)));
+        const int count = sample_count(mine);
         for (size_t k = 0; k < rounds; ++k) {
             sample_record& record = set.records[62 * k + c];
             if (k < mine.size())
@@ -178,12 +186,38 @@ record_set personal_samples(const teach_drawings& drawings, const record_set& sh
     return set;
 }
 
-record_set own_blocks(const teach_drawings& drawings)
+const std::vector<drawing_variant>& round_variants()
 {
-    const record_set made = personal_samples(drawings, record_set{});
-    record_set own = made;
-    for (size_t n = 0; n < own.records.size(); ++n)
-        if (own.records[n].empty() || drawings.drawing[n % 62].size() <= n / 62)
-            own.records[n].clear();
+    // The constant parses (tests/pad checks it); were it not to, the rounds are read alone.
+    static const std::vector<drawing_variant> variants = [] {
+        parse_result<std::vector<drawing_variant>> parsed = parse_variant_list(SHIPPED_VARIANTS);
+        return parsed.ok() ? std::move(parsed.value) : std::vector<drawing_variant>{};
+    }();
+    return variants;
+}
+
+own_rounds own_blocks(const teach_drawings& drawings, int32_t room)
+{
+    own_rounds own;
+    const std::vector<drawing_variant>& variants = round_variants();
+    own.blocks_per_round = 1 + static_cast<int>(variants.size());
+    for (const auto& d : drawings.drawing)
+        own.rounds = std::max(own.rounds, static_cast<int>(d.size()));
+    own.rounds_read = std::clamp(room / own.blocks_per_round, 0, own.rounds);
+    const int first = own.rounds - own.rounds_read;   // the oldest round read
+    own.set.records.resize(static_cast<size_t>(62 * own.blocks_per_round * own.rounds_read));
+    for (int c = 0; c < 62; ++c) {
+        const std::vector<trajectory>& mine = drawings.drawing[c];
+        const int count = sample_count(mine);
+        for (int k = first; k < own.rounds; ++k) {
+            if (static_cast<size_t>(k) >= mine.size())
+                continue;   // the round's records of c stay empty
+            const size_t block = static_cast<size_t>((k - first) * own.blocks_per_round);
+            sample_from_trajectory(mine[k], count, SAMPLE_SIZE, SAMPLE_MAX_GAP,
+                                   own.set.records[62 * block + c]);
+            for (size_t v = 0; v < variants.size(); ++v)
+                variant_sample(mine[k], variants[v], count, own.set.records[62 * (block + 1 + v) + c]);
+        }
+    }
     return own;
 }

@@ -68,7 +68,20 @@ std::string medians_text(const teach_drawings& drawings);
 // first block where c has no drawing k. Read alone ("my samples alone"), it knows every character.
 record_set personal_samples(const teach_drawings& drawings, const record_set& shipped);
 
-// The writer's blocks to read together with the shipped ones: the personal blocks with an empty
-// record (no points: never matched, never voting) where a character has no drawing k, so that
-// only the writer's own drawings count as theirs, however few characters were taught.
-record_set own_blocks(const teach_drawings& drawings);
+// The writer's blocks to read together with the shipped ones, round by round: round k's block
+// holds the personal samples' records of drawing k (an empty record, never matched and never
+// voting, where a character has no drawing k, so that only the writer's own drawings count as
+// theirs, however few characters were taught), and after it the same drawings again in each
+// variant of SHIPPED_VARIANTS (pen/variants.h: variant_sample with the record's own point
+// count), so that the writer's hand stands in the shapes the shipped file's drawings stand in.
+// Made afresh from the drawings whenever they are read with; nothing of it is stored.
+// At most `room` blocks: the newest rounds that fit, each whole, the oldest left out.
+struct own_rounds {
+    record_set set;            // rounds_read * blocks_per_round blocks, oldest round first
+    int rounds = 0;            // the writer's rounds (the most drawings of a character)
+    int rounds_read = 0;       // the newest of them in set
+    int blocks_per_round = 1;  // the round's block and its variants'
+};
+own_rounds own_blocks(const teach_drawings& drawings, int32_t room);
+// The variants each own round is read in again (SHIPPED_VARIANTS): 1 + their number blocks a round.
+const std::vector<drawing_variant>& round_variants();

@@ -107,12 +107,14 @@ std::vector<glyphon::stroke> reader_strokes(const trajectory& strokes)
 }
 
 std::shared_ptr<const reading_samples> make_reading_samples(record_set records, int32_t own_from_block,
-                                                            std::string name)
+                                                            std::string name, int rounds, int rounds_read)
 {
     auto made = std::make_shared<reading_samples>();
     made->records = std::move(records);
     made->own_from_block = own_from_block;
     made->name = std::move(name);
+    made->own_rounds = rounds;
+    made->own_rounds_read = rounds_read;
     const std::string bytes = sample_file_bytes(made->records.records);
     (void)glyphon::samples::parse(bytes.data(), bytes.size(), made->name.empty() ? "the samples" : made->name,
                                   made->checked);

@@ -22,12 +22,18 @@ struct reading_samples {
     glyphon::samples checked;     // the same set for the library's reader, which reads with it
     int32_t own_from_block = 0;   // the writer's blocks start here (blocks(): none)
     std::string name;             // what the status line calls it ("numeng-all.pos", ...)
+    // With the writer's drawings: their rounds, and how many of them (the newest) the blocks
+    // from own_from_block hold, each round with its variants; fewer when not all fit.
+    int own_rounds = 0;
+    int own_rounds_read = 0;
     int blocks() const { return records.blocks(); }
 };
 // From records (the shipped set, the writer's, or both). own_from_block: the first of the
-// writer's blocks (records.blocks() when none are the writer's).
+// writer's blocks (records.blocks() when none are the writer's); rounds and rounds_read: the
+// writer's rounds and those of them the records hold.
 std::shared_ptr<const reading_samples> make_reading_samples(record_set records, int32_t own_from_block,
-                                                            std::string name);
+                                                            std::string name, int rounds = 0,
+                                                            int rounds_read = 0);
 
 // How a reading decides among many samples per character (glyphon::settings): a vote of the
 // `vote` best candidates, a shortlist of `shortlist` characters, the writer's own blocks weighed

@@ -573,27 +573,25 @@ GLYPHON_WEB_EXPORT const char* glyphon_pad_mix(const double* values, int length,
     const kept_set* shipped = kept_samples(shipped_path != nullptr ? shipped_path : "", error);
     if (shipped == nullptr)
         return error_answer(error);
-    // The shipped blocks first (the shortlist's first stage is their first blocks), then the
-    // writer's, weighed as the parameter file says in the vote.
+    // The shipped blocks first, then the writer's rounds with their variants (as many of the
+    // newest as fit), weighed as the parameter file says in the vote: as glyphon-pad reads them.
+    mixed_set both = mine_and_shipped(shipped->records, drawings);
     kept_set mixed;
-    mixed.records = shipped->records;
-    const record_set own = own_blocks(drawings);
-    mixed.records.records.insert(mixed.records.records.end(), own.records.begin(), own.records.end());
-    if (mixed.records.blocks() > MAX_BLOCK)
-        return error_answer("the shipped blocks and yours are " + std::to_string(mixed.records.blocks()) +
-                            " blocks, more than the " + std::to_string(MAX_BLOCK) + " a reading matches");
+    mixed.records = std::move(both.records);
     const std::string bytes = sample_file_bytes(mixed.records.records);
     const std::string name = mixed_path != nullptr ? mixed_path : "";
     glyphon::result made = glyphon::samples::parse(bytes.data(), bytes.size(), name, mixed.library);
     mixed.with = shipped->with;
-    mixed.with.own_from_block = shipped->records.blocks();
+    mixed.with.own_from_block = both.own_from_block < mixed.records.blocks() ? both.own_from_block : 0;
     mixed.decided = shipped->decided;
     if (made)
         made = glyphon::reader::check(mixed.library, mixed.with);
     if (!made)
         return error_answer(made.message);
     sample_sets[name] = std::move(mixed);
-    answer = "{\"blocks\":" + std::to_string(sample_sets[name].records.blocks()) + "}";
+    answer = "{\"blocks\":" + std::to_string(sample_sets[name].records.blocks()) +
+             ",\"rounds\":" + std::to_string(both.rounds) + ",\"rounds_read\":" + std::to_string(both.rounds_read) +
+             "}";
     return answer.c_str();
 }
 

@@ -1,10 +1,10 @@
 // The pad's readers: a pool of workers (pad-worker.js), each an instance of the module with the
 // sample files the page hands it. A reading is shared out between them: each computes the
 // energies of a share of the candidates, every training from the generator state it has in the
-// reading in one piece; with a shortlist, first those of the first blocks, whose ranking names
-// the characters matched in the further blocks, then those. The first worker then decides from
-// them all and bends the best sample, so the result is glyphon-pad's whatever the number of
-// workers.
+// reading in one piece; with a shortlist, first those of the first blocks and of the writer's
+// own blocks, whose ranking names the characters matched in the further blocks, then those. The
+// first worker then decides from them all and bends the best sample, so the result is
+// glyphon-pad's whatever the number of workers.
 
 // The shipped drawings and their parameters, as the native pad reads them by default.
 export const SHIPPED = {path: '/data/numeng-all.pos', params: '/data/numeng-all.params'};
@@ -144,8 +144,11 @@ export class Readers {
     const stages = [];          // when each stage ended, from the start (ms)
     const mark = () => stages.push(Math.round(performance.now() - started));
     if (set.shortlist > 0 && set.blocks > set.first_blocks) {
-      const first = set.first_blocks * 62;
-      const firstStage = await this.energiesOf(values, set, seed, range(0, first));
+      // The first stage: the first blocks and the writer's own blocks (from ownFrom on), so that
+      // a character the writer drew always reaches the second stage, as glyphon-pad reads.
+      const own = set.ownFrom !== undefined && set.ownFrom < set.blocks ? set.ownFrom : set.blocks;
+      const firstIds = range(0, set.first_blocks * 62).concat(range(Math.max(own, set.first_blocks) * 62, total));
+      const firstStage = await this.energiesOf(values, set, seed, firstIds);
       mark();
       if (firstStage) {
         const listed = await this.call(this.workers[0], {op: 'shortlist', path: set.path,
@@ -155,16 +158,17 @@ export class Readers {
         mark();
         const characters = [...listed.shortlist].sort((a, b) => a - b);
         const further = [];
-        for (let b = set.first_blocks; b < set.blocks; ++b)
+        for (let b = set.first_blocks; b < own; ++b)
           for (const c of characters)
             further.push(b * 62 + c);
-        const secondStage = await this.energiesOf(values, set, seed, further);
+        const secondStage = further.length > 0 ? await this.energiesOf(values, set, seed, further)
+                                               : new Float32Array(0);
         mark();
         if (secondStage) {
           // The candidates left out are not read: the decision gives them the energies of one
           // not matched.
           energies = new Float32Array(total * 9).fill(10000);
-          energies.set(firstStage, 0);
+          firstIds.forEach((n, k) => energies.set(firstStage.subarray(9 * k, 9 * k + 9), 9 * n));
           further.forEach((n, k) => energies.set(secondStage.subarray(9 * k, 9 * k + 9), 9 * n));
         }
       }

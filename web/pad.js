@@ -403,14 +403,20 @@ async function makeFiles() {
     say(mixed.error, true);
   } else {
     const shipped = sets[0];
+    const newest = mixed.rounds_read < mixed.rounds ? `, your newest ${mixed.rounds_read} rounds` : '';
     const set = {...shipped, name: `My samples + shipped (${mixed.blocks - shipped.blocks} + ` +
-                 `${shipped.blocks} per character)`, path: MIXED_PATH, ownFrom: shipped.blocks,
+                 `${shipped.blocks} per character${newest})`, path: MIXED_PATH, ownFrom: shipped.blocks,
                  blocks: mixed.blocks};
     const existing = sets.findIndex(s => s.path === MIXED_PATH);
     if (existing >= 0)
       sets[existing] = set;
     else
       sets.splice(1, 0, set);
+    // Each round reads in its variants too; when not all rounds fit, the newest do.
+    if (mixed.rounds_read < mixed.rounds)
+      say(mixed.rounds_read === 0
+              ? `None of your ${mixed.rounds} rounds fit beside the shipped samples.`
+              : `My samples + shipped: the newest ${mixed.rounds_read} of your ${mixed.rounds} rounds, the most that fit.`);
   }
   showSets(Math.max(0, sets.findIndex(s => s.path === chosen)));
   pad.files = made;   // the downloads and the sets are there

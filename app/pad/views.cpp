@@ -232,7 +232,9 @@ void set_status(const std::string& text)
 
 void show_info()
 {
-    std::string text = "Samples: " + samples_description();
+    // The samples on one line, the reading's time on the next (the status line tells which of
+    // the writer's rounds read when not all fit).
+    std::string text = "Samples: " + ::samples_description(choice, active_samples(), false);
     if (!shipped_warning.empty() && choice != MY_SAMPLES)
         text += " (cut short)";
     if (last.read) {

@@ -851,7 +851,9 @@ void draw_points(HDC dc, const std::vector<pen_point>& points, int half, COLORRE
 
 std::string info_line()
 {
-    std::string text = "Samples: " + samples_description();
+    // The samples on one line, the reading's time on the next (the status line tells which of
+    // the writer's rounds read when not all fit).
+    std::string text = "Samples: " + ::samples_description(choice, current.get(), false);
     if (!shipped_warning.empty() && choice != MY_SAMPLES)
         text += " (cut short)";
     if (last.read) {

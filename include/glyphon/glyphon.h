@@ -322,9 +322,10 @@ public:
     // a candidate in list order, into energies.
     result strokes_energies(const std::vector<stroke>& strokes, const std::vector<int32_t>& candidates,
                             std::vector<float>& energies);
-    // With a shortlist: from the energies of the first stage's candidates (its first blocks:
-    // shortlist_blocks() * 62 candidates, 9 floats each), the shortlist's characters (indices
-    // into `characters`), best first. bad_setting when the reader reads without a shortlist.
+    // With a shortlist: from the energies of the first stage's candidates (those of its first
+    // shortlist_blocks() blocks and, with own_from_block, of the writer's own blocks from there
+    // on; ascending, 9 floats each), the shortlist's characters (indices into `characters`),
+    // best first. bad_setting when the reader reads without a shortlist.
     result shortlist_from_energies(const float* energies, size_t count, std::vector<int>& shortlisted);
     int shortlist_blocks() const;
     // read_strokes with the energies of every candidate given (blocks * 62 * 9 floats; with the

@@ -458,38 +458,53 @@ TEST(Reader, ADrawingReadInSharesIsTheReadingInOnePiece)
         {{{20, 10}, {60, 10}, {40, 10}, {40, 90}}},                        // a T
         {{{50, 10}, {20, 50}, {50, 90}, {80, 50}, {50, 10}}},              // an o or an O
     };
-    for (const auto& strokes : drawings) {
-        glyphon::reading whole;
-        ASSERT_TRUE(reader->read_strokes(strokes, whole));
-        ASSERT_FALSE(whole.bent.empty());
-        ASSERT_GT(whole.voters, 0);
-        // The first stage in two shares, the shortlist from them, the further blocks' candidates
-        // of the shortlisted characters in two more.
-        std::vector<float> all(static_cast<size_t>(9 * blocks * chars), 10000.0f);
-        auto share = [&](const std::vector<int32_t>& ids) {
-            std::vector<float> part;
-            ASSERT_TRUE(reader->strokes_energies(strokes, ids, part));
-            ASSERT_EQ(part.size(), 9 * ids.size());
-            for (size_t k = 0; k < ids.size(); ++k)
-                std::copy_n(part.data() + 9 * k, 9, all.data() + 9 * ids[k]);
-        };
-        std::vector<int32_t> a, b;
-        for (int32_t n = 0; n < first; ++n)
-            (n < first / 3 ? a : b).push_back(n);
-        share(b);
-        share(a);
-        std::vector<int> shortlisted;
-        ASSERT_TRUE(reader->shortlist_from_energies(all.data(), static_cast<size_t>(9 * first), shortlisted));
-        ASSERT_EQ(shortlisted.size(), static_cast<size_t>(with.shortlist));
-        std::vector<int32_t> further[2];
-        for (int32_t n = first; n < blocks * chars; ++n)
-            if (std::find(shortlisted.begin(), shortlisted.end(), n % chars) != shortlisted.end())
-                further[n % 2].push_back(n);
-        share(further[1]);
-        share(further[0]);
-        glyphon::reading given;
-        ASSERT_TRUE(reader->read_strokes_given(strokes, all.data(), all.size(), given));
-        expect_same_reading(whole, given);
+    // Without the writer's own blocks, and with the last blocks taken as theirs (the first stage
+    // ranks them too).
+    for (const int own_from : {0, blocks - 3}) {
+        for (const auto& strokes : drawings) {
+            SCOPED_TRACE("own from block " + std::to_string(own_from));
+            glyphon::settings own_with = with;
+            own_with.own_from_block = own_from;
+            std::unique_ptr<glyphon::reader> shares;
+            ASSERT_TRUE(glyphon::reader::make(set, own_with, shares));
+            auto in_first_stage = [&](int32_t n) { return n < first || (own_from > 0 && n / chars >= own_from); };
+            glyphon::reading whole;
+            ASSERT_TRUE(shares->read_strokes(strokes, whole));
+            ASSERT_FALSE(whole.bent.empty());
+            ASSERT_GT(whole.voters, 0);
+            // The first stage in two shares, the shortlist from them, the further blocks' candidates
+            // of the shortlisted characters in two more.
+            std::vector<float> all(static_cast<size_t>(9 * blocks * chars), 10000.0f);
+            auto share = [&](const std::vector<int32_t>& ids) {
+                std::vector<float> part;
+                ASSERT_TRUE(shares->strokes_energies(strokes, ids, part));
+                ASSERT_EQ(part.size(), 9 * ids.size());
+                for (size_t k = 0; k < ids.size(); ++k)
+                    std::copy_n(part.data() + 9 * k, 9, all.data() + 9 * ids[k]);
+            };
+            std::vector<int32_t> a, b;
+            for (int32_t n = 0; n < blocks * chars; ++n)
+                if (in_first_stage(n))
+                    (n < first / 3 ? a : b).push_back(n);
+            share(b);
+            share(a);
+            std::vector<float> stage;
+            for (int32_t n = 0; n < blocks * chars; ++n)
+                if (in_first_stage(n))
+                    stage.insert(stage.end(), all.begin() + 9 * n, all.begin() + 9 * n + 9);
+            std::vector<int> shortlisted;
+            ASSERT_TRUE(shares->shortlist_from_energies(stage.data(), stage.size(), shortlisted));
+            ASSERT_EQ(shortlisted.size(), static_cast<size_t>(with.shortlist));
+            std::vector<int32_t> further[2];
+            for (int32_t n = first; n < blocks * chars; ++n)
+                if (!in_first_stage(n) && std::find(shortlisted.begin(), shortlisted.end(), n % chars) != shortlisted.end())
+                    further[n % 2].push_back(n);
+            share(further[1]);
+            share(further[0]);
+            glyphon::reading given;
+            ASSERT_TRUE(shares->read_strokes_given(strokes, all.data(), all.size(), given));
+            expect_same_reading(whole, given);
+        }
     }
     // Refused: candidates out of order or past the blocks, no candidates, energies of the wrong
     // count; a dot is no ink in a share too.

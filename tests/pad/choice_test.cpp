@@ -8,6 +8,9 @@
 #include <string>
 
 #include "pad/choice.h"
+#include "pen/sample_writer.h"
+#include "recognition/characters.h"
+#include "recognition/limits.h"
 
 namespace {
 
@@ -59,6 +62,57 @@ TEST(PadChoice, TheParametersBesideTheSampleFile)
     EXPECT_FALSE(params_beside(samples, problem).has_value());
     EXPECT_NE(problem.find("set.params"), std::string::npos) << problem;
     std::filesystem::remove_all(folder);
+}
+
+// "Yours and the shipped ones": the shipped blocks, then the writer's rounds with their
+// variants, the newest that fit in MAX_BLOCK blocks; the status line says when some are left out.
+TEST(PadChoice, MineAndShippedKeepsTheNewestRoundsThatFitAndSaysSo)
+{
+    const int per_round = 1 + static_cast<int>(round_variants().size());
+    auto shipped_of = [](int blocks) {
+        record_set set;
+        for (int n = 0; n < 62 * blocks; ++n)
+            set.records.push_back({{100 + n % 62, 50 + n / 62}, {120, 200}});
+        return set;
+    };
+    teach_drawings drawings;
+    for (int k = 0; k < 3; ++k)
+        drawings.drawing[char_index('L')].push_back({{{100.0 + 10 * k, 50}, {110, 150}, {180, 250}}});
+    const own_rounds all = own_blocks(drawings, MAX_BLOCK);
+    struct fit_case {
+        int shipped, rounds_read;
+        const char* said;
+    } cases[] = {
+        {MAX_BLOCK - 3 * per_round, 3, ""},
+        {MAX_BLOCK - 3 * per_round + 1, 2, ": the newest 2 of your 3 rounds, the most that fit"},
+        {MAX_BLOCK - per_round, 1, ": the newest 1 of your 3 rounds, the most that fit"},
+        {MAX_BLOCK - per_round + 1, 0, ": none of your 3 rounds fit"},
+        {MAX_BLOCK, 0, ": none of your 3 rounds fit"},
+    };
+    for (const fit_case& c : cases) {
+        SCOPED_TRACE("shipped " + std::to_string(c.shipped));
+        const record_set shipped = shipped_of(c.shipped);
+        const mixed_set both = mine_and_shipped(shipped, drawings);
+        EXPECT_EQ(both.own_from_block, c.shipped);
+        EXPECT_EQ(both.rounds, 3);
+        ASSERT_EQ(both.rounds_read, c.rounds_read);
+        ASSERT_EQ(both.records.blocks(), c.shipped + c.rounds_read * per_round);
+        ASSERT_LE(both.records.blocks(), MAX_BLOCK);
+        const std::string bytes = sample_file_bytes(both.records.records);
+        EXPECT_EQ(bytes, sample_file_bytes(shipped.records) +
+                             sample_file_bytes({all.set.records.end() - 62 * per_round * c.rounds_read,
+                                                all.set.records.end()}))
+            << "the shipped blocks, then the newest rounds";
+        const auto samples = samples_of_choice(MINE_AND_SHIPPED, shipped, "s.pos", record_set{}, drawings);
+        ASSERT_NE(samples, nullptr);
+        EXPECT_EQ(samples->records.blocks(), both.records.blocks());
+        EXPECT_EQ(samples_description(MINE_AND_SHIPPED, samples.get()),
+                  "yours and s.pos, " + std::to_string(c.shipped) + " + " +
+                      std::to_string(c.rounds_read * per_round) + " blocks" + c.said);
+        EXPECT_EQ(samples_description(MINE_AND_SHIPPED, samples.get(), false),
+                  "yours and s.pos, " + std::to_string(c.shipped) + " + " +
+                      std::to_string(c.rounds_read * per_round) + " blocks");
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "pad/reading.h"
 #include "pad/teach.h"
 #include "pad/text_fit.h"
+#include "recognition/limits.h"
 #include "recognition/state.h"
 #include "pad_support.h"
 #include "scratch.h"
@@ -527,23 +528,71 @@ TEST(PadText, EveryLineFitsItsWidthAndNothingIsLostWhereThereIsRoom)
     }
 }
 
-TEST(PadFiles, OwnBlocksHoldOnlyWhatTheWriterDrew)
+// The writer's rounds as own blocks: round k's block, then the same drawings in each of the
+// shipped variants with the record's own point count, round after round, the same every time;
+// only what the writer drew is theirs; at most `room` blocks, the newest rounds whole.
+TEST(PadFiles, OwnRoundsAreEachRoundsBlockThenItsVariantsTheNewestThatFit)
 {
+    const parse_result<std::vector<drawing_variant>> shipped_variants = parse_variant_list(SHIPPED_VARIANTS);
+    ASSERT_TRUE(shipped_variants.ok()) << shipped_variants.error->message;
+    const std::vector<drawing_variant>& variants = round_variants();
+    ASSERT_EQ(variants.size(), shipped_variants.value.size());
+    const int per_round = 1 + static_cast<int>(variants.size());
+
     teach_drawings drawings;
-    const int seven = char_index('7');
-    drawings.drawing[seven].push_back(drawing(0));
-    drawings.drawing[seven].push_back(drawing(30));
-    drawings.drawing[char_index('L')].push_back(drawing(10));
-    const record_set own = own_blocks(drawings);
-    ASSERT_EQ(own.blocks(), 2);
-    for (int n = 0; n < 124; ++n) {
-        const int c = n % 62;
-        const bool drawn = c == seven || (c == char_index('L') && n < 62);
-        EXPECT_EQ(!own.records[n].empty(), drawn) << "record " << n;
-    }
-    // They are the personal samples' records where the writer drew.
+    const int seven = char_index('7'), ell = char_index('L');
+    drawings.drawing[seven] = {drawing(0), drawing(30), drawing(60)};
+    drawings.drawing[ell] = {drawing(10)};
     const record_set mine = personal_samples(drawings, bars(1));
-    EXPECT_TRUE(same_records({own.records[seven]}, {mine.records[seven]}));
+    // The point count of a character's samples: SAMPLE_FACTOR times the median input count of
+    // its drawings (an odd number of them here).
+    auto count_of = [&](int c) {
+        std::vector<uint32_t> counts;
+        for (const trajectory& t : drawings.drawing[c])
+            counts.push_back(input_point_count(t));
+        std::sort(counts.begin(), counts.end());
+        return static_cast<int>(std::lround(SAMPLE_FACTOR * counts[counts.size() / 2]));
+    };
+
+    const own_rounds own = own_blocks(drawings, MAX_BLOCK);
+    ASSERT_EQ(own.rounds, 3);
+    ASSERT_EQ(own.rounds_read, 3);
+    ASSERT_EQ(own.blocks_per_round, per_round);
+    ASSERT_EQ(own.set.blocks(), 3 * per_round);
+    for (int k = 0; k < 3; ++k)
+        for (int v = 0; v < per_round; ++v)
+            for (int c = 0; c < 62; ++c) {
+                SCOPED_TRACE("round " + std::to_string(k) + " variant " + std::to_string(v) + " " + char_table[c]);
+                const sample_record& got = own.set.records[62 * (k * per_round + v) + c];
+                const bool drawn = c == seven || (c == ell && k == 0);
+                ASSERT_EQ(!got.empty(), drawn);
+                if (!drawn)
+                    continue;
+                // The round's block is the personal samples' record; a variant's block is the
+                // drawing in that variant, resampled with the same count, and differs from it.
+                sample_record want = mine.records[62 * k + c];
+                if (v > 0) {
+                    ASSERT_TRUE(variant_sample(drawings.drawing[c][k], variants[v - 1], count_of(c), want));
+                    EXPECT_FALSE(same_records({got}, {mine.records[62 * k + c]}));
+                }
+                EXPECT_TRUE(same_records({got}, {want}));
+            }
+    EXPECT_EQ(sample_file_bytes(own_blocks(drawings, MAX_BLOCK).set.records), sample_file_bytes(own.set.records))
+        << "the same drawings make the same blocks";
+
+    // Too little room: the newest rounds that fit whole, the oldest left out.
+    struct room_case {
+        int room, rounds_read;
+    } rooms[] = {{3 * per_round, 3}, {3 * per_round - 1, 2}, {per_round, 1}, {per_round - 1, 0}, {0, 0}};
+    for (const room_case& r : rooms) {
+        SCOPED_TRACE("room " + std::to_string(r.room));
+        const own_rounds fit = own_blocks(drawings, r.room);
+        EXPECT_EQ(fit.rounds, 3);
+        ASSERT_EQ(fit.rounds_read, r.rounds_read);
+        ASSERT_EQ(fit.set.blocks(), r.rounds_read * per_round);
+        const std::vector<sample_record> newest(own.set.records.end() - fit.set.records.size(), own.set.records.end());
+        EXPECT_TRUE(same_records(fit.set.records, newest));
+    }
 }
 
 }  // namespace

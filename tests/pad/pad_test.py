@@ -47,6 +47,15 @@ DRAWN_SIDE = 300          # the larger side of a drawing on the 400-pixel writin
 SKIPPED = 77              # the status CTest takes for a skipped test
 KILLED_AFTER = 5          # characters of the round written before the pad is killed
 
+
+def blocks_per_round():
+    """The blocks one round of the writer's drawings reads in beside the shipped ones: the round's
+    own and one per variant of SHIPPED_VARIANTS (pen/variants.h), which the pad makes of it."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'pen', 'variants.h')
+    found = re.search(r'SHIPPED_VARIANTS = "([^"]*)";', open(header).read())
+    return 1 + len([v for v in found.group(1).split(',') if v]) if found else 0
+
+
 args = None
 log, check, require, run, wait_for = xw.log, xw.check, xw.require, xw.run, xw.wait_for
 
@@ -418,8 +427,10 @@ def check_teaching(fixture, folder):
     pad.read(on_pad(s, side))
     pad.wait_lines('with', told + 1)
     said = ' '.join(pad.lines('with')[-1][1:]) if pad.lines('with') else ''
-    check(said.startswith('yours and ') and '+ 1 blocks' in said,
-          f'after the round the pad reads with yours and the shipped samples: {said!r}')
+    per_round = blocks_per_round()
+    check(said.startswith('yours and ') and f'1 + {per_round} blocks' in said,
+          f'after the round the pad reads with yours and the shipped samples, the round in '
+          f'{per_round} blocks (its variants): {said!r}')
     # Yours alone is a choice of the Samples menu.
     pad.key('ctrl+2')
     for label, use, s in fixture:
@@ -436,8 +447,8 @@ def check_teaching(fixture, folder):
     for label, use, s in fixture:
         if use == 'mine':
             line = pad.read(on_pad(s, side))
-            check(label in top_three(line) and line[8] in ('0', '1'),
-                  f'with the own and the shipped samples (2 blocks) the second {label} is among '
+            check(label in top_three(line) and 0 <= int(line[8]) <= per_round,
+                  f'with the own and the shipped samples ({1 + per_round} blocks) the second {label} is among '
                   f'the three best: {" ".join(line[1:9])}, in {line[-1]} ms')
     pad.close('teaching')
     again = Pad('teach-3', ['--pause', '0'], folder)

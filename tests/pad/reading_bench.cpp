@@ -1,6 +1,8 @@
 // glyphon-pad-bench: one reading as glyphon-pad reads it (data/numeng-all.pos with its
 // parameters: vote, shortlist, case rule; the candidates over every core, or one thread), the
-// fixture's drawings of writers 10 and 11 in turn. Built where Google Benchmark is installed:
+// fixture's drawings of writers 10 and 11 in turn; and the same after a Teach round of all 62
+// characters (own_round: the round and its variants read with the shipped blocks). Built where
+// Google Benchmark is installed:
 //
 //     build/glyphon-pad-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
@@ -17,6 +19,7 @@
 #ifdef PAD_BENCH_BEFORE
 #include "app/pad/pad.h"
 #else
+#include "pad/choice.h"
 #include "pad/reading.h"
 #endif
 
@@ -24,17 +27,21 @@ namespace {
 
 const std::string SOURCE = GLYPHON_SOURCE_DIR;
 
-std::vector<trajectory> drawings()
+std::vector<uji_sample> fixture()
 {
     std::ifstream in(SOURCE + "/tests/pad/data/pad-strokes");
     std::stringstream text;
     text << in.rdbuf();
-    std::vector<trajectory> all;
     parse_result<std::vector<uji_sample>> parsed = parse_uji(text.str(), 0, "pad-strokes");
-    if (parsed.ok())
-        for (uji_sample& s : parsed.value)
-            if (all.size() < 20)
-                all.push_back(std::move(s.strokes));
+    return parsed.ok() ? std::move(parsed.value) : std::vector<uji_sample>{};
+}
+
+std::vector<trajectory> drawings()
+{
+    std::vector<trajectory> all;
+    for (uji_sample& s : fixture())
+        if (all.size() < 20)
+            all.push_back(std::move(s.strokes));
     return all;
 }
 
@@ -64,24 +71,42 @@ void reading(benchmark::State& state)
         benchmark::DoNotOptimize(r.best[0]);
     }
 #else
-    const auto samples = make_reading_samples(set, set.blocks(), "numeng-all.pos");
+    // With own_round: after one Teach round of all 62 characters (the fixture's first drawing of
+    // each), read as the pad reads then, the writer's blocks and their variants after the
+    // shipped ones (pad/choice.h).
+    const bool own_round = state.range(1) != 0;
+    teach_drawings taught;
+    if (own_round)
+        for (uji_sample& s : fixture())
+            if (taught.drawing[char_index(s.label)].empty())
+                taught.drawing[char_index(s.label)].push_back(std::move(s.strokes));
+    const set_choice choice = own_round ? MINE_AND_SHIPPED : SHIPPED_SAMPLES;
+    const auto samples = samples_of_choice(choice, set, "numeng-all.pos", record_set{}, taught);
+    const reading_setup setup = setup_of_choice(choice, &params, taught);
+    state.SetLabel(samples_description(choice, samples.get()));
     for (auto _ : state) {
         reading_request request;
         request.strokes = ink[k++ % ink.size()];
         request.samples = samples;
-        request.blocks = std::min(set.blocks(), 64);
+        request.blocks = readable_blocks(samples.get());
         request.threads = threads;
-        request.setup.vote = params.vote;
-        request.setup.shortlist = params.shortlist;
-        request.setup.case_rule = params.case_rule;
+        request.setup = setup;
         const reading_result r = read_drawing(request);
         benchmark::DoNotOptimize(r.best[0]);
     }
 #endif
 }
 
-// 0: every core, as the pad reads.
-BENCHMARK(reading)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+// Threads (0: every core, as the pad reads), and whether after a Teach round.
+BENCHMARK(reading)
+    ->ArgNames({"threads", "own_round"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <variant>
 
+#include "pad/choice.h"
 #include "pad/pad.h"
 #include "pad/reading.h"
 #include "pen/sample_writer.h"
@@ -119,11 +120,9 @@ TEST(PadReading, APadsReadingIsTheReadersReadingBitForBit)
     teach_drawings drawings;
     for (char c : {'7', 'L', 'o', 'a'})
         drawings.drawing[char_index(c)].push_back(fixture_drawing(c));
-    record_set both = shipped;
-    const record_set own = own_blocks(drawings);
-    both.records.insert(both.records.end(), own.records.begin(), own.records.end());
+    const mixed_set both = mine_and_shipped(shipped, drawings);
     const auto plain_set = make_reading_samples(shipped, shipped.blocks(), "numeng-multi.pos");
-    const auto mixed_set = make_reading_samples(both, shipped.blocks(), "yours and numeng-multi.pos");
+    const auto mixed_samples = make_reading_samples(both.records, both.own_from_block, "yours and numeng-multi.pos");
     struct case_of {
         const char* what;
         std::shared_ptr<const reading_samples> samples;
@@ -135,7 +134,7 @@ TEST(PadReading, APadsReadingIsTheReadersReadingBitForBit)
         {"the plain ranking", plain_set, false, 1, 0},
         {"the parameters' vote, shortlist and case rule", plain_set, true, 1, 0},
         {"with the writer's size, small", plain_set, true, 1, 0.4},
-        {"yours and the shipped, weighed", mixed_set, true, 7, 1.5},
+        {"yours and the shipped, weighed", mixed_samples, true, 7, 1.5},
     };
     for (const case_of& k : cases)
         for (char c : {'7', 'L', 'o', 'e'}) {

@@ -2,7 +2,8 @@
 """Makes the pad's screenshots under docs/: the window after reading an L (the fixture's writer
 10, who chose none of the shipped samples) with the given samples (the pad's default,
 data/numeng-all.pos with its parameters), and each Teach prompt: the first one, a kept drawing
-shown again (grey), a new one after a Keep, and the line after Stop; in a private Xvfb with
+shown again (grey), a new one after a Keep, the line after Stop and a reading with the drawing
+kept and the shipped samples; in a private Xvfb with
 openbox, as tests/pad/pad_test.py runs the pad.
 
     python3 tests/pad/screenshot.py --pad build/glyphon-pad --helper build/tests/window/glyphon-x-helper \
@@ -57,6 +58,11 @@ def shoot(args):
     xw.key('s')
     xw.wait_for(lambda: 'stopped' in teach.output(), 10)
     snap(teach, os.path.join(args.o, 'glyphon-pad-teach-stopped.png'))
+    # Then a reading with yours and the shipped ones: the status line counts the round's blocks,
+    # its variants' included.
+    line = teach.read(pad_test.on_pad(zero, teach.area[2]))
+    xw.log('read ' + ' '.join(line[1:9]))
+    snap(teach, os.path.join(args.o, 'glyphon-pad-teach-mine.png'))
     teach.close('teach')
 
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "pad/choice.h"
 #include "pad/teach.h"
 #include "pad_support.h"
 #include "recognition/state.h"
@@ -140,6 +141,25 @@ TEST(PadTeach, ARoundAsTheWindowDrivesIt)
     EXPECT_EQ(sample_file_bytes(mine.records),
               sample_file_bytes(personal_samples(back, bars()).records));
     EXPECT_EQ(read_file(model.path(MEDIANS_NAME)), medians_text(back));
+
+    // Reading with yours and the shipped ones makes the round's variants from the drawings and
+    // stores none of them: the folder's files stay as they were, one block a round.
+    auto folder_now = [&] {
+        std::string all;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.dir))
+            all += entry.path().filename().string() + "\n" + read_file(entry.path().string()) + "\n";
+        return all;
+    };
+    const std::string folder_before = folder_now();
+    const auto both = samples_of_choice(MINE_AND_SHIPPED, bars(), "bars.pos", model.mine(), model.drawings());
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(both->blocks(), 1 + 1 + static_cast<int>(round_variants().size()));
+    reading_request request;
+    request.strokes = drawing(0);
+    request.samples = both;
+    const reading_result read = read_drawing(request);
+    EXPECT_NE(read.outcome, reading_outcome::failed) << read.message;
+    EXPECT_EQ(folder_now(), folder_before);
 
     // Outside Teach, Enter reads: once, until the ink changes.
     write(model, drawing(0));

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "pad/choice.h"
 #include "pad/pad.h"
 #include "pad/reading.h"
 #include "platform/data_path.h"
@@ -54,12 +55,11 @@ int read_lines(const std::string& samples_path, int blocks, uint32_t seed, const
     if (blocks == ALL_BLOCKS)
         blocks = std::min(samples.blocks(), MAX_BLOCK);
     if (!own_path.empty()) {
-        const record_set own = own_blocks(drawings);
-        samples.records.insert(samples.records.end(), own.records.begin(), own.records.end());
+        samples = mine_and_shipped(samples, drawings).records;
         blocks = samples.blocks();
     }
     // The decision of the parameter file beside the samples, as the pad reads its shipped file
-    // (the writer's size unknown: no kept drawings).
+    // (pad/choice.h), or with the writer's drawings (their weight and median size too).
     const std::string params = params_path(samples_path);
     reading_setup setup;
     if (std::filesystem::exists(params)) {
@@ -69,10 +69,7 @@ int read_lines(const std::string& samples_path, int blocks, uint32_t seed, const
             return 1;
         }
         const decision_params& decision = std::get<decision_params>(read);
-        setup.vote = decision.vote;
-        setup.shortlist = decision.shortlist;
-        setup.own_weight = decision.own_weight;
-        setup.case_rule = decision.case_rule;
+        setup = setup_of_choice(own_path.empty() ? SHIPPED_SAMPLES : MINE_AND_SHIPPED, &decision, drawings);
     }
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::string line;

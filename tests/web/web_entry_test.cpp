@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "pad/pad.h"
 #include "web/glyphon_web.h"
 
 void notify_frame(int) {}
@@ -226,6 +227,10 @@ TEST(WebEntryPoints, DrawingsThatDoNotFitTheirNumbersAreRefused)
                                                  folder.c_str());
     EXPECT_EQ(taught, "{\"blocks\":2}");
     EXPECT_TRUE(std::filesystem::exists(folder / "samples.pos"));
+    // Read with the shipped ones: the 4 shipped blocks, then both rounds, each with its variants.
+    const int per_round = 1 + static_cast<int>(round_variants().size());
+    const std::string mixed = glyphon_pad_mix(sound.data(), length_of(sound), MULTI.c_str(), "/mixed.pos");
+    EXPECT_EQ(mixed, "{\"blocks\":" + std::to_string(4 + 2 * per_round) + ",\"rounds\":2,\"rounds_read\":2}");
     std::filesystem::remove_all(folder);
 }
 
