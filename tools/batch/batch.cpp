@@ -374,8 +374,9 @@ std::optional<int> parse_command_line(int argc, char** argv)
         "--vote K: the K best ranked candidates vote for the three best characters, the one\n"
         "  at place p (0 first) with weight (K - p) / K; auto: the vote line of the parameter\n"
         "  file beside the sample file (FILE.params for FILE.pos).\n"
-        "--shortlist N: two stages: the first 4 blocks are matched and ranked, and of the\n"
-        "  further blocks only the candidates of the N best characters are matched; the\n"
+        "--shortlist N: two stages: the first 4 blocks (and the writer's own, with\n"
+        "  --own-from-block) are matched and ranked, and of the further blocks only the\n"
+        "  candidates of the N best characters are matched; the\n"
         "  decision ranks all candidates of those N characters (auto: the parameter file's).\n"
         "  With --energies the candidates left unmatched have no line.\n"
         "  --vote and --shortlist match every whole block unless --prototypes says otherwise.\n"
@@ -424,7 +425,7 @@ std::optional<int> parse_command_line(int argc, char** argv)
     app.add_option("--vote", options.vote, "K best candidates vote for the three best (or auto)")
         ->check(count_or_auto(1, MAX_BLOCK * MAX_CHAR, false));
     app.add_option("--shortlist", options.shortlist,
-                   "two stages: only the N best characters of the first 4 blocks matched further "
+                   "two stages: only the N best characters of the first 4 blocks (and the writer's own) matched further "
                    "(0: none, or auto)")
         ->check(count_or_auto(3, MAX_CHAR, true));
     auto* extents = app.add_option("--extents", options.extents,
@@ -442,13 +443,14 @@ std::optional<int> parse_command_line(int argc, char** argv)
                    "vote weight of the writer's own drawings (default auto: the parameter file's)")
         ->check(count_or_auto(1, 1000, false))->needs(own_from);
     auto* prototypes_option = app.add_option("--prototypes", options.prototypes,
-                   "blocks of 62 samples of the sample file matched per image (1 to 64, or all)")
+                   "blocks of 62 samples of the sample file matched per image (1 to " + std::to_string(MAX_BLOCK) +
+                       ", or all)")
         ->check([](const std::string& v) {
             int n = 0;
             return v == "all" || (sscanf(v.c_str(), "%d", &n) == 1 && std::to_string(n) == v &&
                                   n >= 1 && n <= MAX_BLOCK)
                        ? std::string()
-                       : std::string("a count from 1 to 64, or all");
+                       : "a count from 1 to " + std::to_string(MAX_BLOCK) + ", or all";
         })
         ->capture_default_str();
     try {
