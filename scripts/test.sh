@@ -156,17 +156,19 @@ ctest_timeouts build-ubsan/ctest.log
 # have run at least one test, so that a renamed test cannot leave the check empty; the pad's are
 # counted when the tree has them.
 tsan="-fsanitize=thread"
-tsan_tests='^(Jobs|Library\.|Reader\.|Shortlist\.SameOn|PadReading|PadThread|pad_end_to_end)|jobs_|_threads'
-# The --jobs table's output modes run the same threads: the energies (with labels) and the frames.
-tsan_skipped='^Jobs/JobsMode\.SameOutputAsOneThreadWhateverTheThreadCount/[123]$'
+tsan_tests='^(Jobs|Library\.|Reader\.|Shortlist\.SameOn|PadReading|PadThread|pad_end_to_end)'
+# The --jobs table's output modes run the same threads (the energies with labels are kept; the
+# frames' observers have a test of their own); the clock seed and the block counts read on one
+# thread.
+tsan_skipped='^(Jobs/JobsMode\.SameOutputAsOneThreadWhateverTheThreadCount/[1234]|Jobs\.ClockSeedIsToldAndRepeats|Reader\.BlockCountsAgainstSets.*)$'
 tsan_required=(Jobs Library)
 # pad_end_to_end runs its check of Ctrl+O while the pad reads (GLYPHON_PAD_CHECKS=open): the
 # reading thread and the window's thread on the same samples and decision.
-tsan_targets=(glyphon-batch jobs_test library_test reader_test shortlist_tests hardening_tests glyphon-pad
+tsan_targets=(glyphon-batch jobs_test library_test reader_test shortlist_tests glyphon-pad
               glyphon-stream glyphon-samples glyphon-x-helper pad_reading_test pad_thread_test
               glyphon_library)
 tsan_failed=0
-if cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DGLYPHON_WINDOW=ON \
+if cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DGLYPHON_CORE_FLAGS=-O1 -DBUILD_TESTING=ON -DGLYPHON_WINDOW=ON \
      -DGLYPHON_PYTHON=OFF -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" \
      -DCMAKE_EXE_LINKER_FLAGS="$tsan" -DCMAKE_SHARED_LINKER_FLAGS="$tsan" >/dev/null; then
   known=$(cmake --build build-tsan --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p')

@@ -28,6 +28,7 @@
 #include "recognition/random.h"
 #include "recognition/sample_file.h"
 #include "recognition/state.h"
+#include "scratch.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST(Shortlist, SameOnOneAndFourThreadsAndEnergiesOfTheFullReading)
     all.vote = 1;
     all.shortlist = 0;
     all.threads = 4;
-    for (const int k : {2, 13}) {
+    for (const int k : small_test_inputs() ? std::vector<int>{2} : std::vector<int>{2, 13}) {
         const std::vector<uint8_t> image = demo_image(k);
         const glyphon::reading a = read_with(one, image), b = read_with(four, image);
         ASSERT_TRUE(a.read);

@@ -117,9 +117,7 @@ TEST_P(JobsMode, SameOutputAsOneThreadWhateverTheThreadCount)
     const output_mode& mode = modes[GetParam()];
     // The sanitizer builds (GLYPHON_TEST_SMALL=1) take one seed: every thread count and output
     // mode, half the runs.
-    const char* small = std::getenv("GLYPHON_TEST_SMALL");
-    const bool one_seed = small != nullptr && std::string(small) == "1";
-    for (int seed : one_seed ? std::vector<int>{7} : std::vector<int>{7, 1234567}) {
+    for (int seed : small_test_inputs() ? std::vector<int>{7} : std::vector<int>{7, 1234567}) {
         const run_output one = run(files, mode, seed, "--jobs 1");
         ASSERT_EQ(one.status, 0) << mode.name << "\n" << one.out;
         for (const bytes& file : one.files)

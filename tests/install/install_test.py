@@ -34,7 +34,7 @@ def main():
     try:
         run(['cmake', '-S', source, '-B', build, '-DCMAKE_BUILD_TYPE=Debug',
              f'-DCMAKE_C_COMPILER={c_compiler}', f'-DCMAKE_CXX_COMPILER={compiler}',
-             '-DGLYPHON_WINDOW=OFF', '-DBUILD_TESTING=OFF',
+             '-DGLYPHON_WINDOW=OFF', '-DBUILD_TESTING=OFF', '-DGLYPHON_PYTHON=OFF',
              '-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON', f'-DCMAKE_INSTALL_PREFIX={PREFIX}'],
             'configure with the window off')
         run(['cmake', '--build', build, '-j4'], 'build')

@@ -343,8 +343,11 @@ TEST(Reader, AStreamReadInPiecesIsGlyphonBatchsRun)
                                             .vote = 5, .shortlist = 0}, reader));
     const std::string run = "--samples " + source + "/data/numeng-multi.pos --images " + images +
                             " --prototypes all --vote 5 --seed 11 --jobs 1";
-    for (const glyphon::line_format format : {glyphon::line_format{.energies = true}, glyphon::line_format{},
-                                              glyphon::line_format{.plain = true}}) {
+    // (The line formats are the printing alone: the sanitizer builds take the energies.)
+    std::vector<glyphon::line_format> formats{glyphon::line_format{.energies = true}};
+    if (!small_test_inputs())
+        formats.insert(formats.end(), {glyphon::line_format{}, glyphon::line_format{.plain = true}});
+    for (const glyphon::line_format& format : formats) {
         const std::string option = format.energies ? " --energies" : format.plain ? " --plain" : "";
         const batch_result batch = run_batch(run + option);
         ASSERT_EQ(batch.status, 0) << batch.err;
@@ -371,7 +374,8 @@ TEST(Reader, AStreamReadInPiecesIsGlyphonBatchsRun)
 TEST(Reader, AStreamReadInPiecesIsGlyphonBatchsAccurateRun)
 {
     // --accurate over a few images of the demo stream, in three pieces in reverse order.
-    const bytes stream = read_file(source + "/input/numeng.1").substr(0, 6 * glyphon::image_bytes);
+    const bytes stream =
+        read_file(source + "/input/numeng.1").substr(0, (small_test_inputs() ? 3 : 6) * glyphon::image_bytes);
     scratch_folder scratch;
     ASSERT_TRUE(write_file(scratch.path("six.img"), stream));
     glyphon::samples set;

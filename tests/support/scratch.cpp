@@ -35,3 +35,9 @@ bytes read_file(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
+
+bool small_test_inputs()
+{
+    const char* small = std::getenv("GLYPHON_TEST_SMALL");
+    return small != nullptr && std::string(small) == "1";
+}

@@ -16,6 +16,10 @@ struct scratch_folder {
     std::string dir;
 };
 
+// True in the sanitizer builds (GLYPHON_TEST_SMALL=1, set by scripts/test.sh), many times slower:
+// the tests that read many images then read a few, every check kept.
+bool small_test_inputs();
+
 // Writes `content` to `path`; false when the file cannot be written.
 bool write_file(const std::string& path, const bytes& content);
 // The whole file, empty when it cannot be read.
