@@ -10,7 +10,8 @@
 #   fuzzing     the libFuzzer targets, bounded (scripts/fuzz.sh; FUZZ_SECONDS to change it)
 #   package     the Debian package (cpack -G DEB) installed into a fresh Debian 12 root made by
 #               debootstrap (tests/install/deb_test.py; the root is cached in
-#               /var/cache/glyphon-tests, so only a machine's first run fetches it)
+#               /var/cache/glyphon-tests, so only a machine's first run fetches it); it runs in
+#               the background from the end of the release stage, and is told in its place
 #   wine        the Windows build under Wine, when scripts/test-wine.sh is there
 #   web         the web build: glyphon-batch.js under node against the native program, and the
 #               pages in headless Chromium (tests/web/run.sh)
@@ -94,6 +95,21 @@ ctest_timeouts build/ctest.log
 read -r passed failed <<<"$(ctest_counts build/ctest.log)"
 build/tests/equivalence/equivalence_test --gtest_filter='*SingleWinner*' 2>/dev/null | grep '^vector paths tested' || true
 report release "$passed" "$failed"
+
+# The Debian package's stage, in the background from here on: its output is kept in
+# $package_log and told in its place. deb_test.py prints one line per check and
+# "package: N passed, M failed" last.
+rm -f build/glyphon_*.deb
+package_log=$(mktemp)
+package_pid=
+if [ -x build/glyphon-batch ]; then
+  (
+    if (cd build && cpack -G DEB >cpack.log 2>&1) && [ -f build/glyphon_*.deb ]; then
+      bounded 1500 "deb_test.py" python3 tests/install/deb_test.py build/glyphon_*.deb build/glyphon-batch .
+    fi
+  ) >"$package_log" 2>&1 </dev/null &
+  package_pid=$!
+fi
 
 echo "== Debug and clang builds give the same results to the last bit"
 passed=0; failed=0
@@ -234,12 +250,11 @@ rm -f "$fuzz_log"
 report fuzzing "$passed" "$((fuzz_status != 0 ? 1 : 0))"
 
 echo "== Debian package in a fresh Debian 12 root"
-# deb_test.py prints one line per check and "package: N passed, M failed" last.
-rm -f build/glyphon_*.deb
-package_log=$(mktemp)
-if [ -x build/glyphon-batch ] && (cd build && cpack -G DEB >cpack.log 2>&1) && [ -f build/glyphon_*.deb ]; then
-  bounded 1500 "deb_test.py" python3 tests/install/deb_test.py build/glyphon_*.deb build/glyphon-batch . |
-    tee "$package_log"
+# Started after the Release build (below), in the background: most of its time is the mirror's
+# (debootstrap, the package's dependencies), which the builds of the stages in between hide.
+if [ -n "$package_pid" ]; then
+  wait "$package_pid"
+  cat "$package_log"
 fi
 package_line=$(grep -E '^package: [0-9]+ passed, [0-9]+ failed$' "$package_log" | tail -1)
 rm -f "$package_log"
