@@ -182,6 +182,10 @@ TEST(Reader, SettingsOutOfTheirRangeRefusedWithOneLine)
         {"own weight 1001", {.own_weight = 1001}},
         {"writer size nan", {.writer_size = NAN}},
         {"writer size inf", {.writer_size = INFINITY}},
+        {"upright -0.5", {.upright = -0.5}},
+        {"upright 2.5", {.upright = glyphon::max_upright + 0.5}},
+        {"upright nan", {.upright = NAN}},
+        {"upright inf", {.upright = INFINITY}},
         {"margin", rule([](glyphon::case_rule& c) { c.margin = -1; })},
         {"margin", rule([](glyphon::case_rule& c) { c.margin = NAN; })},
         {"2 or more characters", rule([](glyphon::case_rule& c) { c.groups.push_back("x"); })},
@@ -385,6 +389,31 @@ TEST(Reader, AStreamReadInPiecesIsGlyphonBatchsAccurateRun)
                                          scratch.path("six.img") + " --seed 9 --energies --jobs 2");
     ASSERT_EQ(batch.status, 0) << batch.err;
     EXPECT_EQ(read_in_pieces(*reader, stream, 3, {.energies = true}, 3), batch.out);
+}
+
+TEST(Reader, AnUprightStreamReadInPiecesIsGlyphonBatchsUprightRunOnEveryPath)
+{
+    // Samples and images set upright: the reader in pieces (its survey thins upright too), and
+    // glyphon-batch --upright through the reader and through the driver's workers (--png), give
+    // the same bytes, and not those of the run without it.
+    const bytes stream = read_file(source + "/input/numeng.1").substr(0, 6 * glyphon::image_bytes);
+    scratch_folder scratch;
+    ASSERT_TRUE(write_file(scratch.path("six.img"), stream));
+    glyphon::samples set;
+    ASSERT_TRUE(glyphon::samples::load(source + "/data/numeng-multi.pos", set));
+    std::unique_ptr<glyphon::reader> reader;
+    ASSERT_TRUE(glyphon::reader::make(set, {.seed = 5, .energies = true, .vote = 5, .upright = 1}, reader));
+    const std::string run = "--samples " + source + "/data/numeng-multi.pos --images " + scratch.path("six.img") +
+                            " --prototypes all --vote 5 --seed 5 --energies";
+    const batch_result upright = run_batch(run + " --upright --jobs 1");
+    ASSERT_EQ(upright.status, 0) << upright.err;
+    EXPECT_EQ(read_in_pieces(*reader, stream, 2, {.energies = true}, 3), upright.out);
+    const batch_result driven = run_batch(run + " --upright --jobs 3 --png " + scratch.path("run.png"));
+    ASSERT_EQ(driven.status, 0) << driven.err;
+    EXPECT_EQ(driven.out, upright.out);
+    const batch_result plain = run_batch(run + " --jobs 1");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out, upright.out);
 }
 
 TEST(Reader, ChunksAndPositionsThatCannotBeReadAreRefused)
