@@ -542,3 +542,41 @@ TEST(Reader, ADrawingReadInSharesIsTheReadingInOnePiece)
     EXPECT_EQ(plain->shortlist_from_energies(first_stage.data(), first_stage.size(), shortlisted).code,
               glyphon::status::bad_setting);
 }
+
+// Strokes are set upright by their points before they are drawn: a sheared drawing reads as the
+// upright one (input points too), and a reading of strokes leaves the images' upright on.
+TEST(Reader, UprightStrokesReadAsTheUprightDrawingAndImagesStayUpright)
+{
+    glyphon::samples set;
+    ASSERT_TRUE(glyphon::samples::load(source + "/data/numeng.pos", set));
+    std::unique_ptr<glyphon::reader> reader;
+    ASSERT_TRUE(glyphon::reader::make(set, {.seed = 3, .shapes = true, .upright = 1}, reader));
+    using strokes = std::vector<glyphon::stroke>;
+    // Coordinates off the pixel grid's halves, so that a shear undone within a rounding of the
+    // last bit draws the same pixels.
+    const strokes h = {{{11.3, 3.7}, {11.3, 97.1}}, {{57.9, 3.7}, {57.9, 97.1}}, {{11.3, 50.4}, {57.9, 50.4}}};
+    strokes leaning = h;
+    for (glyphon::stroke& s : leaning)
+        for (glyphon::point& p : s)
+            p.x += 0.4 * (p.y - 50);
+    glyphon::reading upright, sheared;
+    ASSERT_TRUE(reader->read_strokes(h, upright));
+    ASSERT_TRUE(reader->read_strokes(leaning, sheared));
+    expect_same_reading(upright, sheared);
+
+    const bytes image = read_file(source + "/input/numeng.1").substr(0, glyphon::image_bytes);
+    glyphon::reading before, after;
+    ASSERT_TRUE(reader->read_image(as_bits(image), image.size(), before));
+    ASSERT_TRUE(reader->read_strokes(leaning, sheared));
+    ASSERT_TRUE(reader->read_image(as_bits(image), image.size(), after));
+    expect_same_reading(before, after);
+    std::unique_ptr<glyphon::reader> plain;
+    ASSERT_TRUE(glyphon::reader::make(set, {.seed = 3, .shapes = true}, plain));
+    glyphon::reading not_upright;
+    ASSERT_TRUE(plain->read_image(as_bits(image), image.size(), not_upright));
+    const bool same_points =
+        not_upright.input.size() == before.input.size() &&
+        std::equal(before.input.begin(), before.input.end(), not_upright.input.begin(),
+                   [](const glyphon::point& a, const glyphon::point& b) { return a.x == b.x && a.y == b.y; });
+    EXPECT_FALSE(same_points) << "the image read upright has the plain reading's input points";
+}
