@@ -394,8 +394,8 @@ TEST(Reader, AStreamReadInPiecesIsGlyphonBatchsAccurateRun)
 TEST(Reader, AnUprightStreamReadInPiecesIsGlyphonBatchsUprightRunOnEveryPath)
 {
     // Samples and images set upright: the reader in pieces (its survey thins upright too), and
-    // glyphon-batch --upright through the reader and through the driver's workers (--png), give
-    // the same bytes, and not those of the run without it.
+    // glyphon-batch --upright through the reader and through the driver (--png), give the same
+    // bytes, and not those of the run without it.
     const bytes stream = read_file(source + "/input/numeng.1").substr(0, 6 * glyphon::image_bytes);
     scratch_folder scratch;
     ASSERT_TRUE(write_file(scratch.path("six.img"), stream));
@@ -408,9 +408,13 @@ TEST(Reader, AnUprightStreamReadInPiecesIsGlyphonBatchsUprightRunOnEveryPath)
     const batch_result upright = run_batch(run + " --upright --jobs 1");
     ASSERT_EQ(upright.status, 0) << upright.err;
     EXPECT_EQ(read_in_pieces(*reader, stream, 2, {.energies = true}, 3), upright.out);
-    const batch_result driven = run_batch(run + " --upright --jobs 3 --png " + scratch.path("run.png"));
-    ASSERT_EQ(driven.status, 0) << driven.err;
-    EXPECT_EQ(driven.out, upright.out);
+    // The driver on one thread draws as it matches (no survey); on three its workers start
+    // from the survey's positions.
+    for (const char* jobs : {" --jobs 1", " --jobs 3"}) {
+        const batch_result driven = run_batch(run + " --upright --png " + scratch.path("run.png") + jobs);
+        ASSERT_EQ(driven.status, 0) << driven.err;
+        EXPECT_EQ(driven.out, upright.out) << jobs;
+    }
     const batch_result plain = run_batch(run + " --jobs 1");
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_NE(plain.out, upright.out);
