@@ -15,8 +15,10 @@
 #include "decision/prototypes.h"
 #include "decision/vote.h"
 #include "pattern/pattern.h"
+#include "pattern/upright.h"
 #include "pen/render.h"
 #include "pen/trajectory.h"
+#include "pen/upright.h"
 #include "platform/data_path.h"
 #include "recognition/characters.h"
 #include "recognition/driver.h"
@@ -30,6 +32,7 @@ namespace glyphon {
 
 static_assert(image_side == IMAGE_SIDE && image_bytes == IMAGE_BYTES);
 static_assert(max_blocks == MAX_BLOCK);
+static_assert(max_upright == UPRIGHT_MOST_SLANT);
 static_assert(sizeof characters == MAX_CHAR + 1);
 
 namespace {
@@ -236,6 +239,9 @@ static result check_values(const settings& with)
         return bad(printed("own from block %d: 0 (none) or 1 to %d", with.own_from_block, MAX_BLOCK - 1));
     if (with.own_weight < 1 || with.own_weight > 1000)
         return bad(printed("own weight %d: 1 to 1000", with.own_weight));
+    if (!std::isfinite(with.upright) || with.upright < 0 || with.upright > UPRIGHT_MOST_SLANT)
+        return bad(printed("upright %g: 0 (off) or a bound of the slant above 0 up to %g", with.upright,
+                           UPRIGHT_MOST_SLANT));
     if (!std::isfinite(with.writer_size) || with.writer_size < 0)
         return bad(printed("writer size %g: a finite size, 0 (unknown) or more", with.writer_size));
     const case_rule& rule = with.sizes;
@@ -277,6 +283,9 @@ struct reader::state {
     int32_t blocks = 0;                // the blocks a reading matches
     std::unique_ptr<recogniser> core;
     case_rule_params rule;
+    // With settings::upright, the set's records set upright, matched instead of the set's own.
+    sample_set upright_set;
+    const sample_set* matched = nullptr;   // the records a reading matches
 };
 
 result reader::check(const samples& set, const settings& with)
@@ -309,8 +318,15 @@ reader::reader(const samples& set, const settings& with) : state_(new state)
     s.rule.groups = with.sizes.groups;
     for (const size_model& m : with.sizes.models)
         s.rule.models.push_back({m.character, m.mean, m.sd});
+    s.matched = &set.data_->set;
+    if (with.upright > 0) {
+        s.upright_set = set.data_->set;
+        upright_sample_set(s.upright_set, with.upright);
+        s.matched = &s.upright_set;
+    }
     s.core.reset(new recogniser);
     recogniser& r = *s.core;
+    r.upright = with.upright;
     set_image_size(r, IMAGE_SIDE, IMAGE_SIDE);
     r.source_image = static_cast<unsigned char*>(calloc(IMAGE_BYTES, 1));
     r.main_window = nullptr;
@@ -401,7 +417,7 @@ static result read_current(reader::state& s, reading& out, bool single, const fl
             return given;
         };
     r.error.clear();
-    const bool ok = recognise_image(r, s.set.get()->set, s.with.blocks, &points,
+    const bool ok = recognise_image(r, *s.matched, s.with.blocks, &points,
                                     given != nullptr ? 1 : s.with.threads);
     r.given_energies = nullptr;
     out.input_points = points;
@@ -510,6 +526,20 @@ result reader::read_pixels(const uint8_t* pixels, size_t size, reading& out)
     return read_single(*state_, out, 0);
 }
 
+// Strokes are set upright by their points before they are drawn (draw_strokes), so their image
+// is thinned as it is: the recogniser's upright is off while one is read.
+class plain_thinning {
+public:
+    explicit plain_thinning(recogniser& r) : r_(r), upright_(r.upright) { r.upright = 0; }
+    ~plain_thinning() { r_.upright = upright_; }
+    plain_thinning(const plain_thinning&) = delete;
+    plain_thinning& operator=(const plain_thinning&) = delete;
+
+private:
+    recogniser& r_;
+    double upright_;
+};
+
 // The strokes drawn into source_image (as glyphon-stream draws them); their size relative to
 // the writer's into relative_size (0 unknown). bad_input for a point that is not finite, no_ink
 // for strokes too small beside the writer's.
@@ -538,6 +568,8 @@ static result draw_strokes(reader::state& s, const std::vector<stroke>& strokes,
                                                   "under %.3g",
                                                   relative_size, min_relative_size));
     }
+    if (s.with.upright > 0)
+        pen = upright_trajectory(pen, s.with.upright);
     const std::vector<uint8_t> image = render_trajectory(pen, STREAM_PEN, STREAM_SIZE);
     memcpy(s.core->source_image, image.data(), IMAGE_BYTES);
     return {};
@@ -551,6 +583,7 @@ result reader::read_strokes(const std::vector<stroke>& strokes, reading& out)
     double relative_size = 0;
     if (result drawn = draw_strokes(*state_, strokes, relative_size); !drawn)
         return drawn;
+    const plain_thinning drawn_upright(*state_->core);
     return read_single(*state_, out, relative_size);
 }
 
@@ -588,8 +621,9 @@ result reader::strokes_energies(const std::vector<stroke>& strokes, const std::v
     r.prototype_count = s.blocks;
     r.char_count = MAX_CHAR;
     r.block_count = s.blocks;
-    r.samples = &s.set.get()->set;
+    r.samples = s.matched;
     r.error.clear();
+    const plain_thinning drawn_upright(r);
     bool ok = generate_pattern(r, r.source_image);
     if (ok && r.input_count < min_input_points) {
         const uint32_t points = r.input_count;
@@ -678,6 +712,7 @@ result reader::read_strokes_given(const std::vector<stroke>& strokes, const floa
     double relative_size = 0;
     if (result drawn = draw_strokes(s, strokes, relative_size); !drawn)
         return drawn;
+    const plain_thinning drawn_upright(*s.core);
     return read_single(s, out, relative_size, energies);
 }
 
@@ -723,8 +758,8 @@ result reader::survey(const uint8_t* stream, size_t size, stream_survey& out) co
         return state_->made;
     if (stream == nullptr && size > 0)
         return failed(status::bad_input, "no stream bytes given");
-    survey_stream(state_->set.get()->set, MAX_CHAR, state_->blocks, IMAGE_SIDE, IMAGE_SIDE, stream,
-                  size, out.points, out.draws);
+    survey_stream(*state_->matched, MAX_CHAR, state_->blocks, IMAGE_SIDE, IMAGE_SIDE, stream, size,
+                  out.points, out.draws, state_->with.upright);
     return {};
 }
 
@@ -764,7 +799,7 @@ result reader::read_chunk(const uint8_t* images, size_t size, const stream_posit
         }
         if (one.read) {
             one.image_number = here.number++;
-            r.samples = &s.set.get()->set;
+            r.samples = s.matched;
             here.draws += candidate_draws(r, 0, r.block_count * r.char_count);
             r.samples = nullptr;
         }

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <vector>
 
+#include "pattern/upright.h"
 #include "recognition/image_stream.h"
 #include "recognition/observer.h"
 #include "recognition/state.h"
@@ -49,7 +51,19 @@ bool generate_pattern(recogniser& r, const unsigned char* image)
     return true;
 }
 
+static bool thin_as_it_is(recogniser& r, const unsigned char* image);
+
 bool thin_pattern(recogniser& r, const unsigned char* image)
+{
+    if (r.upright > 0) {
+        std::vector<unsigned char> upright(static_cast<size_t>(r.image_height) * r.bytes_per_row);
+        upright_image(image, r.image_width, r.image_height, r.bytes_per_row, r.upright, upright.data());
+        return thin_as_it_is(r, upright.data());
+    }
+    return thin_as_it_is(r, image);
+}
+
+static bool thin_as_it_is(recogniser& r, const unsigned char* image)
 {
     free_input(r);
     r.input_count = 0;

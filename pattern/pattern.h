@@ -12,6 +12,9 @@
 // False (r.error set) when the points cannot be allocated.
 bool generate_pattern(recogniser& r, const unsigned char* image);
 
+// With r.upright above 0 the ink is first set upright (pattern/upright.h), and the points are
+// those of the upright ink; the observer is still shown the image as it was given.
+//
 // generate_pattern without the observer: writes the input state and tells nobody.
 bool thin_pattern(recogniser& r, const unsigned char* image);
 

@@ -16,3 +16,8 @@ constexpr int MAX_BLOCK = 128;
 // The candidates of the first KEPT_BLOCKS blocks keep what the training and the energy checks
 // learn of their grid positions in slots of their own (kept_slot in state.h).
 constexpr int32_t KEPT_BLOCKS = 4;
+// Slant set upright (pattern/upright.h, pen/upright.h): the bound of the slant, in columns per
+// row, that glyphon-batch --upright sets upright (a slant beyond it is set upright by this
+// much), and the largest bound a reader takes.
+constexpr double UPRIGHT_SLANT = 1.0;
+constexpr double UPRIGHT_MOST_SLANT = 2.0;

@@ -8,7 +8,7 @@
 
 void survey_stream(const sample_set& set, int32_t characters, int32_t blocks, int32_t width,
                    int32_t height, const unsigned char* bytes, size_t size,
-                   std::vector<uint32_t>& points, std::vector<uint64_t>& draws)
+                   std::vector<uint32_t>& points, std::vector<uint64_t>& draws, double upright)
 {
     points.clear();
     draws.clear();
@@ -17,6 +17,7 @@ void survey_stream(const sample_set& set, int32_t characters, int32_t blocks, in
     scan->char_count = characters;
     scan->block_count = blocks;
     scan->samples = &set;
+    scan->upright = upright;
     const size_t image = static_cast<size_t>(scan->bytes_per_row) * static_cast<size_t>(height);
     const int32_t total = blocks * characters;
     for (size_t at = 0; image > 0 && size - at >= image && at < size; at += image) {

@@ -16,7 +16,8 @@
 
 // Per whole image of the stream bytes (a partial image at the end is none, as for the run):
 // its input points and the draws of its reading against characters 0 .. characters - 1 of
-// blocks 0 .. blocks - 1 of set (blocks as check_samples gives them). Images of width x height.
+// blocks 0 .. blocks - 1 of set (blocks as check_samples gives them). Images of width x height,
+// thinned as a run with that upright (recogniser::upright) thins them.
 void survey_stream(const sample_set& set, int32_t characters, int32_t blocks, int32_t width,
                    int32_t height, const unsigned char* bytes, size_t size,
-                   std::vector<uint32_t>& points, std::vector<uint64_t>& draws);
+                   std::vector<uint32_t>& points, std::vector<uint64_t>& draws, double upright = 0);

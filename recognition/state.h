@@ -94,6 +94,10 @@ struct recogniser {
     // standard output. True in the window program; the batch program turns them off except
     // with --plain.
     bool print_run_lines = true;
+    // Slant set upright before thinning (pattern/upright.h): 0, as in the described run, leaves
+    // the image as it is; above 0 the most slant, in columns per row, that is set upright. The
+    // program sets the samples upright with the same bound (upright_sample_set).
+    double upright = 0;
 
     // ---- Current sample (rewritten for every character; recognition/sample_file.cpp) ----------
     SamplePoint sample_point[MAX_POINT];

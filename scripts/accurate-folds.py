@@ -12,7 +12,8 @@ shortlist and case rule chosen on the training writers only, as scripts/accuracy
 them). Every held-out writer's drawings are made into a stream with glyphon-stream --extents and
 read with glyphon-batch --accurate --jobs 1, without --extents and with them (the writer's median
 over all his drawings), and with --prototypes 4 for the cost; pooled figures and CPU ms per
-image are printed as a table."""
+image are printed as a table. With --upright the --accurate runs (and the own ones) set samples
+and images upright (glyphon-batch --upright); the files and parameters are the same."""
 import argparse
 import os
 import resource
@@ -104,6 +105,8 @@ def own_tasks(args, base, tag, blocks, writer, seeds, vt=""):
                   "--labels", own + ".labels", "--own-from-block", str(blocks), "--jobs", "1"]
         if args.own_shortlist is not None:
             common += ["--shortlist", str(args.own_shortlist)]
+        if args.upright:
+            common += ["--upright"]
         out = "%s-w%d-t%d-%%s%s-s%%d.out" % (base, writer, teach, tag + own_tag(args))
         for seed in seeds:
             tasks.append((common + ["--seed", str(seed)], out % ("ownacc", seed)))
@@ -132,11 +135,15 @@ def main():
                          "--variants), and the own rounds too; parameters chosen on the drawings")
     ap.add_argument("--shortlist", type=int, default=None,
                     help="read with this shortlist instead of the parameter file's (for comparison)")
+    ap.add_argument("--upright", action="store_true",
+                    help="read with glyphon-batch --upright: samples and images set upright by their slant")
     args = ap.parse_args()
-    extra = [] if args.shortlist is None else ["--shortlist", str(args.shortlist)]
+    extra = ([] if args.shortlist is None else ["--shortlist", str(args.shortlist)]) + \
+        (["--upright"] if args.upright else [])
     vt = "-" + accuracy.variant_tag(args.variants) if args.variants else ""
     variants = [v for v in args.variants.split(",") if v]
-    tag = ("" if args.shortlist is None else "-n%d" % args.shortlist) + ("-nested" if args.nested else "") + vt
+    tag = ("" if args.shortlist is None else "-n%d" % args.shortlist) + ("-nested" if args.nested else "") + vt + \
+        ("-upright" if args.upright else "")
     work, build = args.work, args.build
     tool = lambda name: os.path.join(build, name)  # noqa: E731
     seeds = [int(s) for s in args.seeds.split(",")]

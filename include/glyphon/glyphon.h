@@ -188,7 +188,17 @@ struct settings {
     // Fill reading::input and reading::bent (what a pad shows of a single reading: the best
     // sample trained again onto the input, which costs one candidate's training more).
     bool shapes = false;
+    // Slant set upright (0: off, the default): above 0 (up to max_upright), every sample of the
+    // set and every input is sheared along its rows so that its ink's mixed central moment is
+    // zero, the slant bounded by this many columns per row (glyphon-batch --upright: 1). An
+    // image is set upright by its ink pixels before thinning, strokes by their points (each
+    // segment weighed by its length) before they are drawn. reading::input and reading::bent
+    // are then on the upright input.
+    double upright = 0;
 };
+
+// The largest bound of settings::upright.
+inline constexpr double max_upright = 2;
 
 // The settings of the most accurate measured reading with the sample file at sample_path (a
 // file of many drawings per character, such as data/numeng-all.pos): with's seed, threads,

@@ -182,6 +182,10 @@ TEST(Reader, SettingsOutOfTheirRangeRefusedWithOneLine)
         {"own weight 1001", {.own_weight = 1001}},
         {"writer size nan", {.writer_size = NAN}},
         {"writer size inf", {.writer_size = INFINITY}},
+        {"upright -0.5", {.upright = -0.5}},
+        {"upright 2.5", {.upright = glyphon::max_upright + 0.5}},
+        {"upright nan", {.upright = NAN}},
+        {"upright inf", {.upright = INFINITY}},
         {"margin", rule([](glyphon::case_rule& c) { c.margin = -1; })},
         {"margin", rule([](glyphon::case_rule& c) { c.margin = NAN; })},
         {"2 or more characters", rule([](glyphon::case_rule& c) { c.groups.push_back("x"); })},
@@ -391,6 +395,35 @@ TEST(Reader, AStreamReadInPiecesIsGlyphonBatchsAccurateRun)
     EXPECT_EQ(read_in_pieces(*reader, stream, 3, {.energies = true}, 3), batch.out);
 }
 
+TEST(Reader, AnUprightStreamReadInPiecesIsGlyphonBatchsUprightRunOnEveryPath)
+{
+    // Samples and images set upright: the reader in pieces (its survey thins upright too), and
+    // glyphon-batch --upright through the reader and through the driver (--png), give the same
+    // bytes, and not those of the run without it.
+    const bytes stream = read_file(source + "/input/numeng.1").substr(0, 6 * glyphon::image_bytes);
+    scratch_folder scratch;
+    ASSERT_TRUE(write_file(scratch.path("six.img"), stream));
+    glyphon::samples set;
+    ASSERT_TRUE(glyphon::samples::load(source + "/data/numeng-multi.pos", set));
+    std::unique_ptr<glyphon::reader> reader;
+    ASSERT_TRUE(glyphon::reader::make(set, {.seed = 5, .energies = true, .vote = 5, .upright = 1}, reader));
+    const std::string run = "--samples " + source + "/data/numeng-multi.pos --images " + scratch.path("six.img") +
+                            " --prototypes all --vote 5 --seed 5 --energies";
+    const batch_result upright = run_batch(run + " --upright --jobs 1");
+    ASSERT_EQ(upright.status, 0) << upright.err;
+    EXPECT_EQ(read_in_pieces(*reader, stream, 2, {.energies = true}, 3), upright.out);
+    // The driver on one thread draws as it matches (no survey); on three its workers start
+    // from the survey's positions.
+    for (const char* jobs : {" --jobs 1", " --jobs 3"}) {
+        const batch_result driven = run_batch(run + " --upright --png " + scratch.path("run.png") + jobs);
+        ASSERT_EQ(driven.status, 0) << driven.err;
+        EXPECT_EQ(driven.out, upright.out) << jobs;
+    }
+    const batch_result plain = run_batch(run + " --jobs 1");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out, upright.out);
+}
+
 TEST(Reader, ChunksAndPositionsThatCannotBeReadAreRefused)
 {
     glyphon::samples set;
@@ -531,4 +564,42 @@ TEST(Reader, ADrawingReadInSharesIsTheReadingInOnePiece)
     const std::vector<float> first_stage(static_cast<size_t>(9 * first), 1.0f);
     EXPECT_EQ(plain->shortlist_from_energies(first_stage.data(), first_stage.size(), shortlisted).code,
               glyphon::status::bad_setting);
+}
+
+// Strokes are set upright by their points before they are drawn: a sheared drawing reads as the
+// upright one (input points too), and a reading of strokes leaves the images' upright on.
+TEST(Reader, UprightStrokesReadAsTheUprightDrawingAndImagesStayUpright)
+{
+    glyphon::samples set;
+    ASSERT_TRUE(glyphon::samples::load(source + "/data/numeng.pos", set));
+    std::unique_ptr<glyphon::reader> reader;
+    ASSERT_TRUE(glyphon::reader::make(set, {.seed = 3, .shapes = true, .upright = 1}, reader));
+    using strokes = std::vector<glyphon::stroke>;
+    // Coordinates off the pixel grid's halves, so that a shear undone within a rounding of the
+    // last bit draws the same pixels.
+    const strokes h = {{{11.3, 3.7}, {11.3, 97.1}}, {{57.9, 3.7}, {57.9, 97.1}}, {{11.3, 50.4}, {57.9, 50.4}}};
+    strokes leaning = h;
+    for (glyphon::stroke& s : leaning)
+        for (glyphon::point& p : s)
+            p.x += 0.4 * (p.y - 50);
+    glyphon::reading upright, sheared;
+    ASSERT_TRUE(reader->read_strokes(h, upright));
+    ASSERT_TRUE(reader->read_strokes(leaning, sheared));
+    expect_same_reading(upright, sheared);
+
+    const bytes image = read_file(source + "/input/numeng.1").substr(0, glyphon::image_bytes);
+    glyphon::reading before, after;
+    ASSERT_TRUE(reader->read_image(as_bits(image), image.size(), before));
+    ASSERT_TRUE(reader->read_strokes(leaning, sheared));
+    ASSERT_TRUE(reader->read_image(as_bits(image), image.size(), after));
+    expect_same_reading(before, after);
+    std::unique_ptr<glyphon::reader> plain;
+    ASSERT_TRUE(glyphon::reader::make(set, {.seed = 3, .shapes = true}, plain));
+    glyphon::reading not_upright;
+    ASSERT_TRUE(plain->read_image(as_bits(image), image.size(), not_upright));
+    const bool same_points =
+        not_upright.input.size() == before.input.size() &&
+        std::equal(before.input.begin(), before.input.end(), not_upright.input.begin(),
+                   [](const glyphon::point& a, const glyphon::point& b) { return a.x == b.x && a.y == b.y; });
+    EXPECT_FALSE(same_points) << "the image read upright has the plain reading's input points";
 }

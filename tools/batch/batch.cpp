@@ -34,6 +34,7 @@
 
 #include "decision/vote.h"
 #include "glyphon/glyphon.h"
+#include "pattern/upright.h"
 #include "pen/labels.h"
 #include "platform/data_path.h"
 #include "platform/offscreen.h"
@@ -70,6 +71,7 @@ struct batch_options {
     bool accurate = false;
     int own_from_block = 0;        // the writer's own drawings: blocks from this one on (0: none)
     std::string own_weight;        // their vote weight, "auto" or empty (the parameter file's)
+    bool upright = false;          // samples and images set upright by their slant
 };
 
 batch_options options;
@@ -390,6 +392,10 @@ std::optional<int> parse_command_line(int argc, char** argv)
         "  beside the program, or in its ../share/glyphon), every block, --shortlist auto,\n"
         "  --vote auto, and with --extents the case rule. A sample file whose whole blocks end\n"
         "  at an unsound record (cut short, say) is refused; other runs read it with a warning.\n"
+        "--upright: every sample and every image is sheared along its rows until its ink has\n"
+        "  no slant left (the mixed central moment of its ink zero; a slant of more than one\n"
+        "  column a row is set upright by one column a row), before matching. Off by default\n"
+        "  and not part of --accurate (docs/accuracy-notes.md, \"Slant set upright\").\n"
         "--own-from-block B: the blocks from block B on (B counted from 0) are the writer's\n"
         "  own drawings, as glyphon-pad puts them after the shipped ones; with a vote, each\n"
         "  of their votes weighs --own-weight W (auto, the default: the parameter file's\n"
@@ -436,6 +442,8 @@ std::optional<int> parse_command_line(int argc, char** argv)
     app.add_flag("--accurate", options.accurate,
                  "the most accurate measured reading: data/numeng-all.pos, every block, the "
                  "parameter file's shortlist and vote, the case rule with --extents");
+    app.add_flag("--upright", options.upright,
+                 "samples and images set upright by the slant of their ink before matching");
     auto* own_from = app.add_option("--own-from-block", options.own_from_block,
                                     "blocks from B on (from 0) are the writer's own drawings")
                          ->check(CLI::Range(1, MAX_BLOCK - 1));
@@ -665,6 +673,7 @@ bool run_with_reader(const sample_set& samples, const std::vector<unsigned char>
     with.energies = options.energies;
     with.vote = vote_asked();
     with.shortlist = shortlist_asked();
+    with.upright = options.upright ? UPRIGHT_SLANT : 0;
     if (options.own_from_block > 0) {
         with.own_from_block = options.own_from_block;
         with.own_weight = options.own_weight == "auto" ? params.own_weight : std::stoi(options.own_weight);
@@ -807,6 +816,12 @@ bool run_with_driver(const sample_set& samples, const std::vector<unsigned char>
         r.own_weight = options.own_weight == "auto" ? params.own_weight : std::stoi(options.own_weight);
     }
     r.print_run_lines = options.plain;
+    r.upright = options.upright ? UPRIGHT_SLANT : 0;
+    sample_set upright_samples;
+    if (options.upright) {
+        upright_samples = samples;
+        upright_sample_set(upright_samples, UPRIGHT_SLANT);
+    }
     r.after_match = report_energies;
     r.after_rank = report_result;
 
@@ -816,7 +831,8 @@ bool run_with_driver(const sample_set& samples, const std::vector<unsigned char>
     platform_window* window = offscreen_window();
     const bool pictures = !options.png.empty() || !options.frames.empty();
     offscreen_set_drawn(window, pictures);
-    if (!run_with_jobs(r, jobs, pictures ? window : nullptr, samples, options.chars, stream,
+    if (!run_with_jobs(r, jobs, pictures ? window : nullptr, options.upright ? upright_samples : samples,
+                       options.chars, stream,
                        IMAGE_SIDE, IMAGE_SIDE, options.cell)) {
         error = r.error;
         return false;

@@ -66,7 +66,7 @@ void plan_jobs(recogniser& r, const std::vector<unsigned char>& stream, job_tabl
     std::vector<uint32_t> points;
     std::vector<uint64_t> draws;
     survey_stream(*r.samples, r.char_count, r.block_count, r.image_width, r.image_height, stream.data(),
-                  stream.size(), points, draws);
+                  stream.size(), points, draws, r.upright);
     random_state generator;
     if (r.seed_mode == SEED_FROM_CLOCK)
         seed_random(generator, static_cast<uint32_t>(time(nullptr)));
@@ -167,6 +167,7 @@ bool run_with_jobs(recogniser& r, int threads, platform_window* window, const sa
         w.vector_path_asked = r.vector_path_asked;
         w.shortlist = r.shortlist;
         w.shortlist_blocks = r.shortlist_blocks;
+        w.upright = r.upright;
         running.emplace_back(work, std::ref(w), std::cref(stream), std::ref(table),
                              LOOKAHEAD_PER_WORKER * static_cast<size_t>(threads), cell);
     }
