@@ -5,7 +5,7 @@
 #                                       scripts/numeng-multi.choices
 #   data/numeng-all.pos                 every candidate drawing per character: the four blocks of
 #                                       numeng-multi.pos, then a block per further drawing (every
-#                                       UJI drawing and two fonts), then all of those blocks again
+#                                       UJI drawing and two fonts), then all 24 blocks again
 #                                       in each variant of SHIPPED_VARIANTS (pen/variants.h: the
 #                                       drawings slanted, tilted and made wider or narrower,
 #                                       resampled as the originals), from
