@@ -44,6 +44,8 @@ bool variant_sample(const trajectory& strokes, const drawing_variant& variant, i
                     sample_record& record, double size = SAMPLE_SIZE,
                     double max_gap = SAMPLE_MAX_GAP);
 
-// The variants of the shipped file of many drawings (scripts/make-data.sh reads this line): its
-// further blocks again in each of them. The pad gives the writer's own rounds the same ones.
-inline constexpr const char* SHIPPED_VARIANTS = "shear:0.25,shear:-0.25";
+// The variants of the shipped file of many drawings (scripts/make-data.sh reads this line): all
+// of its blocks again in each of them, a backward slant drawn wider and a forward slant drawn
+// narrower, the lines tilted a little. The pad gives the writer's own rounds the same ones.
+// (One line: the script reads it with sed.)
+inline constexpr const char* SHIPPED_VARIANTS = "shear:0.2+rotate:-6+aspect:1.1,shear:-0.2+rotate:6+aspect:0.9";

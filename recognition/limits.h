@@ -8,10 +8,11 @@ constexpr int MAX_CHAR = 62;             // characters of one run
 constexpr int MAX_TERM = 4 * MAX_POINT;  // terms of one energy check (topology: 4 per point)
 constexpr int SAMPLE_GRID = 300;         // samples lie on rows and columns 0 .. 299
 // Blocks of MAX_CHAR samples that one run may match: the shipped file of many drawings with its
-// variants (64 blocks) and the writer's own rounds after it (3 blocks a round with its
-// variants). Each block adds 11.5 KB to the recogniser (sizeof: 58.5 MB at 64 blocks, 59.2 MB
-// at 128), which is calloc'd, so only the pages of the blocks a run matches are mapped
-// (--accurate's peak resident memory: 40 MB over 24 blocks, 43 MB over 64).
+// variants (72 blocks) and the writer's own rounds after it (3 blocks a round with its
+// variants: 18 rounds beside the shipped file). Each block adds 11.5 KB to the recogniser
+// (sizeof: 58.5 MB at 64 blocks, 59.2 MB at 128), which is calloc'd, so only the pages of the
+// blocks a run matches are mapped (--accurate's peak resident memory: 40 MB over 24 blocks,
+// 43 MB over 64, 59 MB over 72 with its varied first blocks).
 constexpr int MAX_BLOCK = 128;
 // The candidates of the first KEPT_BLOCKS blocks keep what the training and the energy checks
 // learn of their grid positions in slots of their own (kept_slot in state.h).

@@ -667,6 +667,8 @@ def main():
     a.add_argument("--writers", default="1-11")
     a.add_argument("--variants", default="",
                    help="comma-separated variants (glyphon-samples --variants) of the further blocks")
+    a.add_argument("--vary-first", action="store_true",
+                   help="the variants of the first 4 blocks too (every block again per variant)")
     a.add_argument("-o", "--output", required=True)
     m = sub.add_parser("measure")
     m.add_argument("--work", required=True)
@@ -690,7 +692,8 @@ def main():
     args = ap.parse_args()
     if args.command == "all-choices":
         lines = all_choices(read_lines(args.first), read_lines(args.candidates), lib.parse_set(args.writers))
-        write_lines(args.output, with_variants(lines, [v for v in args.variants.split(",") if v]))
+        write_lines(args.output, with_variants(lines, [v for v in args.variants.split(",") if v],
+                                               0 if args.vary_first else 4))
     elif args.command == "measure":
         measure(args)
     else:

@@ -133,6 +133,9 @@ def main():
     ap.add_argument("--variants", default="",
                     help="the group's further blocks again in each of these variants (glyphon-samples "
                          "--variants), and the own rounds too; parameters chosen on the drawings")
+    ap.add_argument("--vary-first", action="store_true",
+                    help="the variants of the first 4 blocks too (after the further blocks' variants "
+                         "of each drawing: every block of the file again per variant)")
     ap.add_argument("--shortlist", type=int, default=None,
                     help="read with this shortlist instead of the parameter file's (for comparison)")
     ap.add_argument("--upright", action="store_true",
@@ -141,6 +144,8 @@ def main():
     extra = ([] if args.shortlist is None else ["--shortlist", str(args.shortlist)]) + \
         (["--upright"] if args.upright else [])
     vt = "-" + accuracy.variant_tag(args.variants) if args.variants else ""
+    vt += "-first" if args.vary_first and args.variants else ""
+    first_blocks = 0 if args.vary_first else 4
     variants = [v for v in args.variants.split(",") if v]
     tag = ("" if args.shortlist is None else "-n%d" % args.shortlist) + ("-nested" if args.nested else "") + vt + \
         ("-upright" if args.upright else "")
@@ -156,7 +161,7 @@ def main():
         first = accuracy.read_lines(os.path.join(work, "cv-%s-fixed4.choices" % held.replace(",", "_")))
         lines = accuracy.all_choices(first, listing, lib.parse_set(train))
         fold_lines[held] = lines
-        accuracy.write_lines(base + "-all%s.choices" % vt, accuracy.with_variants(lines, variants))
+        accuracy.write_lines(base + "-all%s.choices" % vt, accuracy.with_variants(lines, variants, first_blocks))
         if not os.path.exists(base + "-all%s.pos" % vt):
             subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "select-samples.py"),
                             "--build", build, "--uji", args.uji, "--assemble", base + "-all%s.choices" % vt,
@@ -191,7 +196,7 @@ def main():
                               "%s-accsize%s-s%d.out" % (stream, tag, seed)))
                 tasks.append(([tool("glyphon-batch"), "--prototypes", "4"] + common, "%s-p4-s%d.out" % (stream, seed)))
             if args.own:
-                blocks = len(accuracy.with_variants(fold_lines[held], variants)) // 62
+                blocks = len(accuracy.with_variants(fold_lines[held], variants, first_blocks)) // 62
                 tasks += own_tasks(args, base, tag, blocks, w, seeds, vt)
     print("reading: %d runs on %d processes" % (len(tasks), args.jobs), file=sys.stderr, flush=True)
     with Pool(args.jobs) as pool:

@@ -5,9 +5,10 @@
 #                                       scripts/numeng-multi.choices
 #   data/numeng-all.pos                 every candidate drawing per character: the four blocks of
 #                                       numeng-multi.pos, then a block per further drawing (every
-#                                       UJI drawing and two fonts), then those further blocks again
+#                                       UJI drawing and two fonts), then all 24 blocks again
 #                                       in each variant of SHIPPED_VARIANTS (pen/variants.h: the
-#                                       drawings sheared, resampled as the originals), from
+#                                       drawings slanted, tilted and made wider or narrower,
+#                                       resampled as the originals), from
 #                                       scripts/numeng-all.choices; data/numeng-all.params, its
 #                                       decision parameters (--select; chosen on the drawings)
 #   input/numeng.1, input/numeng.labels the demo stream, real characters of UJI writers 10 and 11
@@ -81,7 +82,7 @@ if [ "${1:-}" = "--select" ]; then
   # vote, shortlist and size rule chosen on all eleven writers.
   python3 scripts/accuracy.py all-choices --first scripts/numeng-multi.choices \
     --candidates "$work/select/candidates-f2.24.txt" --writers 1-11 --variants "$variants" \
-    -o scripts/numeng-all.choices
+    --vary-first -o scripts/numeng-all.choices
   python3 scripts/accuracy.py params --nested --build "$build" --jobs "$jobs" --work "$work/select" \
     --uji "$work/uji" --choices scripts/numeng-all.choices --most-shortlist 12 -o data/numeng-all.params
 fi

@@ -89,7 +89,7 @@ fetch('input/numeng.labels').then(r => r.ok ? r.text() : null).then(text => {
 function tellWhatWasRead(answers) {
   const method = 'This is the described one-sample method: one drawing per character ' +
                  '(data/numeng.pos), bent onto each image. glyphon-batch --accurate and the writing ' +
-                 'pad read with every shipped drawing, 64 per character with their sheared variants ' +
+                 'pad read with every shipped drawing, 72 per character with their varied shapes ' +
                  '(data/numeng-all.pos), a shortlist and a ' +
                  'vote instead, and read far more right.';
   const known = labels ? answers.filter(([k]) => k < labels.length) : [];

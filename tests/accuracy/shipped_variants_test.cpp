@@ -1,6 +1,6 @@
 // The shipped file of many drawings and the variants the pad gives its own rounds agree:
-// scripts/numeng-all.choices is its 24 blocks of drawings, then the 20 further blocks again for
-// each variant of SHIPPED_VARIANTS in turn ("C SOURCE@VARIANT COUNT", the original's count), and
+// scripts/numeng-all.choices is its 24 blocks of drawings, then all 24 blocks again for each
+// variant of SHIPPED_VARIANTS in turn ("C SOURCE@VARIANT COUNT", the original's count), and
 // data/numeng-all.pos holds that many records. A file rebuilt with other variants than the pad
 // makes would read the writer's rounds in other shapes than the shipped drawings.
 #include <gtest/gtest.h>
@@ -28,21 +28,21 @@ std::vector<std::string> lines_of(const std::string& path)
     return lines;
 }
 
-TEST(ShippedVariants, TheChoicesAreTheDrawingsThenTheFurtherBlocksInEachShippedVariant)
+TEST(ShippedVariants, TheChoicesAreTheDrawingsThenEveryBlockInEachShippedVariant)
 {
     const parse_result<std::vector<drawing_variant>> variants = parse_variant_list(SHIPPED_VARIANTS);
     ASSERT_TRUE(variants.ok()) << variants.error->message;
     ASSERT_FALSE(variants.value.empty());
     const std::vector<std::string> lines = lines_of(root + "/scripts/numeng-all.choices");
-    constexpr size_t chars = 62, drawings = 24 * chars, further = 20 * chars;
-    ASSERT_EQ(lines.size(), drawings + variants.value.size() * further);
+    constexpr size_t chars = 62, drawings = 24 * chars;
+    ASSERT_EQ(lines.size(), drawings + variants.value.size() * drawings);
     for (size_t v = 0; v < variants.value.size(); ++v)
-        for (size_t k = 0; k < further; ++k) {
-            std::istringstream original(lines[4 * chars + k]), varied(lines[drawings + v * further + k]);
+        for (size_t k = 0; k < drawings; ++k) {
+            std::istringstream original(lines[k]), varied(lines[drawings + v * drawings + k]);
             std::string c1, s1, n1, c2, s2, n2;
             original >> c1 >> s1 >> n1;
             varied >> c2 >> s2 >> n2;
-            ASSERT_EQ(c2, c1) << lines[drawings + v * further + k];
+            ASSERT_EQ(c2, c1) << lines[drawings + v * drawings + k];
             ASSERT_EQ(s2, s1 + "@" + variants.value[v].text);
             ASSERT_EQ(n2, n1);
         }

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -196,12 +198,25 @@ std::vector<int32_t> first_three_of(recogniser& full, const std::vector<int32_t>
 // matched, and on some image they differ from the shortlist of the first 4 blocks alone.
 TEST(Shortlist, FirstStageRanksTheWritersOwnBlocks)
 {
-    // The own block: data/numeng.pos, one more block after the shipped 24.
+    // The own block: data/numeng.pos, one more block after the shipped file's 24 blocks of
+    // drawings (its varied blocks left out: the images below are those on which the own block
+    // changes the first stage's ranking after those 24).
     const std::string path = testing::TempDir() + "shipped-and-own.pos";
     {
         std::ifstream a(many, std::ios::binary), b(source + "/data/numeng.pos", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+        size_t end = 0;   // after 24 blocks of 62 records: a count word, then 8 bytes a point
+        for (int record = 0; record < 24 * 62; ++record) {
+            ASSERT_LE(end + 4, bytes.size());
+            uint32_t count = 0;
+            for (int k = 3; k >= 0; --k)
+                count = count << 8 | static_cast<unsigned char>(bytes[end + k]);
+            end += 4 + 8 * static_cast<size_t>(count);
+        }
+        ASSERT_LE(end, bytes.size());
         std::ofstream out(path, std::ios::binary);
-        out << a.rdbuf() << b.rdbuf();
+        out.write(bytes.data(), static_cast<std::streamsize>(end));
+        out << b.rdbuf();
         ASSERT_TRUE(out.good());
     }
     sample_set set;
