@@ -490,11 +490,13 @@ TEST(Reader, ADrawingReadInSharesIsTheReadingInOnePiece)
     const int blocks = reader->blocks();
     const int first = reader->shortlist_blocks() * chars;
     ASSERT_GT(blocks * chars, first);
-    const std::vector<std::vector<glyphon::stroke>> drawings = {
+    std::vector<std::vector<glyphon::stroke>> drawings = {
+        {{{50, 10}, {20, 50}, {50, 90}, {80, 50}, {50, 10}}},              // an o or an O
         {{{10, 10}, {10, 90}}, {{10, 90}, {50, 90}}},                      // an L
         {{{20, 10}, {60, 10}, {40, 10}, {40, 90}}},                        // a T
-        {{{50, 10}, {20, 50}, {50, 90}, {80, 50}, {50, 10}}},              // an o or an O
     };
+    if (small_test_inputs())   // the sanitizer builds: one drawing, both ways of the first stage
+        drawings.resize(1);
     // Without the writer's own blocks, and with the last blocks taken as theirs (the first stage
     // ranks them too).
     for (const int own_from : {0, blocks - 3}) {
