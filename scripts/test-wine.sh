@@ -81,13 +81,18 @@ cleanup() {
 trap cleanup EXIT
 # Every Wine program of the run shares one desktop, made by the first one: it must have the X
 # server, or later windows could not be created.
-display=""
-for n in $(seq 91 140); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=$n; break; }
-done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself (-displayfd: one that no other server holds, even one of
+# another root on this machine) and writes its number once it listens.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+display=""
+for _ in $(seq 100); do
+  # (the number is whole once its line has ended)
+  [ "$(wc -l <"$display_file")" -ge 1 ] && { display=$(tr -dc 0-9 <"$display_file"); break; }
+  sleep 0.1
+done
+rm -f "$display_file"
 export DISPLAY=":$display"
 timeout 120 wineboot -i >/dev/null 2>&1
 timeout 60 wineserver -w
