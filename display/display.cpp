@@ -19,7 +19,7 @@
 #include "platform/draw.h"
 #include "recognition/state.h"
 
-const char* const panel_title[4] = {
+const char panel_title[4][PANEL_TITLE_SIZE] = {
     "Input Handprint Characters ...",
     "Input Character",
     "Supported Character",

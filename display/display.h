@@ -13,7 +13,10 @@
 #include "recognition/state.h"
 
 // ---- The panels' constant tables -------------------------------------------------------------
-extern const char* const panel_title[4];  // the four headings drawn at the start of a run
+// The four headings drawn at the start of a run: arrays of characters rather than pointers, so
+// that the table is read-only data with nothing for the loader to write.
+constexpr int PANEL_TITLE_SIZE = 32;
+extern const char panel_title[4][PANEL_TITLE_SIZE];
 extern const rgb_color bg_color;          // behind headings, enlarged views and result labels
 extern const rgb_color text_color;        // heading text
 extern const rgb_color input_color;       // input image pixels

@@ -118,10 +118,18 @@ int samples::records() const
     return data_ ? data_->set.records() : 0;
 }
 
-const std::string& samples::path() const
+namespace {
+// What an empty handle answers for its texts: one empty string, made once and never changed.
+const std::string& no_text()
 {
     static const std::string none;
-    return data_ ? data_->set.path : none;
+    return none;
+}
+}  // namespace
+
+const std::string& samples::path() const
+{
+    return data_ ? data_->set.path : no_text();
 }
 
 int samples::fault_record() const
@@ -131,8 +139,7 @@ int samples::fault_record() const
 
 const std::string& samples::fault() const
 {
-    static const std::string none;
-    return data_ ? data_->set.fault : none;
+    return data_ ? data_->set.fault : no_text();
 }
 
 std::string samples::warning() const

@@ -8,7 +8,7 @@
 
 #include "recognition/state.h"
 
-const char* const vector_path_name[VECTOR_PATHS] = {"plain", "avx2", "avx512"};
+const char vector_path_name[VECTOR_PATHS][8] = {"plain", "avx2", "avx512"};
 
 bool use_vector_path(recogniser& r, vector_path_t path)
 {

@@ -11,7 +11,7 @@ struct recogniser;
 enum vector_path_t { VECTOR_PLAIN, VECTOR_AVX2, VECTOR_AVX512 };
 
 constexpr int VECTOR_PATHS = 3;
-extern const char* const vector_path_name[VECTOR_PATHS];
+extern const char vector_path_name[VECTOR_PATHS][8];  // characters, not pointers: read-only data
 
 // Whether this processor (and its operating system) can run the path.
 bool vector_path_available(vector_path_t path);
