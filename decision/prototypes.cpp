@@ -2,7 +2,9 @@
 // decision/ranking.cpp, which this reduces to for one block.
 #include "decision/prototypes.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "decision/vote.h"
@@ -11,13 +13,32 @@
 #include "recognition/observer.h"
 #include "recognition/state.h"
 
-// Stable insertion sort of place_column with place_order alongside: row i goes before the first
-// row j < i whose value it is strictly below, so equal values keep candidate order. Written like
-// the one-sample sort, whose results it must reproduce for any values, NaN included.
+// Stable sort of place_column with place_order alongside: row i goes before the first row
+// j < i whose value it is strictly below, so equal values keep candidate order, as the
+// one-sample sort places them. Without a NaN that is a stable ascending sort, done in
+// O(n log n) (the lists hold up to MAX_BLOCK * MAX_CHAR candidates); with one, whose
+// comparisons order nothing, the insertion itself, which gives the same places for any values.
 static void sort_places(recogniser& r, int32_t count)
 {
     float* column = r.place_column;
     int32_t* order = r.place_order;
+    bool any_nan = false;
+    for (int32_t i = 0; i < count; ++i)
+        any_nan = any_nan || column[i] != column[i];
+    if (!any_nan) {
+        std::vector<std::pair<float, int32_t>> rows(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+            rows[static_cast<size_t>(i)] = {column[i], order[i]};
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const std::pair<float, int32_t>& a, const std::pair<float, int32_t>& b) {
+                             return a.first < b.first;
+                         });
+        for (int32_t i = 0; i < count; ++i) {
+            column[i] = rows[static_cast<size_t>(i)].first;
+            order[i] = rows[static_cast<size_t>(i)].second;
+        }
+        return;
+    }
     for (int32_t i = 1; i < count; ++i) {
         int32_t j = 0;
         while (j < i && !(column[i] < column[j]))
@@ -49,16 +70,12 @@ int32_t rank_candidate_list(recogniser& r, const int32_t* ids, int32_t count)
             r.candidate_rank[r.place_order[p]] += p * energy_weight[e];
     }
 
-    // Candidates by rank sum, ties to the earlier in the list (insertion, stable).
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t n = ids[i];
-        int32_t k = i;
-        while (k > 0 && r.candidate_rank[n] < r.candidate_rank[r.by_rank[k - 1]]) {
-            r.by_rank[k] = r.by_rank[k - 1];
-            --k;
-        }
-        r.by_rank[k] = n;
-    }
+    // Candidates by rank sum, ties to the earlier in the list (a stable sort). ids may be
+    // by_rank itself.
+    if (ids != r.by_rank)
+        std::copy(ids, ids + count, r.by_rank);
+    std::stable_sort(r.by_rank, r.by_rank + count,
+                     [&r](int32_t a, int32_t b) { return r.candidate_rank[a] < r.candidate_rank[b]; });
 
     // Each character's first appearance in that order is its best candidate.
     bool placed[MAX_CHAR] = {};

@@ -78,7 +78,8 @@ static void choose_neighbourhoods(recogniser& r)
         m.kept_near_ready = true;
     }
     m.keeping = nullptr;
-    if (r.sample_char < 0 || r.sample_char >= MAX_CHAR || r.sample_count > KEEP_POINTS) {
+    if (r.sample_char < 0 || r.sample_char >= MAX_CHAR || r.sample_count > KEEP_POINTS ||
+        kept_slot(r) == PASSING_SLOT) {
         m.near_half = m.scratch_half;
         m.near_start = m.scratch_start;
         m.near_end = m.scratch_end;

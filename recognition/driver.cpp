@@ -10,7 +10,6 @@
 #include <ctime>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "decision/prototypes.h"
@@ -21,6 +20,7 @@
 #include "pattern/pattern.h"
 #include "platform/draw.h"
 #include "recognition/observer.h"
+#include "recognition/worker_crew.h"
 
 FILE* open_data_file(const char* path, const char* mode, std::string& error)
 {
@@ -475,12 +475,9 @@ static bool match_spread_list(recogniser& r, int32_t cell, int threads, const st
         free(w.shuffle_order);
         w.shuffle_order = nullptr;
     };
-    std::vector<std::thread> running;
-    for (int t = 1; t < threads; ++t)
-        running.emplace_back(work, t);
-    work(0);
-    for (std::thread& thread : running)
-        thread.join();
+    if (r.crew == nullptr)
+        r.crew.reset(new worker_crew);
+    r.crew->run(threads, work);
     bool all = true;
     for (int t = 0; t < threads; ++t) {
         recogniser& w = *worker[t];

@@ -52,7 +52,7 @@ struct energy_memory {
     float sum_x[MAX_POINT + 1], sum_y[MAX_POINT + 1], sum_tx[MAX_POINT + 1], sum_ty[MAX_POINT + 1];
     int32_t term_start[MAX_POINT + 2];
     int32_t by_cluster[MAX_POINT];
-    cluster_memory kept_clusters[KEPT_BLOCKS * MAX_CHAR];
+    cluster_memory kept_clusters[KEPT_SLOTS];
     bool kept_clusters_ready;
 
     // check_energy_topology.
@@ -63,7 +63,7 @@ struct energy_memory {
     cell_index mapped_cells;            // mapped positions
     int32_t rest_cell_row[MAX_POINT], rest_cell_column[MAX_POINT];
     int32_t mapped_cell_row[MAX_POINT], mapped_cell_column[MAX_POINT];
-    rest_memory kept_rest[KEPT_BLOCKS * MAX_CHAR];
+    rest_memory kept_rest[KEPT_SLOTS];
     bool kept_rest_ready;
     float mapped_best[MAX_POINT][4];
     int32_t mapped_found[MAX_POINT][4];

@@ -17,6 +17,11 @@ constexpr int MAX_BLOCK = 128;
 // The candidates of the first KEPT_BLOCKS blocks keep what the training and the energy checks
 // learn of their grid positions in slots of their own (kept_slot in state.h).
 constexpr int32_t KEPT_BLOCKS = 4;
+// The slots: one per character of each of those blocks, then one that the candidates of every
+// further block pass through (rebuilt for each of them, so that they never push out what the
+// first blocks keep).
+constexpr int32_t PASSING_SLOT = KEPT_BLOCKS * MAX_CHAR;
+constexpr int32_t KEPT_SLOTS = PASSING_SLOT + 1;
 // Slant set upright (pattern/upright.h, pen/upright.h): the bound of the slant, in columns per
 // row, that glyphon-batch --upright sets upright (a slant beyond it is set upright by this
 // much), and the largest bound a reader takes.

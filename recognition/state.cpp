@@ -7,6 +7,7 @@
 #include <new>
 
 #include "recognition/vector_path.h"
+#include "recognition/worker_crew.h"
 
 const int direction[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
 const int energy_weight[9] = {3, 3, 3, 1, 1, 1, 1, 1, 1};

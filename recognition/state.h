@@ -39,6 +39,7 @@
 struct sample_set;
 struct case_rule_params;
 struct run_observer;
+class worker_crew;
 // The window a run draws on and a drawing context, as the platform layer defines them
 // (platform/draw.h).
 struct platform_window;
@@ -222,6 +223,9 @@ struct recogniser {
     // Recognisers that match one image's candidates alongside this one (recognise_image with
     // threads), made when first needed and kept for their memories.
     std::vector<std::unique_ptr<recogniser>> helpers;
+    // The threads that run the helpers (recognition/worker_crew.h), kept with them; ended
+    // before the helpers are.
+    std::unique_ptr<worker_crew> crew;
 
     // ---- Memories of the stages (recognition/matching_memory.h, energy_memory.h) ---------------
     matching_memory matching;
@@ -234,11 +238,14 @@ bool fail(recogniser& r, const char* format, ...) __attribute__((format(printf, 
 
 // What the training and the energy checks keep of a sample's grid positions from image to
 // image is kept apart for the candidates of the first KEPT_BLOCKS blocks of a sample file, in
-// slot kept_slot() (further blocks share the slots). A stage rebuilds a slot whenever the grid
+// slot kept_slot() (further blocks pass through PASSING_SLOT, the training's neighbourhoods
+// through its scratch lists). A stage rebuilds a slot whenever the grid
 // positions differ from those it holds, so the slot changes the speed only, never a result.
 inline int32_t kept_slot(const recogniser& r)
 {
     const int32_t c = r.sample_char >= 0 && r.sample_char < MAX_CHAR ? r.sample_char : 0;
-    const int32_t b = r.sample_block > 0 ? r.sample_block % KEPT_BLOCKS : 0;
+    if (r.sample_block >= KEPT_BLOCKS)
+        return PASSING_SLOT;
+    const int32_t b = r.sample_block > 0 ? r.sample_block : 0;
     return b * MAX_CHAR + c;
 }

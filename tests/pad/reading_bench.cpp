@@ -10,6 +10,8 @@
 // and the setup given per call), to measure a change against it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -84,7 +86,9 @@ void reading(benchmark::State& state)
     const auto samples = samples_of_choice(choice, set, "numeng-all.pos", record_set{}, taught);
     const reading_setup setup = setup_of_choice(choice, &params, taught);
     state.SetLabel(samples_description(choice, samples.get()));
+    std::vector<double> each;   // every reading's wall time, for the median that the pad shows
     for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
         reading_request request;
         request.strokes = ink[k++ % ink.size()];
         request.samples = samples;
@@ -93,17 +97,23 @@ void reading(benchmark::State& state)
         request.setup = setup;
         const reading_result r = read_drawing(request);
         benchmark::DoNotOptimize(r.best[0]);
+        each.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
     }
+    std::sort(each.begin(), each.end());
+    if (!each.empty())
+        state.counters["median_ms"] = each[each.size() / 2];
 #endif
 }
 
-// Threads (0: every core, as the pad reads), and whether after a Teach round.
+// Threads (0: every core, as the pad reads; 6 for a comparison on part of a machine), and
+// whether after a Teach round.
 BENCHMARK(reading)
     ->ArgNames({"threads", "own_round"})
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({0, 1})
     ->Args({1, 1})
+    ->Args({6, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(40)
     ->UseRealTime();
