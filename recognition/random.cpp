@@ -30,7 +30,7 @@ struct feedback_poly {
     uint32_t c[RANDOM_WORDS];
 };
 
-static feedback_poly multiply(const feedback_poly& a, const feedback_poly& b)
+static constexpr feedback_poly multiply(const feedback_poly& a, const feedback_poly& b)
 {
     uint32_t product[2 * RANDOM_WORDS - 1] = {};
     for (int i = 0; i < RANDOM_WORDS; ++i)
@@ -41,11 +41,28 @@ static feedback_poly multiply(const feedback_poly& a, const feedback_poly& b)
         product[d - RANDOM_LAG] += product[d];
         product[d - RANDOM_WORDS] += product[d];
     }
-    feedback_poly r;
+    feedback_poly r = {};
     for (int k = 0; k < RANDOM_WORDS; ++k)
         r.c[k] = product[k];
     return r;
 }
+
+// t^(2^k) for every bit k of a jump's length, worked out by the compiler: a jump multiplies
+// only the powers of its set bits, without squaring its way up to them.
+struct jump_powers {
+    feedback_poly of_bit[64];
+};
+
+static constexpr jump_powers make_jump_powers()
+{
+    jump_powers p = {};
+    p.of_bit[0].c[1] = 1;
+    for (int k = 1; k < 64; ++k)
+        p.of_bit[k] = multiply(p.of_bit[k - 1], p.of_bit[k - 1]);
+    return p;
+}
+
+static constexpr jump_powers JUMP_POWERS = make_jump_powers();
 
 void skip_random(random_state& generator, uint64_t draws)
 {
@@ -54,16 +71,12 @@ void skip_random(random_state& generator, uint64_t draws)
             next_random(generator);
         return;
     }
-    // t^draws by squaring.
+    // t^draws, the product of the powers of its set bits.
     feedback_poly power = {};
     power.c[0] = 1;
-    feedback_poly square = {};
-    square.c[1] = 1;
-    for (uint64_t n = draws; n > 0; n >>= 1) {
-        if (n & 1)
-            power = multiply(power, square);
-        square = multiply(square, square);
-    }
+    for (int k = 0; k < 64; ++k)
+        if ((draws >> k) & 1)
+            power = multiply(power, JUMP_POWERS.of_bit[k]);
     // x[m - 31 .. m + 29] in order, m being the index of the next draw.
     uint32_t seq[2 * RANDOM_WORDS - 1];
     for (int k = 0; k < RANDOM_WORDS; ++k)

@@ -33,6 +33,6 @@ inline int32_t next_random(random_state& g)
     return static_cast<int32_t>(value >> 1);
 }
 
-// Advances g by `draws` draws in O(log draws) steps: the state then is the one that
+// Advances g by `draws` draws in at most 64 steps: the state then is the one that
 // many calls of next_random() would leave.
 void skip_random(random_state& g, uint64_t draws);
