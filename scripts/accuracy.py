@@ -710,6 +710,8 @@ def params(args):
         for ch in g:
             mean, sd = size["models"][ch]
             text.append("size %s %.4f %.4f" % (ch, mean, sd))
+    o = c["own_size"]
+    text.append("own-size %g %g %g" % (o["blend"], o["sd"], o["margin"]))
     write_lines(args.output, text)
     print("\n".join(text))
 
