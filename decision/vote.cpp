@@ -135,11 +135,32 @@ std::vector<char> apply_case_rule(const std::vector<char>& answers, double relat
     return out;
 }
 
+case_rule_params personal_case_rule(const case_rule_params& rule, const own_size_params& own,
+                                    std::span<const own_character_size> drawn)
+{
+    case_rule_params out = rule;
+    if (!own.given)
+        return out;
+    bool changed = false;
+    for (case_size_model& m : out.models) {
+        const auto at = std::find_if(drawn.begin(), drawn.end(),
+                                     [&](const own_character_size& d) { return d.character == m.character; });
+        if (at == drawn.end() || !(at->relative_size > 0) || !std::isfinite(at->relative_size))
+            continue;
+        m.mean = own.blend * m.mean + (1 - own.blend) * std::log(at->relative_size);
+        m.sd = own.sd_factor * m.sd;
+        changed = true;
+    }
+    if (changed)
+        out.margin = own.margin;
+    return out;
+}
+
 decision_params_result parse_decision_params(std::string_view text, const std::string& name)
 {
     decision_params params;
     bool seen_vote = false, seen_shortlist = false, seen_own = false, seen_measure = false,
-         seen_margin = false;
+         seen_margin = false, seen_own_size = false;
     int line_number = 0;
     size_t at = 0;
     while (at < text.size()) {
@@ -199,6 +220,16 @@ decision_params_result parse_decision_params(std::string_view text, const std::s
             if (w.size() != 2 || !to_double(w[1], value) || value < 0)
                 return fail("size-margin takes one number, 0 or more");
             params.case_rule.margin = value;
+        } else if (key == "own-size") {
+            if (!once(seen_own_size))
+                return fail("own-size given twice");
+            own_size_params own{.given = true};
+            if (w.size() != 4 || !to_double(w[1], own.blend) || !to_double(w[2], own.sd_factor) ||
+                !to_double(w[3], own.margin) || own.blend < 0 || own.blend > 1 ||
+                own.sd_factor < 0.1 || own.sd_factor > 10 || own.margin < 0)
+                return fail("own-size takes a blend from 0 to 1, an SD factor from 0.1 to 10 and a "
+                            "margin of 0 or more");
+            params.own_size = own;
         } else if (key == "case") {
             if (w.size() < 3)
                 return fail("case takes two or more characters");

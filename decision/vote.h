@@ -53,12 +53,37 @@ struct case_rule_params {
 std::vector<char> apply_case_rule(const std::vector<char>& answers, double relative_size,
                                   const case_rule_params& params);
 
+// How the case rule is made the writer's own when the writer's drawings are read with: the mean
+// of each character the writer drew moves towards the log of that drawing's relative size, its
+// SD is scaled, and the rule takes its own margin.
+struct own_size_params {
+    bool given = false;      // false: the writer's sizes leave the rule as it is
+    double blend = 1;        // the weight of the rule's mean against the writer's (0 to 1)
+    double sd_factor = 1;    // the SD of a character the writer drew, times this
+    double margin = 0;       // the margin of the rule made the writer's own
+};
+
+// The relative size (ink size / the writer's median ink size) of the writer's drawing of a
+// character; with several drawings of it, their median.
+struct own_character_size {
+    char character;
+    double relative_size;
+};
+
+// rule with the model of every character of drawn (whose relative size is > 0 and finite) made
+// the writer's own: mean blend x mean + (1 - blend) x log(relative size), SD sd_factor x SD; the
+// characters not drawn keep their models. The margin becomes own.margin when some model was
+// changed. rule itself when own is not given or nothing of drawn has a model.
+case_rule_params personal_case_rule(const case_rule_params& rule, const own_size_params& own,
+                                    std::span<const own_character_size> drawn);
+
 // The decision parameters stored beside a file of many drawings.
 struct decision_params {
     int vote = 1;          // k of the vote; 1: the ranking's own first three
     int shortlist = 0;     // N best characters of the first stage matched again; 0: no shortlist
     int own_weight = 1;    // vote weight of the writer's own drawings
     case_rule_params case_rule;
+    own_size_params own_size;   // the case rule with the writer's own drawings' sizes
 };
 
 struct decision_params_error {

@@ -8,6 +8,7 @@
 #include "pen/trajectory.h"
 #include "platform/data_path.h"
 #include "platform/files.h"
+#include "recognition/characters.h"
 #include "recognition/limits.h"
 
 std::shared_ptr<const reading_samples> samples_of_choice(set_choice choice, const record_set& shipped,
@@ -59,6 +60,29 @@ double writer_size(const teach_drawings& drawings, size_measure measure)
     return median > 0 ? median : 0;
 }
 
+case_rule_params own_case_rule(const decision_params& params, const teach_drawings& drawings)
+{
+    const size_measure measure = params.case_rule.measure;
+    const double median = writer_size(drawings, measure);
+    if (!params.own_size.given || !(median > 0))
+        return params.case_rule;
+    std::vector<own_character_size> drawn;
+    for (int c = 0; c < MAX_CHAR; ++c) {
+        std::vector<double> sizes;
+        for (const trajectory& drawing : drawings.drawing[c]) {
+            const ink_extent e = trajectory_extent(drawing);
+            sizes.push_back(ink_size(measure, e.width, e.height));
+        }
+        if (sizes.empty())
+            continue;
+        std::sort(sizes.begin(), sizes.end());
+        const size_t half = sizes.size() / 2;
+        const double of_character = sizes.size() % 2 == 1 ? sizes[half] : (sizes[half - 1] + sizes[half]) / 2;
+        drawn.push_back({char_table[c], of_character / median});
+    }
+    return personal_case_rule(params.case_rule, params.own_size, drawn);
+}
+
 reading_setup setup_of_choice(set_choice choice, const decision_params* params,
                               const teach_drawings& drawings)
 {
@@ -67,7 +91,7 @@ reading_setup setup_of_choice(set_choice choice, const decision_params* params,
         return setup;
     setup.vote = params->vote;
     setup.shortlist = params->shortlist;
-    setup.case_rule = params->case_rule;
+    setup.case_rule = choice == MINE_AND_SHIPPED ? own_case_rule(*params, drawings) : params->case_rule;
     setup.writer_size = writer_size(drawings, params->case_rule.measure);
     if (choice == MINE_AND_SHIPPED)
         setup.own_weight = params->own_weight;

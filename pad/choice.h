@@ -47,6 +47,12 @@ reading_setup setup_of_choice(set_choice choice, const decision_params* params,
 // five of them); 0 when unknown.
 double writer_size(const teach_drawings& drawings, size_measure measure);
 
+// The case rule of a reading with the writer's drawings: params' rule made the writer's own
+// (personal_case_rule, params' own-size line) by the size of each character's kept drawings
+// (their median) relative to the writer's median; characters never taught keep their model.
+// params' rule itself without an own-size line or a known median.
+case_rule_params own_case_rule(const decision_params& params, const teach_drawings& drawings);
+
 // The blocks a reading of the samples may match.
 int32_t readable_blocks(const reading_samples* samples);
 

@@ -21,6 +21,7 @@
         shipped file of many drawings (the format: docs/accuracy-notes.md).
 """
 import argparse
+import math
 import os
 import random
 import statistics
@@ -39,6 +40,10 @@ VOTES = [4, 6, 8, 10, 12, 16, 20, 24, 32]
 SHORTLISTS = [4, 6, 8, 10, 12, 16]
 MARGINS = [0.0, 0.5, 1.0, 2.0]
 OWN_WEIGHTS = [1, 2, 3, 4, 6, 8, 12, 16, 24]
+# The writer's own sizes in the case rule: the weight of the training writers' mean against the
+# size of the writer's own drawing, the factor of the SD, and the margin (fixed grids).
+OWN_SIZE_BLENDS = [0.0, 0.25, 0.5, 0.75, 1.0]
+OWN_SIZE_SDS = [0.5, 0.75, 1.0, 1.5, 2.0]
 MEASURES = ("height", "side")
 
 
@@ -372,8 +377,59 @@ def choose(select, fold_lines, held, writers, nested=None):
             s = score(own_cases, lambda c, wgt=wgt: own_vote(c, k, wgt))
             by_w[wgt] = by_w.get(wgt, 0) + s.t1
     own_weight = max(OWN_WEIGHTS, key=lambda v: (by_w[v], -v))
-    return {"k": k, "n": n, "size": size, "own": own_weight, "by_k": by_k, "by_n": by_n,
-            "full": full}
+    own_size = choose_own_size(cases, size, writers, k, own_weight,
+                               {t: training_cases(select, fold_lines, held, own_teach=t) for t in (0, 1)})
+    return {"k": k, "n": n, "size": size, "own": own_weight, "own_size": own_size, "by_k": by_k,
+            "by_n": by_n, "full": full}
+
+
+def personal_models(models, own_relative, blend, sd_factor):
+    """The case rule's models of one writer: the mean of each character the writer drew moved
+    towards the log of its drawing's relative size (blend: the weight of the models' mean), the
+    SD scaled; characters not drawn keep theirs (as decision/vote.h's personal_case_rule)."""
+    out = dict(models)
+    for ch, (mean, sd) in models.items():
+        if own_relative.get(ch) is not None:
+            out[ch] = (blend * mean + (1 - blend) * own_relative[ch], sd_factor * sd)
+    return out
+
+
+def own_relatives(writers, w, teach, how):
+    """{char: log(size of drawing `teach` / median of the writer's drawings `teach`)}, and the
+    log relative size of the other drawing of each character, against the same median."""
+    med = statistics.median(writers.measure((w, c, teach), how) for c in lib.CHARS)
+    own = {c: math.log(writers.measure((w, c, teach), how) / med) for c in lib.CHARS}
+    read = {c: math.log(writers.measure((w, c, 1 - teach), how) / med) for c in lib.CHARS}
+    return own, read
+
+
+def choose_own_size(cases, size, writers, k, own_weight, own_cases_of):
+    """The blend, SD factor and margin of the case rule personalised by the writer's own
+    drawings, chosen on the training writers' own readings (one drawing of each character
+    taught, the other read, both ways round), each writer's models fitted without him. The
+    shipped rule (blend 1, SD factor 1, its margin) wins ties."""
+    how = size["measure"]
+    rel = [writers.relative(c.key, how) for c in cases]
+    loo = {}
+    right = {}
+    for teach, own_cases in own_cases_of.items():
+        for c in own_cases:
+            w = c.key[0]
+            if w not in loo:
+                loo[w] = lib.fit_models([(d.label, r) for d, r in zip(cases, rel) if d.key[0] != w])
+            own, read = own_relatives(writers, w, teach, how)
+            top = own_vote(c, k, own_weight)
+            for blend in OWN_SIZE_BLENDS:
+                for sd in OWN_SIZE_SDS:
+                    models = personal_models(loo[w], own, blend, sd)
+                    for margin in MARGINS:
+                        params = {"groups": size["groups"], "models": models, "margin": margin}
+                        got = lib.size_rule(top, read[c.label], params)[:1] == [c.label]
+                        key = (blend, sd, margin)
+                        right[key] = right.get(key, 0) + got
+    best = max(right, key=lambda p: (right[p], p == (1.0, 1.0, size["margin"]), p[0], -abs(math.log(p[1]))))
+    return {"blend": best[0], "sd": best[1], "margin": best[2], "right": right[best],
+            "shipped_right": right[(1.0, 1.0, size["margin"])]}
 
 
 # ---------------------------------------------------------------- measuring
@@ -654,6 +710,8 @@ def params(args):
         for ch in g:
             mean, sd = size["models"][ch]
             text.append("size %s %.4f %.4f" % (ch, mean, sd))
+    o = c["own_size"]
+    text.append("own-size %g %g %g" % (o["blend"], o["sd"], o["margin"]))
     write_lines(args.output, text)
     print("\n".join(text))
 

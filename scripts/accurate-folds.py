@@ -40,6 +40,12 @@ def params_text(c):
     return text
 
 
+def own_size_line(c):
+    """The case rule made the writer's own, as chosen on the training writers' own readings."""
+    o = c["own_size"]
+    return "own-size %g %g %g" % (o["blend"], o["sd"], o["margin"])
+
+
 def run_cpu(task):
     """Runs one glyphon-batch; its output and the CPU seconds it took (user + system)."""
     command, out_path = task
@@ -91,6 +97,8 @@ def own_tasks(args, base, tag, blocks, writer, seeds, vt=""):
             f.write(open(base + "-all%s.pos" % vt, "rb").read() + open(mine, "rb").read())
         with open(run + ".params", "w") as f:
             f.write(open(base + "-all%s.params" % tag).read())
+            if args.own_sizes:
+                f.write(own_size_line(args.chosen[base]) + "\n")
         stream = [tool("glyphon-stream"), "--uji", uji_file, "--chars", "".join(lib.CHARS)]
         sizes = {}
         for index in (0, 1):
@@ -110,8 +118,13 @@ def own_tasks(args, base, tag, blocks, writer, seeds, vt=""):
         out = "%s-w%d-t%d-%%s%s-s%%d.out" % (base, writer, teach, tag + own_tag(args))
         for seed in seeds:
             tasks.append((common + ["--seed", str(seed)], out % ("ownacc", seed)))
-            tasks.append((common + ["--seed", str(seed), "--extents", "%s-x%d.extents" % (run, 1 - teach),
-                                    "--writer-size", "%g" % writer_size], out % ("ownaccsize", seed)))
+            sized = common + ["--seed", str(seed), "--extents", "%s-x%d.extents" % (run, 1 - teach),
+                              "--writer-size", "%g" % writer_size]
+            tasks.append((sized, out % ("ownaccsize", seed)))
+            if args.own_sizes:
+                # The case rule with the writer's sizes of the taught drawings.
+                tasks.append((sized + ["--own-extents", "%s-x%d.extents" % (run, teach)],
+                              out % ("ownaccownsize", seed)))
     return tasks
 
 
@@ -138,6 +151,10 @@ def main():
                          "of each drawing: every block of the file again per variant)")
     ap.add_argument("--shortlist", type=int, default=None,
                     help="read with this shortlist instead of the parameter file's (for comparison)")
+    ap.add_argument("--own-sizes", action="store_true",
+                    help="with --own, also the own runs with the case rule made the writer's own "
+                         "(glyphon-batch --own-extents of the taught drawings; the blend, SD factor "
+                         "and margin chosen on the training writers' own readings)")
     ap.add_argument("--upright", action="store_true",
                     help="read with glyphon-batch --upright: samples and images set upright by their slant")
     args = ap.parse_args()
@@ -174,14 +191,15 @@ def main():
                               [(work, args.uji, fold_lines[h], h, nested[h]) for h, _ in accuracy.GROUPS])
     tasks = []
     table = []
+    args.chosen = {accuracy.fold_paths(work, held): c for (held, _), c in zip(accuracy.GROUPS, chosen)}
     for (held, _), c in zip(accuracy.GROUPS, chosen):
         base = accuracy.fold_paths(work, held)
         accuracy.write_lines(base + "-all%s.params" % tag, params_text(c))
         with open(base + "-all%s.pos" % tag, "wb") as f:
             f.write(open(base + "-all%s.pos" % vt, "rb").read())
-        table.append("| %s | %d | %d | %s, %g, %s | %d |" % (held, c["k"], c["n"], c["size"]["measure"],
-                                                            c["size"]["margin"], " ".join(c["size"]["groups"]),
-                                                            c["own"]))
+        table.append("| %s | %d | %d | %s, %g, %s | %d | %s |" % (
+            held, c["k"], c["n"], c["size"]["measure"], c["size"]["margin"], " ".join(c["size"]["groups"]),
+            c["own"], own_size_line(c)[len("own-size "):].replace(" ", ", ")))
         for w in lib.parse_set(held):
             stream = "%s-w%d" % (base, w)
             subprocess.run([tool("glyphon-stream"), "--uji", *uji, "--writers", str(w), "-o", stream + ".1",
@@ -203,8 +221,8 @@ def main():
         for path in pool.imap_unordered(run_cpu, tasks):
             print("  " + os.path.basename(path), file=sys.stderr, flush=True)
 
-    print("| held out | k | N | size rule: measure, margin, groups | W |")
-    print("|---|---|---|---|---|")
+    print("| held out | k | N | size rule: measure, margin, groups | W | own sizes: blend, SD factor, margin |")
+    print("|---|---|---|---|---|---|")
     print("\n".join(table))
     print()
     print("| reading | " + " | ".join("seed %d top-1 / top-3 / folded" % s for s in seeds) +
@@ -234,8 +252,11 @@ def main():
         print("| own handwriting, the other drawing read | " +
               " | ".join("seed %d top-1 / top-3 / folded" % s for s in seeds) + " |")
         print("|---|" + "---|" * len(seeds))
-        for kind, name in (("ownacc", "own round after the group's file, --accurate, own votes x W"),
-                           ("ownaccsize", "the same --extents (writer's median of the taught drawings)")):
+        kinds = [("ownacc", "own round after the group's file, --accurate, own votes x W"),
+                 ("ownaccsize", "the same --extents (writer's median of the taught drawings)")]
+        if args.own_sizes:
+            kinds.append(("ownaccownsize", "the same, the case rule with the writer's own sizes (--own-extents)"))
+        for kind, name in kinds:
             cells = []
             for seed in seeds:
                 n = t1 = t3 = f1 = 0

@@ -584,6 +584,17 @@ GLYPHON_WEB_EXPORT const char* glyphon_pad_mix(const double* values, int length,
     mixed.with = shipped->with;
     mixed.with.own_from_block = both.own_from_block < mixed.records.blocks() ? both.own_from_block : 0;
     mixed.decided = shipped->decided;
+    if (made && mixed.decided) {
+        // The case rule made the writer's own by the kept drawings' sizes, as glyphon-pad's.
+        std::string problem;
+        if (std::optional<decision_params> params = params_beside(shipped_path != nullptr ? shipped_path : "", problem)) {
+            const case_rule_params rule = own_case_rule(*params, drawings);
+            mixed.with.sizes.margin = rule.margin;
+            mixed.with.sizes.models.clear();
+            for (const case_size_model& m : rule.models)
+                mixed.with.sizes.models.push_back({m.character, m.mean, m.sd});
+        }
+    }
     if (made)
         made = glyphon::reader::check(mixed.library, mixed.with);
     if (!made)

@@ -197,6 +197,42 @@ def main():
         check(answers['1'] is not None and answers['1000'] is not None and answers['1'] != answers['1000'],
               'a heavier own block changes answers')
 
+        # The case rule with the writer's own sizes (--own-extents, the own-size line): a writer
+        # whose p is drawn large and o large too, every other character at the median.
+        own_heights = {c: 90 for c in lib.CHARS}
+        own_heights.update({'p': 200, 'o': 180})
+        own_extents = os.path.join(folder, 'own.extents')
+        with open(own_extents, 'w') as f:
+            f.write(''.join('-\n' if c == 'P' else '50 %d\n' % own_heights[c] for c in lib.CHARS))
+        blend, sd_factor, own_margin = [float(v) for v in
+                                        next(l.split()[1:] for l in open(PARAMS) if l.startswith('own-size '))]
+        mine = dict(params, margin=own_margin,
+                    models={c: (blend * m + (1 - blend) * math.log(own_heights[c] / 90.0), sd_factor * sd)
+                            if c != 'P' else (m, sd) for c, (m, sd) in params['models'].items()})
+        sized_own = own_base + ['--extents', extents, '--writer-size', '90']
+        plain = images_of(run(sized_own).stdout)
+        out = run(sized_own + ['--own-extents', own_extents])
+        got = images_of(out.stdout)
+        as_said = out.returncode == 0 and len(got) == COUNT and len(plain) == COUNT and answers[None] is not None
+        moved = 0
+        for s in range(COUNT):
+            if not as_said:
+                break
+            want = lib.size_rule(answers[None][s], math.log(heights[s] / 90.0), mine)
+            as_said = got[s][1] == want and plain[s][1] == lib.size_rule(answers[None][s],
+                                                                        math.log(heights[s] / 90.0), params)
+            moved += got[s][1] != plain[s][1]
+        check(as_said and moved > 0,
+              '--own-extents: the case rule takes the writer\'s own sizes, P (not drawn) the shipped '
+              'one (%d of %d answers moved)' % (moved, COUNT))
+        with open(own_extents, 'w') as f:
+            f.write('50 90\n' * 61)
+        refused = run(sized_own + ['--own-extents', own_extents])
+        check(refused.returncode == 255 and refused.stdout.count('\n') == 1 and
+              'own extents file %s has 61 lines, not one for each of the 62 characters' % own_extents
+              in refused.stdout,
+              'an own extents file of another length is refused: ' + refused.stdout.strip())
+
         # glyphon-stream's extents: the UJI drawings' boxes as the accuracy scripts read them,
         # then the picture's ink box (counted from its PBM text).
         excerpt = os.path.join(SOURCE, 'tests/tools/data/UJIpenchars-w01-excerpt')

@@ -132,6 +132,57 @@ TEST(CaseRule, NoSizeOrNoModelKeepsTheAnswers)
     EXPECT_TRUE(apply_case_rule({}, 1.0, p).empty());
 }
 
+// The rule made the writer's own: a character the writer drew takes the blend of its mean and
+// the log of the drawing's relative size, its SD scaled; a character not drawn keeps its model.
+TEST(CaseRule, PersonalFromTheWritersDrawings)
+{
+    const case_rule_params shipped = two_groups();   // margin 0.5
+    const own_size_params own{.given = true, .blend = 0.25, .sd_factor = 0.5, .margin = 1.5};
+    const own_character_size drawn[] = {{'c', std::exp(-0.1)}, {'O', std::exp(0.3)}, {'e', 2.0},
+                                        {'0', 0.0}, {'o', std::nan("")}};
+    const case_rule_params p = personal_case_rule(shipped, own, drawn);
+    ASSERT_EQ(p.models.size(), shipped.models.size());
+    EXPECT_EQ(p.groups, shipped.groups);
+    EXPECT_EQ(p.measure, shipped.measure);
+    EXPECT_EQ(p.margin, 1.5);
+    struct want { char c; double mean, sd; };
+    const want wants[] = {
+        {'c', 0.25 * -0.3 + 0.75 * -0.1, 0.05},   // drawn
+        {'C', 0.1, 0.1},                          // not drawn: the shipped model
+        {'o', -0.3, 0.1},                         // a relative size that is no size
+        {'O', 0.25 * 0.1 + 0.75 * 0.3, 0.075},    // drawn
+        {'0', 0.2, 0.1},                          // 0: unknown size
+    };
+    for (size_t i = 0; i < std::size(wants); ++i) {
+        EXPECT_EQ(p.models[i].character, wants[i].c);
+        EXPECT_NEAR(p.models[i].mean, wants[i].mean, 1e-12) << wants[i].c;
+        EXPECT_NEAR(p.models[i].sd, wants[i].sd, 1e-12) << wants[i].c;
+    }
+    // A writer whose c is as large as the shipped C keeps a c of that size a c.
+    EXPECT_EQ(text(apply_case_rule({'c', 'e'}, std::exp(0.1), shipped)), "Cce");
+    const own_character_size large_c[] = {{'c', std::exp(0.1)}};
+    const own_size_params all_own{.given = true, .blend = 0, .sd_factor = 1, .margin = 0};
+    EXPECT_EQ(text(apply_case_rule({'c', 'e'}, std::exp(0.1), personal_case_rule(shipped, all_own, large_c))),
+              "ce");
+}
+
+TEST(CaseRule, PersonalLeavesTheRuleWithoutOwnSizes)
+{
+    const case_rule_params shipped = two_groups();
+    const own_character_size drawn[] = {{'c', 2.0}};
+    const own_character_size untaught[] = {{'e', 2.0}};
+    const own_size_params own{.given = true, .blend = 0.5, .sd_factor = 2, .margin = 3};
+    for (const case_rule_params& p :
+         {personal_case_rule(shipped, own_size_params{}, drawn), personal_case_rule(shipped, own, untaught),
+          personal_case_rule(shipped, own, {})}) {
+        EXPECT_EQ(p.margin, shipped.margin);
+        for (size_t i = 0; i < p.models.size(); ++i) {
+            EXPECT_EQ(p.models[i].mean, shipped.models[i].mean);
+            EXPECT_EQ(p.models[i].sd, shipped.models[i].sd);
+        }
+    }
+}
+
 TEST(CaseRule, InkSize)
 {
     EXPECT_EQ(ink_size(size_measure::height, 30, 20), 20);
@@ -153,7 +204,8 @@ const char* const full_file =
     "size C 0.1 0.1\n"
     "  size o -0.3   0.1\n"
     "size O 0.1 0.15\n"
-    "size 0 0.2 0.1\n";
+    "size 0 0.2 0.1\n"
+    "own-size 0.25 0.75 1\n";
 
 TEST(Params, FullFile)
 {
@@ -171,6 +223,10 @@ TEST(Params, FullFile)
     EXPECT_EQ(p.case_rule.models[3].character, 'O');
     EXPECT_EQ(p.case_rule.models[3].mean, 0.1);
     EXPECT_EQ(p.case_rule.models[3].sd, 0.15);
+    EXPECT_TRUE(p.own_size.given);
+    EXPECT_EQ(p.own_size.blend, 0.25);
+    EXPECT_EQ(p.own_size.sd_factor, 0.75);
+    EXPECT_EQ(p.own_size.margin, 1.0);
     // The parsed rule decides as the one built by hand.
     EXPECT_EQ(text(apply_case_rule({'c', 'e'}, std::exp(0.1), p.case_rule)), "Cce");
 }
@@ -184,6 +240,7 @@ TEST(Params, VoteAloneIsEnough)
     EXPECT_EQ(p.shortlist, 0);
     EXPECT_EQ(p.own_weight, 1);
     EXPECT_TRUE(p.case_rule.groups.empty());
+    EXPECT_FALSE(p.own_size.given);
 }
 
 struct bad_case {
@@ -193,6 +250,8 @@ struct bad_case {
 
 TEST(Params, ErrorsNameFileAndLine)
 {
+    const std::string own_size_usage =
+        "own-size takes a blend from 0 to 1, an SD factor from 0.1 to 10 and a margin of 0 or more";
     const bad_case cases[] = {
         {"vote 16\nvotes 3\n", "b.params:2: unknown setting 'votes'"},
         {"vote sixteen\n", "b.params:1: vote takes one whole number"},
@@ -212,6 +271,13 @@ TEST(Params, ErrorsNameFileAndLine)
         {"vote 16\nsize c 0.1 0\n", "b.params:2: the standard deviation must be more than 0"},
         {"vote 16\nsize c 0 1\nsize c 0 1\n", "b.params:3: size of 'c' given twice"},
         {"vote 16\ncase s S\nsize s 0 1\n", "b.params: no size line for 'S' of case group sS"},
+        {"vote 16\nown-size 0.5 1\n", "b.params:2: " + own_size_usage},
+        {"vote 16\nown-size 1.5 1 0\n", "b.params:2: " + own_size_usage},
+        {"vote 16\nown-size 0.5 0 0\n", "b.params:2: " + own_size_usage},
+        {"vote 16\nown-size 0.5 11 0\n", "b.params:2: " + own_size_usage},
+        {"vote 16\nown-size 0.5 1 -0.5\n", "b.params:2: " + own_size_usage},
+        {"vote 16\nown-size 0.5 1 nan\n", "b.params:2: " + own_size_usage},
+        {"vote 16\nown-size 0.5 1 0\nown-size 0.5 1 0\n", "b.params:3: own-size given twice"},
         {"shortlist 8\n", "b.params: no vote line"},
         {"", "b.params: no vote line"},
     };

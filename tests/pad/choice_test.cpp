@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -113,6 +114,47 @@ TEST(PadChoice, MineAndShippedKeepsTheNewestRoundsThatFitAndSaysSo)
                   "yours and s.pos, " + std::to_string(c.shipped) + " + " +
                       std::to_string(c.rounds_read * per_round) + " blocks");
     }
+}
+
+// The case rule of "yours and the shipped ones" takes the writer's size of every taught character
+// (the median of its drawings, relative to the writer's median); the rest keep the shipped one,
+// and so do the other choices and a parameter file without an own-size line.
+TEST(PadChoice, TheCaseRuleTakesTheWritersOwnSizes)
+{
+    const auto drawing_of_height = [](double height) {
+        return trajectory{{{100, 50}, {110, 50 + height / 2}, {120, 50 + height}}};
+    };
+    teach_drawings drawings;
+    drawings.drawing[char_index('c')] = {drawing_of_height(60), drawing_of_height(80), drawing_of_height(100)};
+    for (int k = 0; k < 8; ++k)
+        drawings.drawing[char_index('e')].push_back(drawing_of_height(100));
+    ASSERT_EQ(writer_size(drawings, size_measure::height), 100);
+    decision_params params;
+    params.vote = 16;
+    params.case_rule.margin = 0.5;
+    params.case_rule.groups = {"cC"};
+    params.case_rule.models = {{'c', -0.3, 0.1}, {'C', 0.1, 0.1}};
+    params.own_size = {.given = true, .blend = 0.5, .sd_factor = 2, .margin = 1};
+
+    const reading_setup mine = setup_of_choice(MINE_AND_SHIPPED, &params, drawings);
+    ASSERT_TRUE(mine.case_rule.has_value());
+    EXPECT_EQ(mine.writer_size, 100);
+    EXPECT_EQ(mine.case_rule->margin, 1);
+    ASSERT_EQ(mine.case_rule->models.size(), 2u);
+    EXPECT_NEAR(mine.case_rule->models[0].mean, 0.5 * -0.3 + 0.5 * std::log(0.8), 1e-12) << "c: its median, 80";
+    EXPECT_NEAR(mine.case_rule->models[0].sd, 0.2, 1e-12);
+    EXPECT_EQ(mine.case_rule->models[1].mean, 0.1) << "C, never taught, keeps the shipped model";
+    EXPECT_EQ(mine.case_rule->models[1].sd, 0.1);
+
+    const reading_setup shipped = setup_of_choice(SHIPPED_SAMPLES, &params, drawings);
+    ASSERT_TRUE(shipped.case_rule.has_value());
+    EXPECT_EQ(shipped.case_rule->margin, 0.5);
+    EXPECT_EQ(shipped.case_rule->models[0].mean, -0.3);
+    params.own_size = {};
+    const reading_setup without = setup_of_choice(MINE_AND_SHIPPED, &params, drawings);
+    EXPECT_EQ(without.case_rule->margin, 0.5);
+    EXPECT_EQ(without.case_rule->models[0].mean, -0.3);
+    EXPECT_EQ(without.case_rule->models[0].sd, 0.1);
 }
 
 }  // namespace

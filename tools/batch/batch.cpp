@@ -71,6 +71,7 @@ struct batch_options {
     bool accurate = false;
     int own_from_block = 0;        // the writer's own drawings: blocks from this one on (0: none)
     std::string own_weight;        // their vote weight, "auto" or empty (the parameter file's)
+    std::string own_extents;       // the ink extents of the writer's own drawings, 0-9 A-Z a-z
     bool upright = false;          // samples and images set upright by their slant
 };
 
@@ -400,6 +401,11 @@ std::optional<int> parse_command_line(int argc, char** argv)
         "  own drawings, as glyphon-pad puts them after the shipped ones; with a vote, each\n"
         "  of their votes weighs --own-weight W (auto, the default: the parameter file's\n"
         "  own-weight line).\n"
+        "--own-extents FILE: the ink extents of the writer's own drawings, one line for each\n"
+        "  character of 0-9, A-Z, a-z in turn (glyphon-stream --extents of them; - for one\n"
+        "  not drawn): with --extents and the parameter file's own-size line, the case rule\n"
+        "  takes the writer's own size of every character drawn, as glyphon-pad does with\n"
+        "  the writer's kept drawings.\n"
         "Exit status: 0; 255 after a fatal error (one line on standard output, or on standard\n"
         "error when standard output cannot be written); 2 for a bad option.");
     auto* samples_option =
@@ -450,6 +456,10 @@ std::optional<int> parse_command_line(int argc, char** argv)
     app.add_option("--own-weight", options.own_weight,
                    "vote weight of the writer's own drawings (default auto: the parameter file's)")
         ->check(count_or_auto(1, 1000, false))->needs(own_from);
+    app.add_option("--own-extents", options.own_extents,
+                   "ink extents of the writer's own drawings, one line per character: the case "
+                   "rule with the writer's own sizes (the parameter file's own-size line)")
+        ->needs(own_from)->needs(extents);
     auto* prototypes_option = app.add_option("--prototypes", options.prototypes,
                    "blocks of 62 samples of the sample file matched per image (1 to " + std::to_string(MAX_BLOCK) +
                        ", or all)")
@@ -612,6 +622,23 @@ bool read_relative_sizes(std::string& error)
     for (size_t i = 0; i < extent.size(); ++i)
         if (known[i] && median > 0)
             relative_sizes[i] = ink_size(measure, extent[i].first, extent[i].second) / median;
+    if (options.own_extents.empty() || !(median > 0))
+        return true;
+    std::vector<std::pair<double, double>> own;
+    std::vector<bool> own_known;
+    if (!read_extents(options.own_extents, own, own_known, error))
+        return false;
+    if (own.size() != static_cast<size_t>(MAX_CHAR)) {
+        error = "glyphon-batch: own extents file " + options.own_extents + " has " +
+                std::to_string(own.size()) + " lines, not one for each of the " +
+                std::to_string(MAX_CHAR) + " characters\n";
+        return false;
+    }
+    std::vector<own_character_size> drawn;
+    for (int c = 0; c < MAX_CHAR; ++c)
+        if (own_known[c])
+            drawn.push_back({char_table[c], ink_size(measure, own[c].first, own[c].second) / median});
+    params.case_rule = personal_case_rule(params.case_rule, params.own_size, drawn);
     return true;
 }
 
