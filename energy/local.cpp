@@ -15,6 +15,7 @@
 // only when those differ.
 #include "energy/energy.h"
 #include "recognition/cell_index.h"
+#include "recognition/shape_memory.h"
 #include "recognition/state.h"
 
 constexpr int32_t LINK_LIMIT = 400;  // squared grid distance that links two points (20 units)
@@ -74,6 +75,18 @@ static void examine(recogniser& r, int32_t s, int32_t label)
     }
 }
 
+// The labels of m.block into the set's shared memory, when this recogniser may write them.
+static void share_clusters(recogniser& r, shared_shape* shared, int32_t clusters)
+{
+    if (shared == nullptr || !claim_shape(*shared, r.sample_point, r.sample_count))
+        return;
+    shared->clusters = clusters;
+    shared->value.resize(static_cast<size_t>(r.sample_count));
+    for (int32_t i = 0; i < r.sample_count; ++i)
+        shared->value[static_cast<size_t>(i)] = static_cast<int16_t>(r.energy.block[i]);
+    publish_shape(*shared);
+}
+
 // Labels every point with its cluster (block) and returns the number of clusters (-1 with r.error
 // set for a sample larger than the grid): from memory
 // when the grid positions are those kept for the character.
@@ -85,6 +98,12 @@ static int32_t find_clusters(recogniser& r)
             k.count = -1;
         m.kept_clusters_ready = true;
     }
+    shared_shape* shared = shared_entry(r.shapes != nullptr ? &r.shapes->clusters : nullptr, r.sample_block, r.sample_char);
+    if (shared != nullptr && shape_fits(*shared, r.sample_point, r.sample_count)) {
+        for (int32_t i = 0; i < r.sample_count; ++i)
+            m.block[i] = shared->value[static_cast<size_t>(i)];
+        return shared->clusters;
+    }
     cluster_memory& kept = m.kept_clusters[kept_slot(r)];
     bool same = kept.count == r.sample_count;
     for (int32_t i = 0; same && i < r.sample_count; ++i)
@@ -92,6 +111,7 @@ static int32_t find_clusters(recogniser& r)
     if (same) {
         for (int32_t i = 0; i < r.sample_count; ++i)
             m.block[i] = kept.label[i];
+        share_clusters(r, shared, kept.clusters);
         return kept.clusters;
     }
 
@@ -120,6 +140,7 @@ static int32_t find_clusters(recogniser& r)
         kept.y[i] = r.sample_point[i].y;
         kept.label[i] = m.block[i];
     }
+    share_clusters(r, shared, clusters);
     return clusters;
 }
 

@@ -18,6 +18,7 @@
 
 #include "energy/energy.h"
 #include "recognition/cell_index.h"
+#include "recognition/shape_memory.h"
 #include "recognition/state.h"
 
 constexpr float REST_LIMIT = 400.0f;      // squared grid distance of a rest neighbour
@@ -220,19 +221,33 @@ static const int32_t (*rest_of_sample(recogniser& r))[4]
             k.count = -1;
         m.kept_rest_ready = true;
     }
+    shared_shape* shared = shared_entry(r.shapes != nullptr ? &r.shapes->rest : nullptr, r.sample_block, r.sample_char);
+    if (shared != nullptr && shape_fits(*shared, r.sample_point, r.sample_count)) {
+        for (int32_t i = 0; i < r.sample_count; ++i)
+            for (int d = 0; d < 4; ++d)
+                m.shared_found[i][d] = shared->value[static_cast<size_t>(4 * i + d)];
+        return m.shared_found;
+    }
     rest_memory& kept = m.kept_rest[kept_slot(r)];
     bool same = kept.count == r.sample_count;
     for (int32_t i = 0; same && i < r.sample_count; ++i)
         same = kept.x[i] == r.sample_point[i].x && kept.y[i] == r.sample_point[i].y;
-    if (same)
-        return kept.found;
-    if (!build_rest_cells(r))
-        return nullptr;
-    kept.count = r.sample_count;
-    for (int32_t i = 0; i < r.sample_count; ++i) {
-        kept.x[i] = r.sample_point[i].x;
-        kept.y[i] = r.sample_point[i].y;
-        rest_neighbours(r, i, kept.found[i]);
+    if (!same) {
+        if (!build_rest_cells(r))
+            return nullptr;
+        kept.count = r.sample_count;
+        for (int32_t i = 0; i < r.sample_count; ++i) {
+            kept.x[i] = r.sample_point[i].x;
+            kept.y[i] = r.sample_point[i].y;
+            rest_neighbours(r, i, kept.found[i]);
+        }
+    }
+    if (shared != nullptr && claim_shape(*shared, r.sample_point, r.sample_count)) {
+        shared->value.resize(static_cast<size_t>(4 * r.sample_count));
+        for (int32_t i = 0; i < r.sample_count; ++i)
+            for (int d = 0; d < 4; ++d)
+                shared->value[static_cast<size_t>(4 * i + d)] = static_cast<int16_t>(kept.found[i][d]);
+        publish_shape(*shared);
     }
     return kept.found;
 }

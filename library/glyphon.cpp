@@ -25,6 +25,7 @@
 #include "recognition/image_stream.h"
 #include "recognition/random.h"
 #include "recognition/sample_file.h"
+#include "recognition/shape_memory.h"
 #include "recognition/state.h"
 #include "recognition/run_stream_survey.h"
 
@@ -73,7 +74,16 @@ result failed(status code, std::string message)
 
 struct samples::data {
     sample_set set;
+    // What the energy checks learn of the set's grid positions, shared by every reader of it
+    // and every thread (recognition/shape_memory.h).
+    std::unique_ptr<shape_memory> shapes;
 };
+
+// The shared memory of a set just read, one entry a candidate of its whole blocks.
+static void add_shape_memory(samples::data& read)
+{
+    read.shapes.reset(new shape_memory(static_cast<size_t>(read.set.whole_blocks) * MAX_CHAR));
+}
 
 const char* version()
 {
@@ -166,6 +176,7 @@ result samples::load(const std::string& path, samples& out)
         return failed(status::sample_set_fault, error);
     if (result bad = usable(read->set); !bad)
         return bad;
+    add_shape_memory(*read);
     out.data_ = std::move(read);
     return {};
 }
@@ -178,6 +189,7 @@ result samples::parse(const void* bytes, size_t size, const std::string& name, s
     parse_sample_set(static_cast<const unsigned char*>(bytes), size, name.c_str(), read->set);
     if (result bad = usable(read->set); !bad)
         return bad;
+    add_shape_memory(*read);
     out.data_ = std::move(read);
     return {};
 }
@@ -343,6 +355,8 @@ reader::reader(const samples& set, const settings& with) : state_(new state)
     r.case_rule = with.sizes.groups.empty() ? nullptr : &s.rule;
     r.own_from_block = with.own_from_block > 0 ? with.own_from_block : MAX_BLOCK;
     r.own_weight = with.own_weight;
+    // Set upright, the records are the reader's own: their grid positions are not the set's.
+    r.shapes = s.matched == &set.data_->set ? set.data_->shapes.get() : nullptr;
     if (r.source_image == nullptr)
         s.made = failed(status::internal, "memory allocation error");
 }

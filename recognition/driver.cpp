@@ -403,6 +403,7 @@ static void share_input(const recogniser& r, recogniser& helper)
     helper.char_count = r.char_count;
     helper.block_count = r.block_count;
     helper.samples = r.samples;
+    helper.shapes = r.shapes;
     helper.vector_path = r.vector_path;
     helper.vector_path_asked = r.vector_path_asked;
     free_input(helper);

@@ -67,4 +67,5 @@ struct energy_memory {
     bool kept_rest_ready;
     float mapped_best[MAX_POINT][4];
     int32_t mapped_found[MAX_POINT][4];
+    int32_t shared_found[MAX_POINT][4];   // the rest neighbours read from the set's shared memory
 };

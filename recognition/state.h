@@ -40,6 +40,7 @@ struct sample_set;
 struct case_rule_params;
 struct run_observer;
 class worker_crew;
+struct shape_memory;
 // The window a run draws on and a drawing context, as the platform layer defines them
 // (platform/draw.h).
 struct platform_window;
@@ -84,6 +85,9 @@ struct recogniser {
     platform_window* main_window;      // where the panels draw (display/); null: nothing drawn
     int32_t char_count;                // characters tried per image (3 .. MAX_CHAR)
     const sample_set* samples;         // the sample set of the run (recognition/sample_file.h)
+    // What the energy checks learn of the set's grid positions, shared by the recognisers that
+    // match it (recognition/shape_memory.h), or null: each keeps its own only.
+    shape_memory* shapes = nullptr;
     seed_mode_t seed_mode = SEED_FROM_CLOCK;
     uint32_t seed_value;               // the seed of SEED_ONCE
     // The winner search's build (matching/): the widest this processor runs, or the one that

@@ -605,3 +605,60 @@ TEST(Reader, UprightStrokesReadAsTheUprightDrawingAndImagesStayUpright)
                    [](const glyphon::point& a, const glyphon::point& b) { return a.x == b.x && a.y == b.y; });
     EXPECT_FALSE(same_points) << "the image read upright has the plain reading's input points";
 }
+
+// Readers of one sample set share what the energy checks learn of its samples' grid positions,
+// over their threads: a reading with that memory filled (by the same reader, or by another of
+// the set, upright or not) has every candidate's energies of a reading of a set just loaded,
+// and an upright reader of the set, whose samples are its own, reads as one of a set alone.
+TEST(Reader, ReadersOfOneSetReadAsEachOfASetAlone)
+{
+    const std::string path = source + "/data/numeng-all.pos";
+    glyphon::samples shared;
+    ASSERT_TRUE(glyphon::samples::load(path, shared));
+    glyphon::settings with{.seed = 5, .threads = 3, .energies = true, .shapes = true};
+    ASSERT_TRUE(glyphon::accurate_settings(path, with));
+    glyphon::settings upright_with = with;
+    upright_with.upright = 1;
+    std::vector<std::vector<glyphon::stroke>> drawings = {
+        {{{20, 10}, {60, 10}, {40, 10}, {40, 90}}},              // a T
+        {{{30, 20}, {70, 40}, {20, 80}}, {{60, 60}, {40, 90}}},  // a slanted scribble
+    };
+    if (small_test_inputs())
+        drawings.resize(1);
+    auto read_alone = [&](const glyphon::settings& s, const std::vector<glyphon::stroke>& strokes) {
+        glyphon::samples own;
+        EXPECT_TRUE(glyphon::samples::load(path, own));
+        std::unique_ptr<glyphon::reader> reader;
+        EXPECT_TRUE(glyphon::reader::make(own, s, reader));
+        glyphon::reading out;
+        EXPECT_TRUE(reader->read_strokes(strokes, out));
+        return out;
+    };
+    auto expect_same_energies = [](const glyphon::reading& a, const glyphon::reading& b) {
+        ASSERT_EQ(a.candidates.size(), b.candidates.size());
+        for (size_t k = 0; k < a.candidates.size(); ++k) {
+            EXPECT_EQ(a.candidates[k].character, b.candidates[k].character);
+            EXPECT_EQ(a.candidates[k].block, b.candidates[k].block);
+            for (int e = 0; e < 9; ++e)
+                EXPECT_EQ(a.candidates[k].energy[e], b.candidates[k].energy[e]) << "candidate " << k << ", energy " << e;
+        }
+    };
+    std::unique_ptr<glyphon::reader> plain, upright;
+    ASSERT_TRUE(glyphon::reader::make(shared, with, plain));
+    ASSERT_TRUE(glyphon::reader::make(shared, upright_with, upright));
+    for (const auto& strokes : drawings) {
+        const glyphon::reading alone = read_alone(with, strokes);
+        const glyphon::reading upright_alone = read_alone(upright_with, strokes);
+        ASSERT_GT(alone.candidates.size(), 62u * 4);
+        for (int round = 0; round < 2; ++round) {   // the memory filled, then read from
+            SCOPED_TRACE("round " + std::to_string(round));
+            glyphon::reading got, got_upright;
+            ASSERT_TRUE(upright->read_strokes(strokes, got_upright));
+            ASSERT_TRUE(plain->read_strokes(strokes, got));
+            expect_same_reading(alone, got);
+            expect_same_energies(alone, got);
+            expect_same_reading(upright_alone, got_upright);
+            expect_same_energies(upright_alone, got_upright);
+        }
+    }
+}
