@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "recognition/limits.h"
+struct SamplePoint;
 
 struct shared_shape {
     // SHAPE_EMPTY, then SHAPE_WRITING while one recogniser fills it, then SHAPE_READY for good.
@@ -40,45 +40,13 @@ struct shape_memory {
 
 // The entry of the sample of character c of block `block` among entries, or null (none given,
 // or outside them).
-inline shared_shape* shared_entry(std::vector<shared_shape>* entries, int32_t block, int32_t c)
-{
-    if (entries == nullptr || block < 0 || c < 0 || c >= MAX_CHAR)
-        return nullptr;
-    const size_t at = static_cast<size_t>(block) * MAX_CHAR + static_cast<size_t>(c);
-    return at < entries->size() ? &(*entries)[at] : nullptr;
-}
+shared_shape* shared_entry(std::vector<shared_shape>* entries, int32_t block, int32_t c);
 
 // Whether e is ready and was found for the grid positions (x, y) of these count points.
-template <typename Point>
-bool shape_fits(const shared_shape& e, const Point* points, int32_t count)
-{
-    if (e.state.load(std::memory_order_acquire) != SHAPE_READY || e.count != count)
-        return false;
-    for (int32_t i = 0; i < count; ++i)
-        if (e.x[static_cast<size_t>(i)] != points[i].x || e.y[static_cast<size_t>(i)] != points[i].y)
-            return false;
-    return true;
-}
+bool shape_fits(const shared_shape& e, const SamplePoint* points, int32_t count);
 
 // Claims an empty e for writing (false: another recogniser has it or had it) and records the
 // points' grid positions; publish_shape then makes it ready.
-template <typename Point>
-bool claim_shape(shared_shape& e, const Point* points, int32_t count)
-{
-    int32_t empty = SHAPE_EMPTY;
-    if (!e.state.compare_exchange_strong(empty, SHAPE_WRITING, std::memory_order_acquire))
-        return false;
-    e.count = count;
-    e.x.resize(static_cast<size_t>(count));
-    e.y.resize(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        e.x[static_cast<size_t>(i)] = static_cast<int16_t>(points[i].x);
-        e.y[static_cast<size_t>(i)] = static_cast<int16_t>(points[i].y);
-    }
-    return true;
-}
+bool claim_shape(shared_shape& e, const SamplePoint* points, int32_t count);
 
-inline void publish_shape(shared_shape& e)
-{
-    e.state.store(SHAPE_READY, std::memory_order_release);
-}
+void publish_shape(shared_shape& e);
