@@ -776,6 +776,7 @@ def params(args):
             text.append("size %s %.4f %.4f" % (ch, mean, sd))
     o = c["own_size"]
     text.append("own-size %g %g %g" % (o["blend"], o["sd"], o["margin"]))
+    text.append("own-shape %g %g %g %g %g" % tuple(c["own_shape"]["shape"]))
     write_lines(args.output, text)
     print("\n".join(text))
 
