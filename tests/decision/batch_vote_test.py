@@ -161,7 +161,10 @@ def main():
         own = os.path.join(folder, 'own.pos')
         with open(own, 'wb') as f:
             f.write(open(SAMPLES, 'rb').read() + open(os.path.join(SOURCE, 'data/numeng.pos'), 'rb').read())
-        shutil.copyfile(PARAMS, os.path.join(folder, 'own.params'))
+        # The shipped parameters without their own-shape line (the own boxes are tried below).
+        without_shape = ''.join(l for l in open(PARAMS) if not l.startswith('own-shape '))
+        with open(os.path.join(folder, 'own.params'), 'w') as f:
+            f.write(without_shape)
         shipped_blocks = 1 + max(b for lines, _ in every.values() for _, b in lines)   # of the full run
         k = int(next(l.split()[1] for l in open(PARAMS) if l.startswith('vote ')))
         own_default = int(next(l.split()[1] for l in open(PARAMS) if l.startswith('own-weight ')))
@@ -231,7 +234,7 @@ def main():
         shaped_pos = os.path.join(folder, 'shaped.pos')
         os.symlink(own, shaped_pos)
         with open(os.path.join(folder, 'shaped.params'), 'w') as f:
-            f.write(open(PARAMS).read() + 'own-shape %g %g %g %g %g\n' % shape)
+            f.write(without_shape + 'own-shape %g %g %g %g %g\n' % shape)
         widths = [20, 80, 50, 150, 40, 100, 60, 30][:COUNT]
         wide_extents = os.path.join(folder, 'wide.extents')
         with open(wide_extents, 'w') as f:
