@@ -406,8 +406,8 @@ std::optional<int> parse_command_line(int argc, char** argv)
         "--own-extents FILE: the ink extents of the writer's own drawings, one line for each\n"
         "  character of 0-9, A-Z, a-z in turn (glyphon-stream --extents of them; - for one\n"
         "  not drawn): with --extents and the parameter file's own-size line, the case rule\n"
-        "  takes the writer's own size of every character drawn, as glyphon-pad does with\n"
-        "  the writer's kept drawings.\n"
+        "  takes the writer's own size of every character drawn, and with its own-shape line\n"
+        "  their boxes (aspect and size), as glyphon-pad does with the writer's kept drawings.\n"
         "Exit status: 0; 255 after a fatal error (one line on standard output, or on standard\n"
         "error when standard output cannot be written); 2 for a bad option.");
     auto* samples_option =
