@@ -20,10 +20,62 @@ void add_distinct(std::vector<char>& out, char c)
         out.push_back(c);
 }
 
+double log_density(double x, double mean, double sd)
+{
+    const double z = (x - mean) / sd;
+    return -0.5 * z * z - std::log(sd);
+}
+
 double log_density(double x, const case_size_model& m)
 {
-    const double z = (x - m.mean) / m.sd;
-    return -0.5 * z * z - std::log(m.sd);
+    return log_density(x, m.mean, m.sd);
+}
+
+const own_box* box_of(const case_rule_params& params, char c)
+{
+    for (const own_box& b : params.own_boxes)
+        if (b.character == c)
+            return &b;
+    return nullptr;
+}
+
+// answers with c first, the rest after it in their order, cut to three.
+std::vector<char> brought_first(const std::vector<char>& answers, char c)
+{
+    std::vector<char> out;
+    add_distinct(out, c);
+    for (char a : answers)
+        add_distinct(out, a);
+    return out;
+}
+
+// The answer given way to the second or third whose own box fits the ink better by more than the
+// box margin (own_shape_params).
+std::vector<char> apply_own_box(const std::vector<char>& answers, double x, double a,
+                                const case_rule_params& params)
+{
+    const own_shape_params& shape = params.shape;
+    if (!(shape.box_aspect_sd > 0) || answers.size() < 2)
+        return answers;
+    const auto fit = [&](const own_box& b) {
+        const double v = log_density(a, b.log_aspect, shape.box_aspect_sd);
+        return shape.box_size_sd > 0 ? v + log_density(x, b.log_size, shape.box_size_sd) : v;
+    };
+    const own_box* first = box_of(params, answers[0]);
+    if (first == nullptr)
+        return answers;
+    const own_box* best = nullptr;
+    double best_fit = 0;
+    for (size_t i = 1; i < answers.size() && i < 3; ++i) {
+        const own_box* b = box_of(params, answers[i]);
+        if (b != nullptr && (best == nullptr || fit(*b) > best_fit)) {
+            best = b;
+            best_fit = fit(*b);
+        }
+    }
+    if (best == nullptr || !(best_fit - fit(*first) > shape.box_margin))
+        return answers;
+    return brought_first(answers, best->character);
 }
 
 const case_size_model* model_of(const case_rule_params& params, char c)
@@ -99,46 +151,68 @@ double ink_size(size_measure measure, double width, double height)
                                            : std::max({width, height, 1.0});
 }
 
+double ink_aspect(double width, double height)
+{
+    return std::max(width, 1.0) / std::max(height, 1.0);
+}
+
 std::vector<char> apply_case_rule(const std::vector<char>& answers, double relative_size,
-                                  const case_rule_params& params)
+                                  const case_rule_params& params, double aspect_ratio)
 {
     if (answers.empty() || !(relative_size > 0))
         return answers;
+    const double x = std::log(relative_size);
+    const bool shaped = params.shape.given && aspect_ratio > 0 && std::isfinite(aspect_ratio);
+    const double a = shaped ? std::log(aspect_ratio) : 0;
+    const auto then = [&](const std::vector<char>& got) {
+        return shaped ? apply_own_box(got, x, a, params) : got;
+    };
     const char first = answers[0];
     const auto group = std::find_if(params.groups.begin(), params.groups.end(),
                                     [&](const std::string& g) { return g.find(first) != g.npos; });
-    if (group == params.groups.end())
-        return answers;
-    const double x = std::log(relative_size);
-    const case_size_model* own = model_of(params, first);
-    if (own == nullptr)
-        return answers;
-    const double own_fit = log_density(x, *own);
+    if (group == params.groups.end() || model_of(params, first) == nullptr)
+        return then(answers);
+    for (char c : *group)
+        if (model_of(params, c) == nullptr)
+            return then(answers);
+    // The aspect takes part when the writer drew every member of the group.
+    const bool by_aspect = shaped && params.shape.aspect_sd > 0 &&
+                           std::all_of(group->begin(), group->end(),
+                                       [&](char c) { return box_of(params, c) != nullptr; });
+    const auto fit_of = [&](char c) {
+        const double v = log_density(x, *model_of(params, c));
+        return by_aspect ? v + log_density(a, box_of(params, c)->log_aspect, params.shape.aspect_sd)
+                         : v;
+    };
+    const double own_fit = fit_of(first);
     char best = first;
     double best_fit = own_fit;
     for (char c : *group) {
-        const case_size_model* m = model_of(params, c);
-        if (m == nullptr)
-            return answers;
-        const double fit = log_density(x, *m);
+        const double fit = fit_of(c);
         if (fit > best_fit) {
             best = c;
             best_fit = fit;
         }
     }
-    if (best == first || !(best_fit - own_fit > params.margin))
-        return answers;
-    std::vector<char> out;
-    add_distinct(out, best);
-    for (char c : answers)
-        add_distinct(out, c);
-    return out;
+    const double margin = by_aspect ? params.shape.aspect_margin : params.margin;
+    if (best == first || !(best_fit - own_fit > margin))
+        return then(answers);
+    return then(brought_first(answers, best));
 }
 
 case_rule_params personal_case_rule(const case_rule_params& rule, const own_size_params& own,
-                                    std::span<const own_character_size> drawn)
+                                    std::span<const own_character_size> drawn,
+                                    const own_shape_params& shape)
 {
     case_rule_params out = rule;
+    if (shape.given) {
+        out.shape = shape;
+        out.own_boxes.clear();
+        for (const own_character_size& d : drawn)
+            if (d.relative_size > 0 && std::isfinite(d.relative_size) && d.aspect_ratio > 0 &&
+                std::isfinite(d.aspect_ratio) && box_of(out, d.character) == nullptr)
+                out.own_boxes.push_back({d.character, std::log(d.aspect_ratio), std::log(d.relative_size)});
+    }
     if (!own.given)
         return out;
     bool changed = false;
@@ -160,7 +234,7 @@ decision_params_result parse_decision_params(std::string_view text, const std::s
 {
     decision_params params;
     bool seen_vote = false, seen_shortlist = false, seen_own = false, seen_measure = false,
-         seen_margin = false, seen_own_size = false;
+         seen_margin = false, seen_own_size = false, seen_own_shape = false;
     int line_number = 0;
     size_t at = 0;
     while (at < text.size()) {
@@ -230,6 +304,19 @@ decision_params_result parse_decision_params(std::string_view text, const std::s
                 return fail("own-size takes a blend from 0 to 1, an SD factor from 0.1 to 10 and a "
                             "margin of 0 or more");
             params.own_size = own;
+        } else if (key == "own-shape") {
+            if (!once(seen_own_shape))
+                return fail("own-shape given twice");
+            own_shape_params shape{.given = true};
+            const auto sd_ok = [](double sd) { return sd == 0 || (sd >= 0.01 && sd <= 10); };
+            if (w.size() != 6 || !to_double(w[1], shape.aspect_sd) ||
+                !to_double(w[2], shape.aspect_margin) || !to_double(w[3], shape.box_aspect_sd) ||
+                !to_double(w[4], shape.box_size_sd) || !to_double(w[5], shape.box_margin) ||
+                !sd_ok(shape.aspect_sd) || !sd_ok(shape.box_aspect_sd) || !sd_ok(shape.box_size_sd) ||
+                shape.aspect_margin < 0 || shape.box_margin < 0)
+                return fail("own-shape takes an aspect SD, a margin, a box aspect SD, a box size SD "
+                            "(each 0 or 0.01 to 10) and a box margin (margins 0 or more)");
+            params.own_shape = shape;
         } else if (key == "case") {
             if (w.size() < 3)
                 return fail("case takes two or more characters");

@@ -39,19 +39,49 @@ struct case_size_model {
     double sd;
 };
 
+// How the rule uses the boxes of the writer's own drawings (their ink's aspect and size): in a
+// case group whose members the writer all drew, the log aspect's density (normal around the own
+// drawing's, SD aspect_sd) is added to the size's and aspect_margin replaces the margin; then the
+// answer gives way to the second or third, when the writer drew both and that one's box fits the
+// ink better by more than box_margin: the log aspect's density (SD box_aspect_sd) plus, with
+// box_size_sd > 0, the log relative size's around the own drawing's. An SD of 0 leaves its step out.
+struct own_shape_params {
+    bool given = false;          // false: the writer's boxes are not used
+    double aspect_sd = 0;        // 0 or 0.01 to 10
+    double aspect_margin = 0;    // 0 or more
+    double box_aspect_sd = 0;    // 0 or 0.01 to 10
+    double box_size_sd = 0;      // 0 or 0.01 to 10
+    double box_margin = 0;       // 0 or more
+};
+
+// The box of the writer's drawing of a character: log(width / height) of its ink and the log of
+// its relative size.
+struct own_box {
+    char character;
+    double log_aspect;
+    double log_size;
+};
+
 struct case_rule_params {
     size_measure measure = size_measure::height;
     double margin = 0;                       // log-density gain needed to change the answer
     std::vector<std::string> groups;         // characters told apart by size, e.g. "oO0"
     std::vector<case_size_model> models;     // one for every character of every group
+    own_shape_params shape;                  // a writer's own rule only (personal_case_rule)
+    std::vector<own_box> own_boxes;          // the writer's drawings that shape uses
 };
+
+// The width / height of ink of that extent, each at least 1.
+double ink_aspect(double width, double height);
 
 // answers (best first) with its first answer replaced by the member of that answer's group whose
 // model gives relative_size (ink size / the writer's median ink size, > 0) the highest density,
 // when that density's log beats the answer's by more than the margin; the replaced answer keeps
-// its place among the rest, cut to three. Unchanged when the first answer is in no group.
+// its place among the rest, cut to three. Unchanged when the first answer is in no group. With
+// aspect_ratio (the ink's width / height, > 0; 0 unknown) and params.shape given, the writer's own
+// boxes take part as own_shape_params says.
 std::vector<char> apply_case_rule(const std::vector<char>& answers, double relative_size,
-                                  const case_rule_params& params);
+                                  const case_rule_params& params, double aspect_ratio = 0);
 
 // How the case rule is made the writer's own when the writer's drawings are read with: the mean
 // of each character the writer drew moves towards the log of that drawing's relative size, its
@@ -68,14 +98,18 @@ struct own_size_params {
 struct own_character_size {
     char character;
     double relative_size;
+    double aspect_ratio = 0;   // width / height of the drawing's ink (their median); 0 unknown
 };
 
 // rule with the model of every character of drawn (whose relative size is > 0 and finite) made
 // the writer's own: mean blend x mean + (1 - blend) x log(relative size), SD sd_factor x SD; the
 // characters not drawn keep their models. The margin becomes own.margin when some model was
 // changed. rule itself when own is not given or nothing of drawn has a model.
+// With shape given, the rule also holds the boxes of drawn (relative size and aspect > 0 and
+// finite) and shape, whatever own says.
 case_rule_params personal_case_rule(const case_rule_params& rule, const own_size_params& own,
-                                    std::span<const own_character_size> drawn);
+                                    std::span<const own_character_size> drawn,
+                                    const own_shape_params& shape = {});
 
 // The decision parameters stored beside a file of many drawings.
 struct decision_params {
@@ -84,6 +118,7 @@ struct decision_params {
     int own_weight = 1;    // vote weight of the writer's own drawings
     case_rule_params case_rule;
     own_size_params own_size;   // the case rule with the writer's own drawings' sizes
+    own_shape_params own_shape; // ... and their boxes
 };
 
 struct decision_params_error {

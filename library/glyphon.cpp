@@ -290,6 +290,25 @@ static result check_values(const settings& with)
     for (char c : grouped)
         if (modelled.count(c) == 0)
             return bad(std::string("case rule: no model of '") + c + "'");
+    const own_shape& shape = rule.shape;
+    auto sd_ok = [](double sd) { return sd == 0 || (sd >= 0.01 && sd <= 10); };
+    if (!sd_ok(shape.aspect_sd) || !sd_ok(shape.box_aspect_sd) || !sd_ok(shape.box_size_sd))
+        return bad(printed("case rule own shape SDs %g, %g, %g: each 0 (left out) or 0.01 to 10",
+                           shape.aspect_sd, shape.box_aspect_sd, shape.box_size_sd));
+    if (!std::isfinite(shape.aspect_margin) || shape.aspect_margin < 0 ||
+        !std::isfinite(shape.box_margin) || shape.box_margin < 0)
+        return bad(printed("case rule own shape margins %g, %g: finite, 0 or more", shape.aspect_margin,
+                           shape.box_margin));
+    std::set<char> boxed;
+    for (const own_box& b : rule.boxes) {
+        if (char_index(b.character) < 0)
+            return bad("case rule own box of a character not of 0-9, A-Z, a-z");
+        if (!boxed.insert(b.character).second)
+            return bad(std::string("case rule: two own boxes of '") + b.character + "'");
+        if (!std::isfinite(b.log_aspect) || !std::isfinite(b.log_size))
+            return bad(printed("case rule own box of '%c': log aspect %g, log size %g (finite)",
+                               b.character, b.log_aspect, b.log_size));
+    }
     return {};
 }
 
@@ -337,6 +356,11 @@ reader::reader(const samples& set, const settings& with) : state_(new state)
     s.rule.groups = with.sizes.groups;
     for (const size_model& m : with.sizes.models)
         s.rule.models.push_back({m.character, m.mean, m.sd});
+    const own_shape& shape = with.sizes.shape;
+    s.rule.shape = {shape.given, shape.aspect_sd, shape.aspect_margin, shape.box_aspect_sd,
+                    shape.box_size_sd, shape.box_margin};
+    for (const own_box& b : with.sizes.boxes)
+        s.rule.own_boxes.push_back({b.character, b.log_aspect, b.log_size});
     s.matched = &set.data_->set;
     if (with.upright > 0) {
         s.upright_set = set.data_->set;
@@ -352,7 +376,7 @@ reader::reader(const samples& set, const settings& with) : state_(new state)
     r.print_run_lines = false;
     r.vote = with.vote;
     r.shortlist = with.shortlist;
-    r.case_rule = with.sizes.groups.empty() ? nullptr : &s.rule;
+    r.case_rule = with.sizes.groups.empty() && !with.sizes.shape.given ? nullptr : &s.rule;
     r.own_from_block = with.own_from_block > 0 ? with.own_from_block : MAX_BLOCK;
     r.own_weight = with.own_weight;
     // Set upright, the records are the reader's own: their grid positions are not the set's.
@@ -507,15 +531,17 @@ static result ink_of(recogniser& r, reading& out)
 // A single reading of source_image: from the seed, refused as too little ink below
 // min_input_points.
 static result read_single(reader::state& s, reading& out, double relative_size,
-                          const float* given = nullptr)
+                          const float* given = nullptr, double aspect_ratio = 0)
 {
     recogniser& r = *s.core;
     if (result thin = ink_of(r, out); !thin)
         return thin;
     seed_random(r.generator, s.with.seed);
     r.relative_size = relative_size;
+    r.aspect_ratio = aspect_ratio;
     result got = read_current(s, out, true, given);
     r.relative_size = 0;
+    r.aspect_ratio = 0;
     return got;
 }
 
@@ -562,11 +588,14 @@ private:
 };
 
 // The strokes drawn into source_image (as glyphon-stream draws them); their size relative to
-// the writer's into relative_size (0 unknown). bad_input for a point that is not finite, no_ink
-// for strokes too small beside the writer's.
-static result draw_strokes(reader::state& s, const std::vector<stroke>& strokes, double& relative_size)
+// the writer's into relative_size and their ink's width / height into aspect_ratio (0 unknown:
+// no writer size). bad_input for a point that is not finite, no_ink for strokes too small beside
+// the writer's.
+static result draw_strokes(reader::state& s, const std::vector<stroke>& strokes, double& relative_size,
+                           double& aspect_ratio)
 {
     relative_size = 0;
+    aspect_ratio = 0;
     trajectory pen;
     for (const stroke& line_of : strokes) {
         pen_stroke line;
@@ -584,6 +613,7 @@ static result draw_strokes(reader::state& s, const std::vector<stroke>& strokes,
         const ink_extent extent = trajectory_extent(pen);
         // A size of 0 (a level line measured by its height) is no size to judge by: unknown.
         relative_size = ink_size_of(s.with.sizes, extent.width, extent.height) / s.with.writer_size;
+        aspect_ratio = ink_aspect(extent.width, extent.height);
         if (relative_size > 0 && relative_size < min_relative_size)
             return failed(status::no_ink, printed("too little ink to read: %.3g of the writer's size, "
                                                   "under %.3g",
@@ -601,11 +631,11 @@ result reader::read_strokes(const std::vector<stroke>& strokes, reading& out)
     out = reading();
     if (!state_->made)
         return state_->made;
-    double relative_size = 0;
-    if (result drawn = draw_strokes(*state_, strokes, relative_size); !drawn)
+    double relative_size = 0, aspect_ratio = 0;
+    if (result drawn = draw_strokes(*state_, strokes, relative_size, aspect_ratio); !drawn)
         return drawn;
     const plain_thinning drawn_upright(*state_->core);
-    return read_single(*state_, out, relative_size);
+    return read_single(*state_, out, relative_size, nullptr, aspect_ratio);
 }
 
 int reader::blocks() const
@@ -634,8 +664,8 @@ result reader::strokes_energies(const std::vector<stroke>& strokes, const std::v
                           printed("candidate %llu of the list is not a candidate of %d blocks after the one "
                                   "before it",
                                   wide(k), static_cast<int>(s.blocks)));
-    double relative_size = 0;
-    if (result drawn = draw_strokes(s, strokes, relative_size); !drawn)
+    double relative_size = 0, aspect_ratio = 0;
+    if (result drawn = draw_strokes(s, strokes, relative_size, aspect_ratio); !drawn)
         return drawn;
     recogniser& r = *s.core;
     // The configuration recognise_image gives a reading: every character of the blocks.
@@ -730,11 +760,11 @@ result reader::read_strokes_given(const std::vector<stroke>& strokes, const floa
     if (energies == nullptr || count != want)
         return failed(status::bad_input, printed("the energies of %d blocks are %llu floats, not %llu",
                                                  static_cast<int>(s.blocks), wide(want), wide(count)));
-    double relative_size = 0;
-    if (result drawn = draw_strokes(s, strokes, relative_size); !drawn)
+    double relative_size = 0, aspect_ratio = 0;
+    if (result drawn = draw_strokes(s, strokes, relative_size, aspect_ratio); !drawn)
         return drawn;
     const plain_thinning drawn_upright(*s.core);
-    return read_single(s, out, relative_size, energies);
+    return read_single(s, out, relative_size, energies, aspect_ratio);
 }
 
 // The legacy forms: no ink is a reading of nothing.
@@ -786,7 +816,8 @@ result reader::survey(const uint8_t* stream, size_t size, stream_survey& out) co
 
 result reader::read_chunk(const uint8_t* images, size_t size, const stream_position& at,
                           std::vector<reading>& out, stream_position* after,
-                          const std::vector<double>* relative_sizes)
+                          const std::vector<double>* relative_sizes,
+                          const std::vector<double>* aspect_ratios)
 {
     out.clear();
     state& s = *state_;
@@ -802,6 +833,9 @@ result reader::read_chunk(const uint8_t* images, size_t size, const stream_posit
     if (relative_sizes != nullptr && relative_sizes->size() != count)
         return failed(status::bad_input, printed("%llu relative sizes for a chunk of %llu images",
                                                  wide(relative_sizes->size()), wide(count)));
+    if (aspect_ratios != nullptr && aspect_ratios->size() != count)
+        return failed(status::bad_input, printed("%llu aspect ratios for a chunk of %llu images",
+                                                 wide(aspect_ratios->size()), wide(count)));
     recogniser& r = *s.core;
     stream_position here = at;
     for (size_t k = 0; k < count; ++k) {
@@ -811,8 +845,10 @@ result reader::read_chunk(const uint8_t* images, size_t size, const stream_posit
         seed_random(r.generator, s.with.seed);
         skip_random(r.generator, here.draws);
         r.relative_size = relative_sizes != nullptr ? (*relative_sizes)[k] : 0;
+        r.aspect_ratio = aspect_ratios != nullptr ? (*aspect_ratios)[k] : 0;
         result got = read_current(s, one, false);
         r.relative_size = 0;
+        r.aspect_ratio = 0;
         if (!got) {
             if (after != nullptr)
                 *after = here;

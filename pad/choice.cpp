@@ -64,23 +64,26 @@ case_rule_params own_case_rule(const decision_params& params, const teach_drawin
 {
     const size_measure measure = params.case_rule.measure;
     const double median = writer_size(drawings, measure);
-    if (!params.own_size.given || !(median > 0))
+    if ((!params.own_size.given && !params.own_shape.given) || !(median > 0))
         return params.case_rule;
+    const auto median_of = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        const size_t half = v.size() / 2;
+        return v.size() % 2 == 1 ? v[half] : (v[half - 1] + v[half]) / 2;
+    };
     std::vector<own_character_size> drawn;
     for (int c = 0; c < MAX_CHAR; ++c) {
-        std::vector<double> sizes;
+        std::vector<double> sizes, aspects;
         for (const trajectory& drawing : drawings.drawing[c]) {
             const ink_extent e = trajectory_extent(drawing);
             sizes.push_back(ink_size(measure, e.width, e.height));
+            aspects.push_back(ink_aspect(e.width, e.height));
         }
         if (sizes.empty())
             continue;
-        std::sort(sizes.begin(), sizes.end());
-        const size_t half = sizes.size() / 2;
-        const double of_character = sizes.size() % 2 == 1 ? sizes[half] : (sizes[half - 1] + sizes[half]) / 2;
-        drawn.push_back({char_table[c], of_character / median});
+        drawn.push_back({char_table[c], median_of(sizes) / median, median_of(aspects)});
     }
-    return personal_case_rule(params.case_rule, params.own_size, drawn);
+    return personal_case_rule(params.case_rule, params.own_size, drawn, params.own_shape);
 }
 
 reading_setup setup_of_choice(set_choice choice, const decision_params* params,

@@ -49,8 +49,9 @@ double writer_size(const teach_drawings& drawings, size_measure measure);
 
 // The case rule of a reading with the writer's drawings: params' rule made the writer's own
 // (personal_case_rule, params' own-size line) by the size of each character's kept drawings
-// (their median) relative to the writer's median; characters never taught keep their model.
-// params' rule itself without an own-size line or a known median.
+// (their median) relative to the writer's median, and with params' own-shape line by their
+// boxes (the median aspect of each character's kept drawings); characters never taught keep
+// their model. params' rule itself without an own-size or own-shape line or a known median.
 case_rule_params own_case_rule(const decision_params& params, const teach_drawings& drawings);
 
 // The blocks a reading of the samples may match.

@@ -44,6 +44,13 @@ OWN_WEIGHTS = [1, 2, 3, 4, 6, 8, 12, 16, 24]
 # size of the writer's own drawing, the factor of the SD, and the margin (fixed grids).
 OWN_SIZE_BLENDS = [0.0, 0.25, 0.5, 0.75, 1.0]
 OWN_SIZE_SDS = [0.5, 0.75, 1.0, 1.5, 2.0]
+# The writer's own boxes: the SD of the log aspect in the case groups (0: not used) with its
+# margin, then the box among the first three: the log aspect's SD (0: not used), the log size's
+# (0: the aspect alone), the margin (fixed grids).
+OWN_ASPECT_SDS = [0.1, 0.15, 0.2, 0.3]
+OWN_BOX_ASPECT_SDS = [0.15, 0.2, 0.3]
+OWN_BOX_SIZE_SDS = [0.0, 0.25, 0.4]
+OWN_BOX_MARGINS = [1.0, 2.0, 3.0, 4.0]
 MEASURES = ("height", "side")
 
 
@@ -168,6 +175,11 @@ class Writers:
     def measure(self, key, how):
         width, height = self.extent[key]
         return max(height, 1.0) if how == "height" else max(width, height, 1.0)
+
+    def aspect(self, key):
+        """log(width / height) of the drawing's ink (each at least 1)."""
+        width, height = self.extent[key]
+        return math.log(max(width, 1.0) / max(height, 1.0))
 
     def median(self, writer, how, keys=None):
         keys = keys if keys is not None else [(writer, l, i) for l, i in self.order[writer]]
@@ -377,9 +389,11 @@ def choose(select, fold_lines, held, writers, nested=None):
             s = score(own_cases, lambda c, wgt=wgt: own_vote(c, k, wgt))
             by_w[wgt] = by_w.get(wgt, 0) + s.t1
     own_weight = max(OWN_WEIGHTS, key=lambda v: (by_w[v], -v))
-    own_size = choose_own_size(cases, size, writers, k, own_weight,
-                               {t: training_cases(select, fold_lines, held, own_teach=t) for t in (0, 1)})
-    return {"k": k, "n": n, "size": size, "own": own_weight, "own_size": own_size, "by_k": by_k,
+    own_cases_of = {t: training_cases(select, fold_lines, held, own_teach=t) for t in (0, 1)}
+    own_size = choose_own_size(cases, size, writers, k, own_weight, own_cases_of)
+    own_shape = choose_own_shape(cases, size, writers, k, own_weight, own_cases_of, own_size)
+    return {"k": k, "n": n, "size": size, "own": own_weight, "own_size": own_size,
+            "own_shape": own_shape, "by_k": by_k,
             "by_n": by_n, "full": full}
 
 
@@ -430,6 +444,56 @@ def choose_own_size(cases, size, writers, k, own_weight, own_cases_of):
     best = max(right, key=lambda p: (right[p], p == (1.0, 1.0, size["margin"]), p[0], -abs(math.log(p[1]))))
     return {"blend": best[0], "sd": best[1], "margin": best[2], "right": right[best],
             "shipped_right": right[(1.0, 1.0, size["margin"])]}
+
+
+def own_shape_readings(cases, size, writers, k, own_weight, own_cases_of, own_size):
+    """[(label, top, log relative size, log aspect, params, own boxes)] of the training writers'
+    own readings, with the case rule made each writer's own by own_size."""
+    how = size["measure"]
+    rel = [writers.relative(c.key, how) for c in cases]
+    loo = {}
+    out = []
+    for teach, own_cases in own_cases_of.items():
+        for c in own_cases:
+            w = c.key[0]
+            if w not in loo:
+                loo[w] = lib.fit_models([(d.label, r) for d, r in zip(cases, rel) if d.key[0] != w])
+            own, read = own_relatives(writers, w, teach, how)
+            models = personal_models(loo[w], own, own_size["blend"], own_size["sd"])
+            params = {"groups": size["groups"], "models": models, "margin": own_size["margin"]}
+            boxes = {ch: (writers.aspect((w, ch, teach)), own[ch]) for ch in lib.CHARS}
+            out.append((c.label, own_vote(c, k, own_weight), read[c.label],
+                        writers.aspect((w, c.label, 1 - teach)), params, boxes))
+    return out
+
+
+def choose_own_shape(cases, size, writers, k, own_weight, own_cases_of, own_size):
+    """The writer's own boxes in the rule, chosen on the training writers' own readings as
+    choose_own_size: first the aspect in the case groups (SD, margin), then with it the box among
+    the first three (aspect SD, size SD, margin). Leaving a step out wins ties."""
+    readings = own_shape_readings(cases, size, writers, k, own_weight, own_cases_of, own_size)
+
+    def right(shape):
+        return sum(lib.shape_rule(top, x, a, dict(p, shape=shape), boxes)[:1] == [label]
+                   for label, top, x, a, p, boxes in readings)
+    off = (0.0, 0.0, 0.0, 0.0, 0.0)
+    base = right(off)
+    best, best_right = off, base
+    for sa in OWN_ASPECT_SDS:
+        for ma in MARGINS:
+            got = right((sa, ma, 0.0, 0.0, 0.0))
+            if got > best_right:
+                best, best_right = (sa, ma, 0.0, 0.0, 0.0), got
+    case_step = best
+    for ga in OWN_BOX_ASPECT_SDS:
+        for gs in OWN_BOX_SIZE_SDS:
+            for gm in OWN_BOX_MARGINS:
+                shape = case_step[:2] + (ga, gs, gm)
+                got = right(shape)
+                if got > best_right:
+                    best, best_right = shape, got
+    return {"shape": list(best), "right": best_right, "case_right": right(case_step),
+            "own_size_right": base}
 
 
 # ---------------------------------------------------------------- measuring
@@ -712,6 +776,7 @@ def params(args):
             text.append("size %s %.4f %.4f" % (ch, mean, sd))
     o = c["own_size"]
     text.append("own-size %g %g %g" % (o["blend"], o["sd"], o["margin"]))
+    text.append("own-shape %g %g %g %g %g" % tuple(c["own_shape"]["shape"]))
     write_lines(args.output, text)
     print("\n".join(text))
 

@@ -100,6 +100,43 @@ def size_rule(top, size, params):
     return first_distinct([best] + top)
 
 
+def shape_rule(top, size, aspect, params, own):
+    """size_rule with the writer's own boxes: own {char: (log aspect, log relative size)} of the
+    writer's drawings, params["shape"] (aspect SD, its margin, the box's aspect SD, size SD,
+    margin; zeros leave a step out). In a case group whose members the writer all drew, the
+    aspect's density around the own drawing's is added to the size's and the aspect's margin
+    taken; then the answer gives way to the second or third (the better of them) when the writer
+    drew both and that one's box fits the ink better by more than the box margin (as
+    decision/vote.h's apply_case_rule)."""
+    shape = params.get("shape")
+    if shape is None or aspect is None or size is None:
+        return size_rule(top, size, params)
+    sa, ma, ga, gs, gm = shape
+    out = top
+    groups, models = params["groups"], params["models"]
+    group = next((g for g in groups if top and top[0] in g), None)
+    if group is not None and all(c in models for c in group):
+        fit = {c: log_density(size, *models[c]) for c in group}
+        margin = params["margin"]
+        if sa > 0 and all(c in own for c in group):
+            for c in group:
+                fit[c] += log_density(aspect, own[c][0], sa)
+            margin = ma
+        best = max(group, key=lambda c: (fit[c], c == top[0]))
+        if best != top[0] and fit[best] - fit[top[0]] > margin:
+            out = first_distinct([best] + top)
+    if ga > 0 and len(out) > 1 and out[0] in own:
+        def box(c):
+            v = log_density(aspect, own[c][0], ga)
+            return v + log_density(size, own[c][1], gs) if gs > 0 else v
+        others = [c for c in out[1:3] if c in own]
+        if others:
+            best = max(others, key=lambda c: (box(c), -out.index(c)))
+            if box(best) - box(out[0]) > gm:
+                out = first_distinct([best] + out)
+    return out
+
+
 def fit_models(pairs, chars=None):
     """{char: (mean, sd)} of the relative sizes [(label, size)]; sd at least 0.05."""
     values = {}

@@ -46,6 +46,11 @@ def own_size_line(c):
     return "own-size %g %g %g" % (o["blend"], o["sd"], o["margin"])
 
 
+def own_shape_line(c):
+    """The writer's own boxes in the rule, as chosen on the training writers' own readings."""
+    return "own-shape %g %g %g %g %g" % tuple(c["own_shape"]["shape"])
+
+
 def run_cpu(task):
     """Runs one glyphon-batch; its output and the CPU seconds it took (user + system)."""
     command, out_path = task
@@ -99,6 +104,12 @@ def own_tasks(args, base, tag, blocks, writer, seeds, vt=""):
             f.write(open(base + "-all%s.params" % tag).read())
             if args.own_sizes:
                 f.write(own_size_line(args.chosen[base]) + "\n")
+        if args.own_shapes:
+            # The same file read with the own-shape line too (a parameter file beside a link).
+            with open(run + "-shape.params", "w") as f:
+                f.write(open(run + ".params").read() + own_shape_line(args.chosen[base]) + "\n")
+            if not os.path.lexists(run + "-shape.pos"):
+                os.symlink(os.path.basename(run + ".pos"), run + "-shape.pos")
         stream = [tool("glyphon-stream"), "--uji", uji_file, "--chars", "".join(lib.CHARS)]
         sizes = {}
         for index in (0, 1):
@@ -125,6 +136,10 @@ def own_tasks(args, base, tag, blocks, writer, seeds, vt=""):
                 # The case rule with the writer's sizes of the taught drawings.
                 tasks.append((sized + ["--own-extents", "%s-x%d.extents" % (run, teach)],
                               out % ("ownaccownsize", seed)))
+            if args.own_shapes:
+                shaped = [run + "-shape.pos" if a == run + ".pos" else a for a in sized]
+                tasks.append((shaped + ["--own-extents", "%s-x%d.extents" % (run, teach)],
+                              out % ("ownaccownshape", seed)))
     return tasks
 
 
@@ -155,9 +170,15 @@ def main():
                     help="with --own, also the own runs with the case rule made the writer's own "
                          "(glyphon-batch --own-extents of the taught drawings; the blend, SD factor "
                          "and margin chosen on the training writers' own readings)")
+    ap.add_argument("--own-shapes", action="store_true",
+                    help="with --own-sizes, also the own runs with the writer's own boxes (aspect and "
+                         "size of the taught drawings) in the rule, chosen on the training writers' "
+                         "own readings (the parameter file's own-shape line)")
     ap.add_argument("--upright", action="store_true",
                     help="read with glyphon-batch --upright: samples and images set upright by their slant")
     args = ap.parse_args()
+    if args.own_shapes and not args.own_sizes:
+        ap.error("--own-shapes needs --own-sizes")
     extra = ([] if args.shortlist is None else ["--shortlist", str(args.shortlist)]) + \
         (["--upright"] if args.upright else [])
     vt = "-" + accuracy.variant_tag(args.variants) if args.variants else ""
@@ -199,7 +220,8 @@ def main():
             f.write(open(base + "-all%s.pos" % vt, "rb").read())
         table.append("| %s | %d | %d | %s, %g, %s | %d | %s |" % (
             held, c["k"], c["n"], c["size"]["measure"], c["size"]["margin"], " ".join(c["size"]["groups"]),
-            c["own"], own_size_line(c)[len("own-size "):].replace(" ", ", ")))
+            c["own"], own_size_line(c)[len("own-size "):].replace(" ", ", ")) +
+            (" %s |" % own_shape_line(c)[len("own-shape "):].replace(" ", ", ") if args.own_shapes else ""))
         for w in lib.parse_set(held):
             stream = "%s-w%d" % (base, w)
             subprocess.run([tool("glyphon-stream"), "--uji", *uji, "--writers", str(w), "-o", stream + ".1",
@@ -221,8 +243,9 @@ def main():
         for path in pool.imap_unordered(run_cpu, tasks):
             print("  " + os.path.basename(path), file=sys.stderr, flush=True)
 
-    print("| held out | k | N | size rule: measure, margin, groups | W | own sizes: blend, SD factor, margin |")
-    print("|---|---|---|---|---|---|")
+    print("| held out | k | N | size rule: measure, margin, groups | W | own sizes: blend, SD factor, margin |"
+          + (" own shape |" if args.own_shapes else ""))
+    print("|---|---|---|---|---|---|" + ("---|" if args.own_shapes else ""))
     print("\n".join(table))
     print()
     print("| reading | " + " | ".join("seed %d top-1 / top-3 / folded" % s for s in seeds) +
@@ -256,6 +279,8 @@ def main():
                  ("ownaccsize", "the same --extents (writer's median of the taught drawings)")]
         if args.own_sizes:
             kinds.append(("ownaccownsize", "the same, the case rule with the writer's own sizes (--own-extents)"))
+        if args.own_shapes:
+            kinds.append(("ownaccownshape", "the same, with the writer's own boxes (own-shape)"))
         for kind, name in kinds:
             cells = []
             for seed in seeds:

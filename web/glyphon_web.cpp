@@ -593,6 +593,12 @@ GLYPHON_WEB_EXPORT const char* glyphon_pad_mix(const double* values, int length,
             mixed.with.sizes.models.clear();
             for (const case_size_model& m : rule.models)
                 mixed.with.sizes.models.push_back({m.character, m.mean, m.sd});
+            const own_shape_params& shape = rule.shape;
+            mixed.with.sizes.shape = {shape.given, shape.aspect_sd, shape.aspect_margin,
+                                      shape.box_aspect_sd, shape.box_size_sd, shape.box_margin};
+            mixed.with.sizes.boxes.clear();
+            for (const own_box& b : rule.own_boxes)
+                mixed.with.sizes.boxes.push_back({b.character, b.log_aspect, b.log_size});
         }
     }
     if (made)

@@ -152,11 +152,33 @@ struct size_model {
     double mean;
     double sd;
 };
+// The box of the writer's own drawing of a character: log(width / height) of its ink and the
+// log of its size relative to the writer's.
+struct own_box {
+    char character;
+    double log_aspect;
+    double log_size;
+};
+// How a writer's own rule uses those boxes (the parameter file's own-shape line): in a case group
+// whose members the writer all drew, the log aspect's density (SD aspect_sd) is added to the
+// size's and aspect_margin replaces the margin; then the answer gives way to the second or third
+// whose box (log aspect, SD box_aspect_sd, and with box_size_sd the log size) fits the ink better
+// by more than box_margin, when the writer drew both. An SD of 0 leaves its step out.
+struct own_shape {
+    bool given = false;
+    double aspect_sd = 0;       // 0 or 0.01 to 10
+    double aspect_margin = 0;   // finite, 0 or more
+    double box_aspect_sd = 0;   // 0 or 0.01 to 10
+    double box_size_sd = 0;     // 0 or 0.01 to 10
+    double box_margin = 0;      // finite, 0 or more
+};
 struct case_rule {
     bool by_height = true;             // ink size: the extent's height (false: its larger side)
     double margin = 0;
     std::vector<std::string> groups;   // e.g. "cC", "oO0"; empty: no rule
     std::vector<size_model> models;    // one for every character of every group
+    own_shape shape = {};              // given: a writer's own rule, read_strokes takes the ink's
+    std::vector<own_box> boxes;        // aspect too; one box at most per character, finite
 };
 
 // The settings of a reader. reader::make refuses every value outside its range with one line.
@@ -350,13 +372,15 @@ public:
     // The images of a chunk (size a multiple of image_bytes) read as glyphon-batch's run reads
     // them, from position at: one reading per image, in order (read false for an image without
     // ink). relative_sizes, when given, holds one size per image of the chunk (ink size / the
-    // writer's median, 0 unknown) for the case rule. after (may be null): the position after
+    // writer's median, 0 unknown) for the case rule, aspect_ratios likewise the ink's width /
+    // height (0 unknown) for a rule with the writer's own shape. after (may be null): the position after
     // the chunk. On a failure of the core, out holds the readings of the images before it and
     // *after the position of the image that failed (glyphon-batch prints their lines, then, with
     // --plain, "processing image No.K \n" of that image, then the message). No ink rule here: a stream's images are read as glyphon-batch reads them.
     result read_chunk(const uint8_t* images, size_t size, const stream_position& at,
                       std::vector<reading>& out, stream_position* after = nullptr,
-                      const std::vector<double>* relative_sizes = nullptr);
+                      const std::vector<double>* relative_sizes = nullptr,
+                      const std::vector<double>* aspect_ratios = nullptr);
 
     // Single readings start from the seed: the same input always reads the same.
     const settings& current() const;

@@ -161,7 +161,10 @@ def main():
         own = os.path.join(folder, 'own.pos')
         with open(own, 'wb') as f:
             f.write(open(SAMPLES, 'rb').read() + open(os.path.join(SOURCE, 'data/numeng.pos'), 'rb').read())
-        shutil.copyfile(PARAMS, os.path.join(folder, 'own.params'))
+        # The shipped parameters without their own-shape line (the own boxes are tried below).
+        without_shape = ''.join(l for l in open(PARAMS) if not l.startswith('own-shape '))
+        with open(os.path.join(folder, 'own.params'), 'w') as f:
+            f.write(without_shape)
         shipped_blocks = 1 + max(b for lines, _ in every.values() for _, b in lines)   # of the full run
         k = int(next(l.split()[1] for l in open(PARAMS) if l.startswith('vote ')))
         own_default = int(next(l.split()[1] for l in open(PARAMS) if l.startswith('own-weight ')))
@@ -225,6 +228,43 @@ def main():
         check(as_said and moved > 0,
               '--own-extents: the case rule takes the writer\'s own sizes, P (not drawn) the shipped '
               'one (%d of %d answers moved)' % (moved, COUNT))
+        # The writer's own boxes too (the own-shape line): the images' inks of several aspects,
+        # the writer's o, O and 0 of three; glyphon-batch answers as the scripts' rule.
+        shape = (0.1, 0.0, 0.2, 0.3, 0.0)
+        shaped_pos = os.path.join(folder, 'shaped.pos')
+        os.symlink(own, shaped_pos)
+        with open(os.path.join(folder, 'shaped.params'), 'w') as f:
+            f.write(without_shape + 'own-shape %g %g %g %g %g\n' % shape)
+        widths = [20, 80, 50, 150, 40, 100, 60, 30][:COUNT]
+        wide_extents = os.path.join(folder, 'wide.extents')
+        with open(wide_extents, 'w') as f:
+            f.write(''.join('%d %d\n' % (w, h) for w, h in zip(widths, heights)))
+        own_widths = {c: 50 for c in lib.CHARS}
+        own_widths.update({'o': 40, 'O': 180, '0': 60, 'y': 30, 'g': 120, 'G': 60})
+        with open(own_extents, 'w') as f:
+            f.write(''.join('-\n' if c == 'P' else '%d %d\n' % (own_widths[c], own_heights[c])
+                            for c in lib.CHARS))
+        boxes = {c: (math.log(own_widths[c] / own_heights[c]), math.log(own_heights[c] / 90.0))
+                 for c in lib.CHARS if c != 'P'}
+        shaped_base = [shaped_pos if a == own else a for a in own_base] + \
+            ['--extents', wide_extents, '--writer-size', '90', '--own-extents', own_extents]
+        out = run(shaped_base)
+        got = images_of(out.stdout)
+        unshaped = images_of(run(own_base + ['--extents', wide_extents, '--writer-size', '90',
+                                              '--own-extents', own_extents]).stdout)
+        as_said = out.returncode == 0 and len(got) == COUNT and len(unshaped) == COUNT
+        moved = 0
+        for s in range(COUNT):
+            if not as_said:
+                break
+            want = lib.shape_rule(answers[None][s], math.log(heights[s] / 90.0),
+                                  math.log(widths[s] / heights[s]), dict(mine, shape=shape), boxes)
+            as_said = got[s][1] == want
+            moved += got[s][1] != unshaped[s][1]
+        check(as_said and moved > 0,
+              'own-shape: the answers are the scripts\' rule with the writer\'s own boxes (%d of %d '
+              'moved by them)' % (moved, COUNT))
+
         with open(own_extents, 'w') as f:
             f.write('50 90\n' * 61)
         refused = run(sized_own + ['--own-extents', own_extents])

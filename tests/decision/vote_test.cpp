@@ -183,6 +183,66 @@ TEST(CaseRule, PersonalLeavesTheRuleWithoutOwnSizes)
     }
 }
 
+// The writer's own boxes: in a case group the aspect of the writer's own drawings joins the
+// size (a writer's 0 is narrower than their O); among the first three the answer gives way to a
+// taught alternative whose box fits the ink better by more than the margin.
+struct shape_case {
+    const char* what;
+    std::string answers;
+    double log_size;
+    double aspect;     // the ink's width / height (0: unknown)
+    std::string out;
+};
+
+TEST(CaseRule, OwnShapeTable)
+{
+    case_rule_params shipped = two_groups();
+    shipped.models = {{'c', -0.3, 0.1}, {'C', 0.1, 0.1}, {'o', -0.3, 0.1}, {'O', 0.1, 0.1},
+                      {'0', 0.1, 0.1}};
+    // The writer's 0 is narrow, the O round, both as tall; I narrow, 8 half as wide as tall.
+    const own_character_size drawn[] = {{'0', std::exp(0.1), 0.5}, {'O', std::exp(0.1), 1.0},
+                                        {'o', std::exp(-0.3), 1.0}, {'I', 1.0, 0.15},
+                                        {'8', 1.0, 0.55}, {'c', std::exp(-0.3), 0.9}};
+    const own_shape_params in_groups{.given = true, .aspect_sd = 0.1, .aspect_margin = 0.5};
+    own_shape_params with_box = in_groups;
+    with_box.box_aspect_sd = 0.2;
+    with_box.box_size_sd = 0.3;
+    with_box.box_margin = 2;
+    const case_rule_params groups = personal_case_rule(shipped, own_size_params{}, drawn, in_groups);
+    const case_rule_params boxes = personal_case_rule(shipped, own_size_params{}, drawn, with_box);
+    const shape_case cases[] = {
+        {"a narrow O becomes the writer's 0", "Oab", 0.1, 0.5, "0Oa"},
+        {"a round 0 becomes the writer's O", "0ab", 0.1, 1.0, "O0a"},
+        {"a round O stays O", "Oab", 0.1, 1.0, "Oab"},
+        {"no aspect: the size alone, a tie keeps O", "Oab", 0.1, 0.0, "Oab"},
+        {"C untaught: the group keeps the size rule", "Cab", -0.3, 4.0, "cCa"},
+        {"an answer in no group is kept without the box step", "I8a", 0.0, 0.55, "I8a"},
+    };
+    for (const shape_case& c : cases) {
+        const std::vector<char> answers(c.answers.begin(), c.answers.end());
+        EXPECT_EQ(text(apply_case_rule(answers, std::exp(c.log_size), groups, c.aspect)), c.out) << c.what;
+    }
+    const shape_case box_cases[] = {
+        {"a wide I gives way to the writer's 8", "I8a", 0.0, 0.55, "8Ia"},
+        {"the third place too", "Ia8", 0.0, 0.55, "8Ia"},
+        {"a narrow I stays I", "I8a", 0.0, 0.15, "I8a"},
+        {"within the margin the answer stays", "I8a", 0.0, 0.3, "I8a"},
+        {"an untaught alternative is no box to fit", "IZa", 0.0, 2.0, "IZa"},
+        {"an untaught answer keeps its place", "Z8a", 0.0, 0.55, "Z8a"},
+        {"no aspect: no box step", "I8a", 0.0, 0.0, "I8a"},
+    };
+    for (const shape_case& c : box_cases) {
+        const std::vector<char> answers(c.answers.begin(), c.answers.end());
+        EXPECT_EQ(text(apply_case_rule(answers, std::exp(c.log_size), boxes, c.aspect)), c.out) << c.what;
+    }
+    // Without the own-shape line the boxes are not kept and the aspect changes nothing.
+    const case_rule_params plain = personal_case_rule(shipped, own_size_params{}, drawn);
+    EXPECT_TRUE(plain.own_boxes.empty());
+    EXPECT_EQ(text(apply_case_rule({'O', 'a', 'b'}, std::exp(0.1), plain, 0.5)), "Oab");
+    EXPECT_EQ(boxes.own_boxes.size(), std::size(drawn));
+    EXPECT_EQ(boxes.margin, shipped.margin);
+}
+
 TEST(CaseRule, InkSize)
 {
     EXPECT_EQ(ink_size(size_measure::height, 30, 20), 20);
@@ -205,7 +265,8 @@ const char* const full_file =
     "  size o -0.3   0.1\n"
     "size O 0.1 0.15\n"
     "size 0 0.2 0.1\n"
-    "own-size 0.25 0.75 1\n";
+    "own-size 0.25 0.75 1\n"
+    "own-shape 0.1 0.5 0.2 0 3\n";
 
 TEST(Params, FullFile)
 {
@@ -227,6 +288,12 @@ TEST(Params, FullFile)
     EXPECT_EQ(p.own_size.blend, 0.25);
     EXPECT_EQ(p.own_size.sd_factor, 0.75);
     EXPECT_EQ(p.own_size.margin, 1.0);
+    EXPECT_TRUE(p.own_shape.given);
+    EXPECT_EQ(p.own_shape.aspect_sd, 0.1);
+    EXPECT_EQ(p.own_shape.aspect_margin, 0.5);
+    EXPECT_EQ(p.own_shape.box_aspect_sd, 0.2);
+    EXPECT_EQ(p.own_shape.box_size_sd, 0.0);
+    EXPECT_EQ(p.own_shape.box_margin, 3.0);
     // The parsed rule decides as the one built by hand.
     EXPECT_EQ(text(apply_case_rule({'c', 'e'}, std::exp(0.1), p.case_rule)), "Cce");
 }
@@ -241,6 +308,7 @@ TEST(Params, VoteAloneIsEnough)
     EXPECT_EQ(p.own_weight, 1);
     EXPECT_TRUE(p.case_rule.groups.empty());
     EXPECT_FALSE(p.own_size.given);
+    EXPECT_FALSE(p.own_shape.given);
 }
 
 struct bad_case {
@@ -252,6 +320,9 @@ TEST(Params, ErrorsNameFileAndLine)
 {
     const std::string own_size_usage =
         "own-size takes a blend from 0 to 1, an SD factor from 0.1 to 10 and a margin of 0 or more";
+    const std::string own_shape_usage =
+        "own-shape takes an aspect SD, a margin, a box aspect SD, a box size SD (each 0 or 0.01 to 10) "
+        "and a box margin (margins 0 or more)";
     const bad_case cases[] = {
         {"vote 16\nvotes 3\n", "b.params:2: unknown setting 'votes'"},
         {"vote sixteen\n", "b.params:1: vote takes one whole number"},
@@ -278,6 +349,13 @@ TEST(Params, ErrorsNameFileAndLine)
         {"vote 16\nown-size 0.5 1 -0.5\n", "b.params:2: " + own_size_usage},
         {"vote 16\nown-size 0.5 1 nan\n", "b.params:2: " + own_size_usage},
         {"vote 16\nown-size 0.5 1 0\nown-size 0.5 1 0\n", "b.params:3: own-size given twice"},
+        {"vote 16\nown-shape 0.1 0.5 0.2 0\n", "b.params:2: " + own_shape_usage},
+        {"vote 16\nown-shape 0.005 0.5 0.2 0 1\n", "b.params:2: " + own_shape_usage},
+        {"vote 16\nown-shape 0.1 0.5 11 0 1\n", "b.params:2: " + own_shape_usage},
+        {"vote 16\nown-shape 0.1 0.5 0.2 -0.1 1\n", "b.params:2: " + own_shape_usage},
+        {"vote 16\nown-shape 0.1 -1 0.2 0 1\n", "b.params:2: " + own_shape_usage},
+        {"vote 16\nown-shape 0.1 0.5 0.2 0 inf\n", "b.params:2: " + own_shape_usage},
+        {"vote 16\nown-shape 0.1 0.5 0.2 0 1\nown-shape 0 0 0 0 0\n", "b.params:3: own-shape given twice"},
         {"shortlist 8\n", "b.params: no vote line"},
         {"", "b.params: no vote line"},
     };

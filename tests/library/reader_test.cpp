@@ -195,6 +195,14 @@ TEST(Reader, SettingsOutOfTheirRangeRefusedWithOneLine)
         {"sd", rule([](glyphon::case_rule& c) { c.models[0].sd = 0; })},
         {"sd", rule([](glyphon::case_rule& c) { c.models[0].mean = INFINITY; })},
         {"two models", rule([](glyphon::case_rule& c) { c.models.push_back(c.models[0]); })},
+        {"own shape SDs", rule([](glyphon::case_rule& c) { c.shape = {true, 0.005, 0, 0, 0, 0}; })},
+        {"own shape SDs", rule([](glyphon::case_rule& c) { c.shape = {true, 0.1, 0, 11, 0, 0}; })},
+        {"own shape SDs", rule([](glyphon::case_rule& c) { c.shape = {true, 0.1, 0, 0.2, NAN, 0}; })},
+        {"own shape margins", rule([](glyphon::case_rule& c) { c.shape = {true, 0.1, -1, 0, 0, 0}; })},
+        {"own shape margins", rule([](glyphon::case_rule& c) { c.shape = {true, 0.1, 0, 0.2, 0, INFINITY}; })},
+        {"own box of a character", rule([](glyphon::case_rule& c) { c.boxes = {{'!', 0, 0}}; })},
+        {"two own boxes", rule([](glyphon::case_rule& c) { c.boxes = {{'O', 0, 0}, {'O', 0.1, 0}}; })},
+        {"own box of 'O'", rule([](glyphon::case_rule& c) { c.boxes = {{'O', NAN, 0}}; })},
     };
     for (const bad_case& c : cases) {
         std::unique_ptr<glyphon::reader> reader;

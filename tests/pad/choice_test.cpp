@@ -150,7 +150,25 @@ TEST(PadChoice, TheCaseRuleTakesTheWritersOwnSizes)
     ASSERT_TRUE(shipped.case_rule.has_value());
     EXPECT_EQ(shipped.case_rule->margin, 0.5);
     EXPECT_EQ(shipped.case_rule->models[0].mean, -0.3);
+    EXPECT_TRUE(mine.case_rule->own_boxes.empty()) << "no own-shape line: no boxes";
+
+    // With the own-shape line the rule holds each taught character's box: the median aspect of
+    // its kept drawings (20 wide: 20 / 80 for c) and its relative size; C untaught has none.
+    params.own_shape = {.given = true, .aspect_sd = 0.1, .aspect_margin = 0.5, .box_aspect_sd = 0.2};
+    const reading_setup boxed = setup_of_choice(MINE_AND_SHIPPED, &params, drawings);
+    ASSERT_TRUE(boxed.case_rule.has_value());
+    EXPECT_TRUE(boxed.case_rule->shape.given);
+    EXPECT_EQ(boxed.case_rule->shape.box_aspect_sd, 0.2);
+    ASSERT_EQ(boxed.case_rule->own_boxes.size(), 2u);
+    EXPECT_EQ(boxed.case_rule->own_boxes[0].character, 'c');
+    EXPECT_NEAR(boxed.case_rule->own_boxes[0].log_aspect, std::log(0.25), 1e-12);
+    EXPECT_NEAR(boxed.case_rule->own_boxes[0].log_size, std::log(0.8), 1e-12);
+    EXPECT_EQ(boxed.case_rule->own_boxes[1].character, 'e');
+    EXPECT_NEAR(boxed.case_rule->own_boxes[1].log_aspect, std::log(0.2), 1e-12);
+    EXPECT_FALSE(setup_of_choice(SHIPPED_SAMPLES, &params, drawings).case_rule->shape.given);
+
     params.own_size = {};
+    params.own_shape = {};
     const reading_setup without = setup_of_choice(MINE_AND_SHIPPED, &params, drawings);
     EXPECT_EQ(without.case_rule->margin, 0.5);
     EXPECT_EQ(without.case_rule->models[0].mean, -0.3);

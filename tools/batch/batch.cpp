@@ -81,6 +81,7 @@ batch_options options;
 // size of every stream image relative to the writer's median (0: unknown).
 decision_params params;
 std::vector<double> relative_sizes;
+std::vector<double> aspect_ratios;   // each image's ink width / height (0 unknown), with --extents
 
 // Scoring: the true character of every stream image ('\0' where there is none).
 std::vector<char> truth;
@@ -128,6 +129,7 @@ void set_relative_size(recogniser& r)
 {
     const long long s = r.stream_index;
     r.relative_size = s >= 0 && s < static_cast<long long>(relative_sizes.size()) ? relative_sizes[s] : 0;
+    r.aspect_ratio = s >= 0 && s < static_cast<long long>(aspect_ratios.size()) ? aspect_ratios[s] : 0;
 }
 
 void report_energies(recogniser& r)
@@ -404,8 +406,8 @@ std::optional<int> parse_command_line(int argc, char** argv)
         "--own-extents FILE: the ink extents of the writer's own drawings, one line for each\n"
         "  character of 0-9, A-Z, a-z in turn (glyphon-stream --extents of them; - for one\n"
         "  not drawn): with --extents and the parameter file's own-size line, the case rule\n"
-        "  takes the writer's own size of every character drawn, as glyphon-pad does with\n"
-        "  the writer's kept drawings.\n"
+        "  takes the writer's own size of every character drawn, and with its own-shape line\n"
+        "  their boxes (aspect and size), as glyphon-pad does with the writer's kept drawings.\n"
         "Exit status: 0; 255 after a fatal error (one line on standard output, or on standard\n"
         "error when standard output cannot be written); 2 for a bad option.");
     auto* samples_option =
@@ -619,9 +621,12 @@ bool read_relative_sizes(std::string& error)
         }
     }
     relative_sizes.assign(extent.size(), 0);
+    aspect_ratios.assign(extent.size(), 0);
     for (size_t i = 0; i < extent.size(); ++i)
-        if (known[i] && median > 0)
+        if (known[i] && median > 0) {
             relative_sizes[i] = ink_size(measure, extent[i].first, extent[i].second) / median;
+            aspect_ratios[i] = ink_aspect(extent[i].first, extent[i].second);
+        }
     if (options.own_extents.empty() || !(median > 0))
         return true;
     std::vector<std::pair<double, double>> own;
@@ -637,8 +642,9 @@ bool read_relative_sizes(std::string& error)
     std::vector<own_character_size> drawn;
     for (int c = 0; c < MAX_CHAR; ++c)
         if (own_known[c])
-            drawn.push_back({char_table[c], ink_size(measure, own[c].first, own[c].second) / median});
-    params.case_rule = personal_case_rule(params.case_rule, params.own_size, drawn);
+            drawn.push_back({char_table[c], ink_size(measure, own[c].first, own[c].second) / median,
+                             ink_aspect(own[c].first, own[c].second)});
+    params.case_rule = personal_case_rule(params.case_rule, params.own_size, drawn, params.own_shape);
     return true;
 }
 
@@ -711,6 +717,11 @@ bool run_with_reader(const sample_set& samples, const std::vector<unsigned char>
         with.sizes.groups = params.case_rule.groups;
         for (const case_size_model& m : params.case_rule.models)
             with.sizes.models.push_back({m.character, m.mean, m.sd});
+        const own_shape_params& shape = params.case_rule.shape;
+        with.sizes.shape = {shape.given, shape.aspect_sd, shape.aspect_margin, shape.box_aspect_sd,
+                            shape.box_size_sd, shape.box_margin};
+        for (const own_box& b : params.case_rule.own_boxes)
+            with.sizes.boxes.push_back({b.character, b.log_aspect, b.log_size});
     }
     std::vector<std::unique_ptr<glyphon::reader>> readers(1);
     if (glyphon::result got = glyphon::reader::make(set, with, readers[0]); !got) {
@@ -730,9 +741,11 @@ bool run_with_reader(const sample_set& samples, const std::vector<unsigned char>
     auto read_one = [&](glyphon::reader& reader, size_t k, glyphon::reading& out) {
         std::vector<glyphon::reading> got;
         std::vector<double> size(1, k < relative_sizes.size() ? relative_sizes[k] : 0);
+        std::vector<double> aspect(1, k < aspect_ratios.size() ? aspect_ratios[k] : 0);
         glyphon::result done = reader.read_chunk(stream.data() + k * glyphon::image_bytes,
                                                  glyphon::image_bytes, at[k], got, nullptr,
-                                                 relative_sizes.empty() ? nullptr : &size);
+                                                 relative_sizes.empty() ? nullptr : &size,
+                                                 aspect_ratios.empty() ? nullptr : &aspect);
         if (!got.empty())
             out = std::move(got[0]);
         return done;
