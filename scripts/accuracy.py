@@ -417,30 +417,37 @@ def own_relatives(writers, w, teach, how):
     return own, read
 
 
-def choose_own_size(cases, size, writers, k, own_weight, own_cases_of):
-    """The blend, SD factor and margin of the case rule personalised by the writer's own
-    drawings, chosen on the training writers' own readings (one drawing of each character
-    taught, the other read, both ways round), each writer's models fitted without him. The
-    shipped rule (blend 1, SD factor 1, its margin) wins ties."""
+def own_training_readings(cases, size, writers, own_cases_of):
+    """(case, writer, teach, the size models fitted without the writer, the writer's own
+    relative sizes, the read drawings' relative sizes) of every training writer's own reading."""
     how = size["measure"]
     rel = [writers.relative(c.key, how) for c in cases]
     loo = {}
-    right = {}
     for teach, own_cases in own_cases_of.items():
         for c in own_cases:
             w = c.key[0]
             if w not in loo:
                 loo[w] = lib.fit_models([(d.label, r) for d, r in zip(cases, rel) if d.key[0] != w])
             own, read = own_relatives(writers, w, teach, how)
-            top = own_vote(c, k, own_weight)
-            for blend in OWN_SIZE_BLENDS:
-                for sd in OWN_SIZE_SDS:
-                    models = personal_models(loo[w], own, blend, sd)
-                    for margin in MARGINS:
-                        params = {"groups": size["groups"], "models": models, "margin": margin}
-                        got = lib.size_rule(top, read[c.label], params)[:1] == [c.label]
-                        key = (blend, sd, margin)
-                        right[key] = right.get(key, 0) + got
+            yield c, w, teach, loo[w], own, read
+
+
+def choose_own_size(cases, size, writers, k, own_weight, own_cases_of):
+    """The blend, SD factor and margin of the case rule personalised by the writer's own
+    drawings, chosen on the training writers' own readings (one drawing of each character
+    taught, the other read, both ways round), each writer's models fitted without him. The
+    shipped rule (blend 1, SD factor 1, its margin) wins ties."""
+    right = {}
+    for c, w, teach, fitted, own, read in own_training_readings(cases, size, writers, own_cases_of):
+        top = own_vote(c, k, own_weight)
+        for blend in OWN_SIZE_BLENDS:
+            for sd in OWN_SIZE_SDS:
+                models = personal_models(fitted, own, blend, sd)
+                for margin in MARGINS:
+                    params = {"groups": size["groups"], "models": models, "margin": margin}
+                    got = lib.size_rule(top, read[c.label], params)[:1] == [c.label]
+                    key = (blend, sd, margin)
+                    right[key] = right.get(key, 0) + got
     best = max(right, key=lambda p: (right[p], p == (1.0, 1.0, size["margin"]), p[0], -abs(math.log(p[1]))))
     return {"blend": best[0], "sd": best[1], "margin": best[2], "right": right[best],
             "shipped_right": right[(1.0, 1.0, size["margin"])]}
@@ -449,21 +456,13 @@ def choose_own_size(cases, size, writers, k, own_weight, own_cases_of):
 def own_shape_readings(cases, size, writers, k, own_weight, own_cases_of, own_size):
     """[(label, top, log relative size, log aspect, params, own boxes)] of the training writers'
     own readings, with the case rule made each writer's own by own_size."""
-    how = size["measure"]
-    rel = [writers.relative(c.key, how) for c in cases]
-    loo = {}
     out = []
-    for teach, own_cases in own_cases_of.items():
-        for c in own_cases:
-            w = c.key[0]
-            if w not in loo:
-                loo[w] = lib.fit_models([(d.label, r) for d, r in zip(cases, rel) if d.key[0] != w])
-            own, read = own_relatives(writers, w, teach, how)
-            models = personal_models(loo[w], own, own_size["blend"], own_size["sd"])
-            params = {"groups": size["groups"], "models": models, "margin": own_size["margin"]}
-            boxes = {ch: (writers.aspect((w, ch, teach)), own[ch]) for ch in lib.CHARS}
-            out.append((c.label, own_vote(c, k, own_weight), read[c.label],
-                        writers.aspect((w, c.label, 1 - teach)), params, boxes))
+    for c, w, teach, fitted, own, read in own_training_readings(cases, size, writers, own_cases_of):
+        models = personal_models(fitted, own, own_size["blend"], own_size["sd"])
+        params = {"groups": size["groups"], "models": models, "margin": own_size["margin"]}
+        boxes = {ch: (writers.aspect((w, ch, teach)), own[ch]) for ch in lib.CHARS}
+        out.append((c.label, own_vote(c, k, own_weight), read[c.label],
+                    writers.aspect((w, c.label, 1 - teach)), params, boxes))
     return out
 
 
