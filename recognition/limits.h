@@ -12,7 +12,8 @@ constexpr int SAMPLE_GRID = 300;         // samples lie on rows and columns 0 ..
 // variants: 18 rounds beside the shipped file). Each block adds 11.5 KB to the recogniser
 // (sizeof: 58.5 MB at 64 blocks, 59.2 MB at 128), which is calloc'd, so only the pages of the
 // blocks a run matches are mapped (--accurate's peak resident memory: 40 MB over 24 blocks,
-// 43 MB over 64, 59 MB over 72 with its varied first blocks).
+// 43 MB over 64, 59 MB over 72 with its varied first blocks; 54 MB since the further blocks
+// pass through one slot and the readers share the set's shape memory, recognition/shape_memory.h).
 constexpr int MAX_BLOCK = 128;
 // The candidates of the first KEPT_BLOCKS blocks keep what the training and the energy checks
 // learn of their grid positions in slots of their own (kept_slot in state.h).
