@@ -44,13 +44,15 @@ OWN_WEIGHTS = [1, 2, 3, 4, 6, 8, 12, 16, 24]
 # size of the writer's own drawing, the factor of the SD, and the margin (fixed grids).
 OWN_SIZE_BLENDS = [0.0, 0.25, 0.5, 0.75, 1.0]
 OWN_SIZE_SDS = [0.5, 0.75, 1.0, 1.5, 2.0]
-# The writer's own boxes: the SD of the log aspect in the case groups (0: not used) with its
-# margin, then the box among the first three: the log aspect's SD (0: not used), the log size's
-# (0: the aspect alone), the margin (fixed grids).
-OWN_ASPECT_SDS = [0.1, 0.15, 0.2, 0.3]
-OWN_BOX_ASPECT_SDS = [0.15, 0.2, 0.3]
-OWN_BOX_SIZE_SDS = [0.0, 0.25, 0.4]
-OWN_BOX_MARGINS = [1.0, 2.0, 3.0, 4.0]
+# The writer's own boxes: the SD of the log aspect in the case groups with its margin, then the
+# box among the first three: the log aspect's SD, the log size's (0: the aspect alone), the
+# margin (fixed grids, set in advance wide around the values first tried). An aspect SD of 0
+# leaves its step out; that is the starting point of each step, so it is not listed.
+OWN_ASPECT_SDS = [0.1, 0.15, 0.2, 0.3, 0.5]
+OWN_ASPECT_MARGINS = [0.0, 0.5, 1.0, 2.0, 4.0]
+OWN_BOX_ASPECT_SDS = [0.1, 0.15, 0.2, 0.3, 0.5]
+OWN_BOX_SIZE_SDS = [0.0, 0.25, 0.4, 0.6]
+OWN_BOX_MARGINS = [0.5, 1.0, 2.0, 3.0, 4.0, 6.0]
 MEASURES = ("height", "side")
 
 
@@ -479,7 +481,7 @@ def choose_own_shape(cases, size, writers, k, own_weight, own_cases_of, own_size
     base = right(off)
     best, best_right = off, base
     for sa in OWN_ASPECT_SDS:
-        for ma in MARGINS:
+        for ma in OWN_ASPECT_MARGINS:
             got = right((sa, ma, 0.0, 0.0, 0.0))
             if got > best_right:
                 best, best_right = (sa, ma, 0.0, 0.0, 0.0), got
