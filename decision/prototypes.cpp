@@ -185,7 +185,8 @@ void decide_candidates(recogniser& r)
             best.push_back(char_table[r.min_char[p]]);
     }
     if (r.case_rule != nullptr && r.relative_size > 0) {
-        std::vector<char> sized = apply_case_rule(best, r.relative_size, *r.case_rule, r.aspect_ratio);
+        std::vector<char> sized = apply_case_rule(best, r.relative_size, *r.case_rule, r.aspect_ratio,
+                                                     r.stroke_count);
         // Only a character the run tries may become the answer.
         if (!sized.empty() && char_index(sized[0]) >= 0 && char_index(sized[0]) < r.char_count)
             best = sized;

@@ -52,14 +52,19 @@ std::vector<char> brought_first(const std::vector<char>& answers, char c)
 // The answer given way to the second or third whose own box fits the ink better by more than the
 // box margin (own_shape_params).
 std::vector<char> apply_own_box(const std::vector<char>& answers, double x, double a,
-                                const case_rule_params& params)
+                                const case_rule_params& params, int ink_strokes)
 {
     const own_shape_params& shape = params.shape;
     if (!(shape.box_aspect_sd > 0) || answers.size() < 2)
         return answers;
+    const bool by_strokes = shape.stroke_p > 0 && ink_strokes > 0;
     const auto fit = [&](const own_box& b) {
-        const double v = log_density(a, b.log_aspect, shape.box_aspect_sd);
-        return shape.box_size_sd > 0 ? v + log_density(x, b.log_size, shape.box_size_sd) : v;
+        double v = log_density(a, b.log_aspect, shape.box_aspect_sd);
+        if (shape.box_size_sd > 0)
+            v += log_density(x, b.log_size, shape.box_size_sd);
+        if (by_strokes && b.strokes > 0)
+            v += std::log(b.strokes == ink_strokes ? 1 - shape.stroke_p : shape.stroke_p);
+        return v;
     };
     const own_box* first = box_of(params, answers[0]);
     if (first == nullptr)
@@ -157,7 +162,7 @@ double ink_aspect(double width, double height)
 }
 
 std::vector<char> apply_case_rule(const std::vector<char>& answers, double relative_size,
-                                  const case_rule_params& params, double aspect_ratio)
+                                  const case_rule_params& params, double aspect_ratio, int ink_strokes)
 {
     if (answers.empty() || !(relative_size > 0))
         return answers;
@@ -165,7 +170,7 @@ std::vector<char> apply_case_rule(const std::vector<char>& answers, double relat
     const bool shaped = params.shape.given && aspect_ratio > 0 && std::isfinite(aspect_ratio);
     const double a = shaped ? std::log(aspect_ratio) : 0;
     const auto then = [&](const std::vector<char>& got) {
-        return shaped ? apply_own_box(got, x, a, params) : got;
+        return shaped ? apply_own_box(got, x, a, params, ink_strokes) : got;
     };
     const char first = answers[0];
     const auto group = std::find_if(params.groups.begin(), params.groups.end(),
@@ -211,7 +216,8 @@ case_rule_params personal_case_rule(const case_rule_params& rule, const own_size
         for (const own_character_size& d : drawn)
             if (d.relative_size > 0 && std::isfinite(d.relative_size) && d.aspect_ratio > 0 &&
                 std::isfinite(d.aspect_ratio) && box_of(out, d.character) == nullptr)
-                out.own_boxes.push_back({d.character, std::log(d.aspect_ratio), std::log(d.relative_size)});
+                out.own_boxes.push_back({d.character, std::log(d.aspect_ratio), std::log(d.relative_size),
+                                         std::max(d.strokes, 0)});
     }
     if (!own.given)
         return out;
@@ -234,7 +240,9 @@ decision_params_result parse_decision_params(std::string_view text, const std::s
 {
     decision_params params;
     bool seen_vote = false, seen_shortlist = false, seen_own = false, seen_measure = false,
-         seen_margin = false, seen_own_size = false, seen_own_shape = false;
+         seen_margin = false, seen_own_size = false, seen_own_shape = false,
+         seen_own_strokes = false;
+    double stroke_p = 0;
     int line_number = 0;
     size_t at = 0;
     while (at < text.size()) {
@@ -317,6 +325,11 @@ decision_params_result parse_decision_params(std::string_view text, const std::s
                 return fail("own-shape takes an aspect SD, a margin, a box aspect SD, a box size SD "
                             "(each 0 or 0.01 to 10) and a box margin (margins 0 or more)");
             params.own_shape = shape;
+        } else if (key == "own-strokes") {
+            if (!once(seen_own_strokes))
+                return fail("own-strokes given twice");
+            if (w.size() != 2 || !to_double(w[1], stroke_p) || !(stroke_p >= 0.01 && stroke_p <= 0.5))
+                return fail("own-strokes takes how often a writer's stroke count changes, 0.01 to 0.5");
         } else if (key == "case") {
             if (w.size() < 3)
                 return fail("case takes two or more characters");
@@ -348,6 +361,9 @@ decision_params_result parse_decision_params(std::string_view text, const std::s
     }
     if (!seen_vote)
         return decision_params_error{name + ": no vote line"};
+    if (seen_own_strokes && !seen_own_shape)
+        return decision_params_error{name + ": own-strokes needs an own-shape line"};
+    params.own_shape.stroke_p = stroke_p;
     for (const std::string& g : params.case_rule.groups)
         for (char c : g)
             if (model_of(params.case_rule, c) == nullptr)

@@ -44,7 +44,9 @@ struct case_size_model {
 // drawing's, SD aspect_sd) is added to the size's and aspect_margin replaces the margin; then the
 // answer gives way to the second or third, when the writer drew both and that one's box fits the
 // ink better by more than box_margin: the log aspect's density (SD box_aspect_sd) plus, with
-// box_size_sd > 0, the log relative size's around the own drawing's. An SD of 0 leaves its step out.
+// box_size_sd > 0, the log relative size's around the own drawing's, and with stroke_p > 0 the
+// strokes: log(1 - stroke_p) when the ink has as many strokes as the own drawing, log(stroke_p)
+// when not (a count of 0 is unknown and leaves the term out). An SD of 0 leaves its step out.
 struct own_shape_params {
     bool given = false;          // false: the writer's boxes are not used
     double aspect_sd = 0;        // 0 or 0.01 to 10
@@ -52,14 +54,16 @@ struct own_shape_params {
     double box_aspect_sd = 0;    // 0 or 0.01 to 10
     double box_size_sd = 0;      // 0 or 0.01 to 10
     double box_margin = 0;       // 0 or more
+    double stroke_p = 0;         // 0 or 0.01 to 0.5: how often a writer's stroke count changes
 };
 
-// The box of the writer's drawing of a character: log(width / height) of its ink and the log of
-// its relative size.
+// The box of the writer's drawing of a character: log(width / height) of its ink, the log of
+// its relative size and its strokes (0 unknown).
 struct own_box {
     char character;
     double log_aspect;
     double log_size;
+    int strokes = 0;
 };
 
 struct case_rule_params {
@@ -79,9 +83,10 @@ double ink_aspect(double width, double height);
 // when that density's log beats the answer's by more than the margin; the replaced answer keeps
 // its place among the rest, cut to three. Unchanged when the first answer is in no group. With
 // aspect_ratio (the ink's width / height, > 0; 0 unknown) and params.shape given, the writer's own
-// boxes take part as own_shape_params says.
+// boxes take part as own_shape_params says, with ink_strokes (the ink's strokes, 0 unknown).
 std::vector<char> apply_case_rule(const std::vector<char>& answers, double relative_size,
-                                  const case_rule_params& params, double aspect_ratio = 0);
+                                  const case_rule_params& params, double aspect_ratio = 0,
+                                  int ink_strokes = 0);
 
 // How the case rule is made the writer's own when the writer's drawings are read with: the mean
 // of each character the writer drew moves towards the log of that drawing's relative size, its
@@ -99,6 +104,7 @@ struct own_character_size {
     char character;
     double relative_size;
     double aspect_ratio = 0;   // width / height of the drawing's ink (their median); 0 unknown
+    int strokes = 0;           // the drawing's strokes (their median); 0 unknown
 };
 
 // rule with the model of every character of drawn (whose relative size is > 0 and finite) made

@@ -299,6 +299,8 @@ static result check_values(const settings& with)
         !std::isfinite(shape.box_margin) || shape.box_margin < 0)
         return bad(printed("case rule own shape margins %g, %g: finite, 0 or more", shape.aspect_margin,
                            shape.box_margin));
+    if (shape.stroke_p != 0 && !(shape.stroke_p >= 0.01 && shape.stroke_p <= 0.5))
+        return bad(printed("case rule own shape stroke change %g: 0 (left out) or 0.01 to 0.5", shape.stroke_p));
     std::set<char> boxed;
     for (const own_box& b : rule.boxes) {
         if (char_index(b.character) < 0)
@@ -308,6 +310,9 @@ static result check_values(const settings& with)
         if (!std::isfinite(b.log_aspect) || !std::isfinite(b.log_size))
             return bad(printed("case rule own box of '%c': log aspect %g, log size %g (finite)",
                                b.character, b.log_aspect, b.log_size));
+        if (b.strokes < 0 || b.strokes > 1000)
+            return bad(printed("case rule own box of '%c': %d strokes (0 unknown, up to 1000)", b.character,
+                               b.strokes));
     }
     return {};
 }
@@ -358,9 +363,9 @@ reader::reader(const samples& set, const settings& with) : state_(new state)
         s.rule.models.push_back({m.character, m.mean, m.sd});
     const own_shape& shape = with.sizes.shape;
     s.rule.shape = {shape.given, shape.aspect_sd, shape.aspect_margin, shape.box_aspect_sd,
-                    shape.box_size_sd, shape.box_margin};
+                    shape.box_size_sd, shape.box_margin, shape.stroke_p};
     for (const own_box& b : with.sizes.boxes)
-        s.rule.own_boxes.push_back({b.character, b.log_aspect, b.log_size});
+        s.rule.own_boxes.push_back({b.character, b.log_aspect, b.log_size, b.strokes});
     s.matched = &set.data_->set;
     if (with.upright > 0) {
         s.upright_set = set.data_->set;
@@ -531,7 +536,7 @@ static result ink_of(recogniser& r, reading& out)
 // A single reading of source_image: from the seed, refused as too little ink below
 // min_input_points.
 static result read_single(reader::state& s, reading& out, double relative_size,
-                          const float* given = nullptr, double aspect_ratio = 0)
+                          const float* given = nullptr, double aspect_ratio = 0, int strokes = 0)
 {
     recogniser& r = *s.core;
     if (result thin = ink_of(r, out); !thin)
@@ -539,9 +544,11 @@ static result read_single(reader::state& s, reading& out, double relative_size,
     seed_random(r.generator, s.with.seed);
     r.relative_size = relative_size;
     r.aspect_ratio = aspect_ratio;
+    r.stroke_count = strokes;
     result got = read_current(s, out, true, given);
     r.relative_size = 0;
     r.aspect_ratio = 0;
+    r.stroke_count = 0;
     return got;
 }
 
@@ -589,13 +596,14 @@ private:
 
 // The strokes drawn into source_image (as glyphon-stream draws them); their size relative to
 // the writer's into relative_size and their ink's width / height into aspect_ratio (0 unknown:
-// no writer size). bad_input for a point that is not finite, no_ink for strokes too small beside
+// no writer size), the strokes with points into strokes. bad_input for a point that is not finite, no_ink for strokes too small beside
 // the writer's.
 static result draw_strokes(reader::state& s, const std::vector<stroke>& strokes, double& relative_size,
-                           double& aspect_ratio)
+                           double& aspect_ratio, int& stroke_count)
 {
     relative_size = 0;
     aspect_ratio = 0;
+    stroke_count = 0;
     trajectory pen;
     for (const stroke& line_of : strokes) {
         pen_stroke line;
@@ -609,6 +617,7 @@ static result draw_strokes(reader::state& s, const std::vector<stroke>& strokes,
         if (!line.empty())
             pen.push_back(std::move(line));
     }
+    stroke_count = static_cast<int>(std::min<size_t>(pen.size(), 1000));
     if (s.with.writer_size > 0 && !pen.empty()) {
         const ink_extent extent = trajectory_extent(pen);
         // A size of 0 (a level line measured by its height) is no size to judge by: unknown.
@@ -632,10 +641,11 @@ result reader::read_strokes(const std::vector<stroke>& strokes, reading& out)
     if (!state_->made)
         return state_->made;
     double relative_size = 0, aspect_ratio = 0;
-    if (result drawn = draw_strokes(*state_, strokes, relative_size, aspect_ratio); !drawn)
+    int stroke_count = 0;
+    if (result drawn = draw_strokes(*state_, strokes, relative_size, aspect_ratio, stroke_count); !drawn)
         return drawn;
     const plain_thinning drawn_upright(*state_->core);
-    return read_single(*state_, out, relative_size, nullptr, aspect_ratio);
+    return read_single(*state_, out, relative_size, nullptr, aspect_ratio, stroke_count);
 }
 
 int reader::blocks() const
@@ -665,7 +675,8 @@ result reader::strokes_energies(const std::vector<stroke>& strokes, const std::v
                                   "before it",
                                   wide(k), static_cast<int>(s.blocks)));
     double relative_size = 0, aspect_ratio = 0;
-    if (result drawn = draw_strokes(s, strokes, relative_size, aspect_ratio); !drawn)
+    int stroke_count = 0;
+    if (result drawn = draw_strokes(s, strokes, relative_size, aspect_ratio, stroke_count); !drawn)
         return drawn;
     recogniser& r = *s.core;
     // The configuration recognise_image gives a reading: every character of the blocks.
@@ -761,10 +772,11 @@ result reader::read_strokes_given(const std::vector<stroke>& strokes, const floa
         return failed(status::bad_input, printed("the energies of %d blocks are %llu floats, not %llu",
                                                  static_cast<int>(s.blocks), wide(want), wide(count)));
     double relative_size = 0, aspect_ratio = 0;
-    if (result drawn = draw_strokes(s, strokes, relative_size, aspect_ratio); !drawn)
+    int stroke_count = 0;
+    if (result drawn = draw_strokes(s, strokes, relative_size, aspect_ratio, stroke_count); !drawn)
         return drawn;
     const plain_thinning drawn_upright(*s.core);
-    return read_single(s, out, relative_size, energies, aspect_ratio);
+    return read_single(s, out, relative_size, energies, aspect_ratio, stroke_count);
 }
 
 // The legacy forms: no ink is a reading of nothing.
@@ -817,7 +829,8 @@ result reader::survey(const uint8_t* stream, size_t size, stream_survey& out) co
 result reader::read_chunk(const uint8_t* images, size_t size, const stream_position& at,
                           std::vector<reading>& out, stream_position* after,
                           const std::vector<double>* relative_sizes,
-                          const std::vector<double>* aspect_ratios)
+                          const std::vector<double>* aspect_ratios,
+                          const std::vector<int>* stroke_counts)
 {
     out.clear();
     state& s = *state_;
@@ -836,6 +849,9 @@ result reader::read_chunk(const uint8_t* images, size_t size, const stream_posit
     if (aspect_ratios != nullptr && aspect_ratios->size() != count)
         return failed(status::bad_input, printed("%llu aspect ratios for a chunk of %llu images",
                                                  wide(aspect_ratios->size()), wide(count)));
+    if (stroke_counts != nullptr && stroke_counts->size() != count)
+        return failed(status::bad_input, printed("%llu stroke counts for a chunk of %llu images",
+                                                 wide(stroke_counts->size()), wide(count)));
     recogniser& r = *s.core;
     stream_position here = at;
     for (size_t k = 0; k < count; ++k) {
@@ -846,9 +862,11 @@ result reader::read_chunk(const uint8_t* images, size_t size, const stream_posit
         skip_random(r.generator, here.draws);
         r.relative_size = relative_sizes != nullptr ? (*relative_sizes)[k] : 0;
         r.aspect_ratio = aspect_ratios != nullptr ? (*aspect_ratios)[k] : 0;
+        r.stroke_count = stroke_counts != nullptr ? std::max((*stroke_counts)[k], 0) : 0;
         result got = read_current(s, one, false);
         r.relative_size = 0;
         r.aspect_ratio = 0;
+        r.stroke_count = 0;
         if (!got) {
             if (after != nullptr)
                 *after = here;

@@ -74,14 +74,21 @@ case_rule_params own_case_rule(const decision_params& params, const teach_drawin
     std::vector<own_character_size> drawn;
     for (int c = 0; c < MAX_CHAR; ++c) {
         std::vector<double> sizes, aspects;
+        std::vector<int> strokes;
         for (const trajectory& drawing : drawings.drawing[c]) {
             const ink_extent e = trajectory_extent(drawing);
             sizes.push_back(ink_size(measure, e.width, e.height));
             aspects.push_back(ink_aspect(e.width, e.height));
+            strokes.push_back(static_cast<int>(std::min<ptrdiff_t>(
+                std::count_if(drawing.begin(), drawing.end(), [](const pen_stroke& st) { return !st.empty(); }),
+                1000)));
         }
         if (sizes.empty())
             continue;
-        drawn.push_back({char_table[c], median_of(sizes) / median, median_of(aspects)});
+        // The strokes the writer draws it with: the median count (the lower of two middle ones).
+        std::sort(strokes.begin(), strokes.end());
+        drawn.push_back({char_table[c], median_of(sizes) / median, median_of(aspects),
+                         strokes[(strokes.size() - 1) / 2]});
     }
     return personal_case_rule(params.case_rule, params.own_size, drawn, params.own_shape);
 }

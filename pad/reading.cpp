@@ -43,11 +43,11 @@ bool same_settings(const glyphon::settings& a, const glyphon::settings& b)
         const glyphon::own_shape &p = x.shape, &q = y.shape;
         if (p.given != q.given || p.aspect_sd != q.aspect_sd || p.aspect_margin != q.aspect_margin ||
             p.box_aspect_sd != q.box_aspect_sd || p.box_size_sd != q.box_size_sd ||
-            p.box_margin != q.box_margin || x.boxes.size() != y.boxes.size())
+            p.box_margin != q.box_margin || p.stroke_p != q.stroke_p || x.boxes.size() != y.boxes.size())
             return false;
         for (size_t k = 0; k < x.boxes.size(); ++k)
             if (x.boxes[k].character != y.boxes[k].character || x.boxes[k].log_aspect != y.boxes[k].log_aspect ||
-                x.boxes[k].log_size != y.boxes[k].log_size)
+                x.boxes[k].log_size != y.boxes[k].log_size || x.boxes[k].strokes != y.boxes[k].strokes)
                 return false;
         return true;
     };
@@ -99,9 +99,9 @@ glyphon::settings reader_settings(const reading_request& request)
             with.sizes.models.push_back({m.character, m.mean, m.sd});
         const own_shape_params& shape = rule.shape;
         with.sizes.shape = {shape.given, shape.aspect_sd, shape.aspect_margin, shape.box_aspect_sd,
-                            shape.box_size_sd, shape.box_margin};
+                            shape.box_size_sd, shape.box_margin, shape.stroke_p};
         for (const own_box& b : rule.own_boxes)
-            with.sizes.boxes.push_back({b.character, b.log_aspect, b.log_size});
+            with.sizes.boxes.push_back({b.character, b.log_aspect, b.log_size, b.strokes});
     }
     return with;
 }

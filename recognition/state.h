@@ -177,6 +177,7 @@ struct recogniser {
     const case_rule_params* case_rule = nullptr;
     double relative_size = 0;
     double aspect_ratio = 0;   // the ink's width / height (0 unknown), for a writer's own rule
+    int stroke_count = 0;      // the ink's strokes (0 unknown), for a writer's own rule
     // The writer's own drawings among the blocks: those from block own_from_block on (MAX_BLOCK:
     // none), whose votes weigh own_weight each (the pad reads the shipped drawings and then the
     // writer's rounds).

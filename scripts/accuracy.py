@@ -53,6 +53,10 @@ OWN_ASPECT_MARGINS = [0.0, 0.5, 1.0, 2.0, 4.0]
 OWN_BOX_ASPECT_SDS = [0.1, 0.15, 0.2, 0.3, 0.5]
 OWN_BOX_SIZE_SDS = [0.0, 0.25, 0.4, 0.6]
 OWN_BOX_MARGINS = [0.5, 1.0, 2.0, 3.0, 4.0, 6.0]
+# The strokes in the box: how often a writer draws a character with another stroke count than
+# the taught drawing's (log-odds 2.9 to 0.85, across the box margins), chosen with the box's
+# grids above; 0 (the strokes left out) first, so it wins ties.
+OWN_STROKE_PS = [0.05, 0.1, 0.2, 0.3]
 MEASURES = ("height", "side")
 
 
@@ -173,6 +177,10 @@ class Writers:
             self.order[w] = [(label, index) for label, index, _, _ in rows]
             for label, index, width, height in rows:
                 self.extent[(w, label, index)] = (width, height)
+        self.strokes = {}
+        for w in range(1, 12):
+            for label, index, count in lib.read_uji_strokes(os.path.join(uji, "UJIpenchars-w%02d" % w)):
+                self.strokes[(w, label, index)] = count
 
     def measure(self, key, how):
         width, height = self.extent[key]
@@ -462,21 +470,25 @@ def own_shape_readings(cases, size, writers, k, own_weight, own_cases_of, own_si
     for c, w, teach, fitted, own, read in own_training_readings(cases, size, writers, own_cases_of):
         models = personal_models(fitted, own, own_size["blend"], own_size["sd"])
         params = {"groups": size["groups"], "models": models, "margin": own_size["margin"]}
-        boxes = {ch: (writers.aspect((w, ch, teach)), own[ch]) for ch in lib.CHARS}
+        boxes = {ch: (writers.aspect((w, ch, teach)), own[ch], writers.strokes.get((w, ch, teach), 0))
+                 for ch in lib.CHARS}
         out.append((c.label, own_vote(c, k, own_weight), read[c.label],
-                    writers.aspect((w, c.label, 1 - teach)), params, boxes))
+                    writers.aspect((w, c.label, 1 - teach)), params, boxes,
+                    writers.strokes.get((w, c.label, 1 - teach), 0)))
     return out
 
 
 def choose_own_shape(cases, size, writers, k, own_weight, own_cases_of, own_size):
     """The writer's own boxes in the rule, chosen on the training writers' own readings as
     choose_own_size: first the aspect in the case groups (SD, margin), then with it the box among
-    the first three (aspect SD, size SD, margin). Leaving a step out wins ties."""
+    the first three (aspect SD, size SD, margin). Leaving a step out wins ties. "strokes": the
+    box step chosen again with the ink's strokes against the box's (OWN_STROKE_PS, with the
+    same case step; p 0 when the strokes gain nothing)."""
     readings = own_shape_readings(cases, size, writers, k, own_weight, own_cases_of, own_size)
 
-    def right(shape):
-        return sum(lib.shape_rule(top, x, a, dict(p, shape=shape), boxes)[:1] == [label]
-                   for label, top, x, a, p, boxes in readings)
+    def right(shape, p=0.0):
+        return sum(lib.shape_rule(top, x, a, dict(q, shape=shape, strokes=p), boxes, ink)[:1] == [label]
+                   for label, top, x, a, q, boxes, ink in readings)
     off = (0.0, 0.0, 0.0, 0.0, 0.0)
     base = right(off)
     best, best_right = off, base
@@ -493,8 +505,18 @@ def choose_own_shape(cases, size, writers, k, own_weight, own_cases_of, own_size
                 got = right(shape)
                 if got > best_right:
                     best, best_right = shape, got
+    with_strokes, p_best, strokes_right = best, 0.0, best_right
+    for p in OWN_STROKE_PS:
+        for ga in OWN_BOX_ASPECT_SDS:
+            for gs in OWN_BOX_SIZE_SDS:
+                for gm in OWN_BOX_MARGINS:
+                    shape = case_step[:2] + (ga, gs, gm)
+                    got = right(shape, p)
+                    if got > strokes_right:
+                        with_strokes, p_best, strokes_right = shape, p, got
     return {"shape": list(best), "right": best_right, "case_right": right(case_step),
-            "own_size_right": base}
+            "own_size_right": base,
+            "strokes": {"shape": list(with_strokes), "p": p_best, "right": strokes_right}}
 
 
 # ---------------------------------------------------------------- measuring
@@ -777,7 +799,12 @@ def params(args):
             text.append("size %s %.4f %.4f" % (ch, mean, sd))
     o = c["own_size"]
     text.append("own-size %g %g %g" % (o["blend"], o["sd"], o["margin"]))
-    text.append("own-shape %g %g %g %g %g" % tuple(c["own_shape"]["shape"]))
+    st = c["own_shape"]["strokes"]
+    if st["p"] > 0:
+        text.append("own-shape %g %g %g %g %g" % tuple(st["shape"]))
+        text.append("own-strokes %g" % st["p"])
+    else:
+        text.append("own-shape %g %g %g %g %g" % tuple(c["own_shape"]["shape"]))
     write_lines(args.output, text)
     print("\n".join(text))
 

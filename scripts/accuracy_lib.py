@@ -100,14 +100,15 @@ def size_rule(top, size, params):
     return first_distinct([best] + top)
 
 
-def shape_rule(top, size, aspect, params, own):
-    """size_rule with the writer's own boxes: own {char: (log aspect, log relative size)} of the
+def shape_rule(top, size, aspect, params, own, ink_strokes=0):
+    """size_rule with the writer's own boxes: own {char: (log aspect, log relative size[, strokes])} of the
     writer's drawings, params["shape"] (aspect SD, its margin, the box's aspect SD, size SD,
     margin; zeros leave a step out). In a case group whose members the writer all drew, the
     aspect's density around the own drawing's is added to the size's and the aspect's margin
     taken; then the answer gives way to the second or third (the better of them) when the writer
     drew both and that one's box fits the ink better by more than the box margin (as
-    decision/vote.h's apply_case_rule)."""
+    decision/vote.h's apply_case_rule). With params["strokes"] = p > 0 and ink_strokes known (> 0),
+    a box whose drawing had strokes (> 0) gains log(1 - p) when they equal the ink's, log(p) when not."""
     shape = params.get("shape")
     if shape is None or aspect is None or size is None:
         return size_rule(top, size, params)
@@ -126,9 +127,15 @@ def shape_rule(top, size, aspect, params, own):
         if best != top[0] and fit[best] - fit[top[0]] > margin:
             out = first_distinct([best] + top)
     if ga > 0 and len(out) > 1 and out[0] in own:
+        p = params.get("strokes", 0.0)
+
         def box(c):
             v = log_density(aspect, own[c][0], ga)
-            return v + log_density(size, own[c][1], gs) if gs > 0 else v
+            if gs > 0:
+                v += log_density(size, own[c][1], gs)
+            if p > 0 and ink_strokes > 0 and len(own[c]) > 2 and own[c][2] > 0:
+                v += math.log(1 - p) if own[c][2] == ink_strokes else math.log(p)
+            return v
         others = [c for c in out[1:3] if c in own]
         if others:
             best = max(others, key=lambda c: (box(c), -out.index(c)))
@@ -176,6 +183,32 @@ def parse_set(text):
         elif part:
             out.add(int(part))
     return out
+
+
+def read_uji_strokes(path):
+    """[(label, index, strokes)] of a UJI Pen Characters file in file order, as read_uji_extents
+    lists them: the strokes with points of each drawing with points."""
+    drawings = []
+    seen = {}
+    pen = False
+    with open(path, encoding="latin-1") as f:
+        for line in f:
+            line = line.rstrip("\r\n")
+            if line.startswith(".SEGMENT"):
+                label = line[line.find('"') + 1]
+                drawings.append([label, seen.get(label, 0), []])
+                seen[label] = seen.get(label, 0) + 1
+                pen = False
+            elif line.startswith(".PEN_DOWN"):
+                pen = True
+                if drawings:
+                    drawings[-1][2].append(0)
+            elif line.startswith(".PEN_UP"):
+                pen = False
+            elif line and line[0] != "." and pen and drawings and drawings[-1][2]:
+                drawings[-1][2][-1] += 1
+    return [(label, index, sum(1 for n in counts if n > 0))
+            for label, index, counts in drawings if any(n > 0 for n in counts)]
 
 
 def read_uji_extents(path):

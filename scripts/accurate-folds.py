@@ -51,6 +51,22 @@ def own_shape_line(c):
     return "own-shape %g %g %g %g %g" % tuple(c["own_shape"]["shape"])
 
 
+def own_strokes_lines(c):
+    """The boxes with the strokes, as chosen on the training writers' own readings (the own-shape
+    line chosen with them; no own-strokes line when they gain nothing)."""
+    st = c["own_shape"]["strokes"]
+    lines = "own-shape %g %g %g %g %g\n" % tuple(st["shape"])
+    return lines + ("own-strokes %g\n" % st["p"] if st["p"] > 0 else "")
+
+
+def write_strokes(uji_file, index, path):
+    """The strokes of the writer's drawings `index`, one line per character (- none), as the
+    extents of glyphon-stream --index list them."""
+    counts = {label: n for label, i, n in lib.read_uji_strokes(uji_file) if i == index}
+    with open(path, "w") as f:
+        f.write("".join("%s\n" % (counts[ch] if ch in counts else "-") for ch in lib.CHARS))
+
+
 def run_cpu(task):
     """Runs one glyphon-batch; its output and the CPU seconds it took (user + system)."""
     command, out_path = task
@@ -110,6 +126,13 @@ def own_tasks(args, base, tag, blocks, writer, seeds, vt=""):
                 f.write(open(run + ".params").read() + own_shape_line(args.chosen[base]) + "\n")
             if not os.path.lexists(run + "-shape.pos"):
                 os.symlink(os.path.basename(run + ".pos"), run + "-shape.pos")
+        if args.own_strokes:
+            with open(run + "-strokes.params", "w") as f:
+                f.write(open(run + ".params").read() + own_strokes_lines(args.chosen[base]))
+            if not os.path.lexists(run + "-strokes.pos"):
+                os.symlink(os.path.basename(run + ".pos"), run + "-strokes.pos")
+            for index in (0, 1):
+                write_strokes(uji_file, index, "%s-x%d.strokes" % (run, index))
         stream = [tool("glyphon-stream"), "--uji", uji_file, "--chars", "".join(lib.CHARS)]
         sizes = {}
         for index in (0, 1):
@@ -140,6 +163,12 @@ def own_tasks(args, base, tag, blocks, writer, seeds, vt=""):
                 shaped = [run + "-shape.pos" if a == run + ".pos" else a for a in sized]
                 tasks.append((shaped + ["--own-extents", "%s-x%d.extents" % (run, teach)],
                               out % ("ownaccownshape", seed)))
+            if args.own_strokes:
+                stroked = [run + "-strokes.pos" if a == run + ".pos" else a for a in sized]
+                tasks.append((stroked + ["--own-extents", "%s-x%d.extents" % (run, teach),
+                                         "--strokes", "%s-x%d.strokes" % (run, 1 - teach),
+                                         "--own-strokes", "%s-x%d.strokes" % (run, teach)],
+                              out % ("ownaccownstrokes", seed)))
     return tasks
 
 
@@ -174,11 +203,18 @@ def main():
                     help="with --own-sizes, also the own runs with the writer's own boxes (aspect and "
                          "size of the taught drawings) in the rule, chosen on the training writers' "
                          "own readings (the parameter file's own-shape line)")
+    ap.add_argument("--own-strokes", action="store_true",
+                    help="with --own-shapes, also the own runs with the strokes in the boxes (the ink's "
+                         "stroke count against the taught drawing's, glyphon-batch --strokes and "
+                         "--own-strokes; the own-shape and own-strokes lines chosen together on the "
+                         "training writers' own readings)")
     ap.add_argument("--upright", action="store_true",
                     help="read with glyphon-batch --upright: samples and images set upright by their slant")
     args = ap.parse_args()
     if args.own_shapes and not args.own_sizes:
         ap.error("--own-shapes needs --own-sizes")
+    if args.own_strokes and not args.own_shapes:
+        ap.error("--own-strokes needs --own-shapes")
     extra = ([] if args.shortlist is None else ["--shortlist", str(args.shortlist)]) + \
         (["--upright"] if args.upright else [])
     vt = "-" + accuracy.variant_tag(args.variants) if args.variants else ""
@@ -221,7 +257,9 @@ def main():
         table.append("| %s | %d | %d | %s, %g, %s | %d | %s |" % (
             held, c["k"], c["n"], c["size"]["measure"], c["size"]["margin"], " ".join(c["size"]["groups"]),
             c["own"], own_size_line(c)[len("own-size "):].replace(" ", ", ")) +
-            (" %s |" % own_shape_line(c)[len("own-shape "):].replace(" ", ", ") if args.own_shapes else ""))
+            (" %s |" % own_shape_line(c)[len("own-shape "):].replace(" ", ", ") if args.own_shapes else "") +
+            (" %s, p %g |" % (", ".join("%g" % v for v in c["own_shape"]["strokes"]["shape"]),
+                              c["own_shape"]["strokes"]["p"]) if args.own_strokes else ""))
         for w in lib.parse_set(held):
             stream = "%s-w%d" % (base, w)
             subprocess.run([tool("glyphon-stream"), "--uji", *uji, "--writers", str(w), "-o", stream + ".1",
@@ -244,8 +282,8 @@ def main():
             print("  " + os.path.basename(path), file=sys.stderr, flush=True)
 
     print("| held out | k | N | size rule: measure, margin, groups | W | own sizes: blend, SD factor, margin |"
-          + (" own shape |" if args.own_shapes else ""))
-    print("|---|---|---|---|---|---|" + ("---|" if args.own_shapes else ""))
+          + (" own shape |" if args.own_shapes else "") + (" own shape with strokes, p |" if args.own_strokes else ""))
+    print("|---|---|---|---|---|---|" + ("---|" if args.own_shapes else "") + ("---|" if args.own_strokes else ""))
     print("\n".join(table))
     print()
     print("| reading | " + " | ".join("seed %d top-1 / top-3 / folded" % s for s in seeds) +
@@ -281,6 +319,8 @@ def main():
             kinds.append(("ownaccownsize", "the same, the case rule with the writer's own sizes (--own-extents)"))
         if args.own_shapes:
             kinds.append(("ownaccownshape", "the same, with the writer's own boxes (own-shape)"))
+        if args.own_strokes:
+            kinds.append(("ownaccownstrokes", "the same, the boxes with the strokes (own-strokes)"))
         for kind, name in kinds:
             cells = []
             for seed in seeds:

@@ -595,10 +595,10 @@ GLYPHON_WEB_EXPORT const char* glyphon_pad_mix(const double* values, int length,
                 mixed.with.sizes.models.push_back({m.character, m.mean, m.sd});
             const own_shape_params& shape = rule.shape;
             mixed.with.sizes.shape = {shape.given, shape.aspect_sd, shape.aspect_margin,
-                                      shape.box_aspect_sd, shape.box_size_sd, shape.box_margin};
+                                      shape.box_aspect_sd, shape.box_size_sd, shape.box_margin, shape.stroke_p};
             mixed.with.sizes.boxes.clear();
             for (const own_box& b : rule.own_boxes)
-                mixed.with.sizes.boxes.push_back({b.character, b.log_aspect, b.log_size});
+                mixed.with.sizes.boxes.push_back({b.character, b.log_aspect, b.log_size, b.strokes});
         }
     }
     if (made)

@@ -152,18 +152,21 @@ struct size_model {
     double mean;
     double sd;
 };
-// The box of the writer's own drawing of a character: log(width / height) of its ink and the
-// log of its size relative to the writer's.
+// The box of the writer's own drawing of a character: log(width / height) of its ink, the
+// log of its size relative to the writer's and its strokes (0 unknown).
 struct own_box {
     char character;
     double log_aspect;
     double log_size;
+    int strokes = 0;   // 0 to 1000
 };
 // How a writer's own rule uses those boxes (the parameter file's own-shape line): in a case group
 // whose members the writer all drew, the log aspect's density (SD aspect_sd) is added to the
 // size's and aspect_margin replaces the margin; then the answer gives way to the second or third
 // whose box (log aspect, SD box_aspect_sd, and with box_size_sd the log size) fits the ink better
-// by more than box_margin, when the writer drew both. An SD of 0 leaves its step out.
+// by more than box_margin, when the writer drew both; with stroke_p the box's fit gains
+// log(1 - stroke_p) when the ink has the box's strokes, log(stroke_p) when not (the parameter
+// file's own-strokes line). An SD of 0 leaves its step out.
 struct own_shape {
     bool given = false;
     double aspect_sd = 0;       // 0 or 0.01 to 10
@@ -171,6 +174,7 @@ struct own_shape {
     double box_aspect_sd = 0;   // 0 or 0.01 to 10
     double box_size_sd = 0;     // 0 or 0.01 to 10
     double box_margin = 0;      // finite, 0 or more
+    double stroke_p = 0;        // 0 or 0.01 to 0.5
 };
 struct case_rule {
     bool by_height = true;             // ink size: the extent's height (false: its larger side)
@@ -373,14 +377,16 @@ public:
     // them, from position at: one reading per image, in order (read false for an image without
     // ink). relative_sizes, when given, holds one size per image of the chunk (ink size / the
     // writer's median, 0 unknown) for the case rule, aspect_ratios likewise the ink's width /
-    // height (0 unknown) for a rule with the writer's own shape. after (may be null): the position after
+    // height (0 unknown) for a rule with the writer's own shape, stroke_counts the ink's strokes
+    // (0 unknown) for its own-strokes term. after (may be null): the position after
     // the chunk. On a failure of the core, out holds the readings of the images before it and
     // *after the position of the image that failed (glyphon-batch prints their lines, then, with
     // --plain, "processing image No.K \n" of that image, then the message). No ink rule here: a stream's images are read as glyphon-batch reads them.
     result read_chunk(const uint8_t* images, size_t size, const stream_position& at,
                       std::vector<reading>& out, stream_position* after = nullptr,
                       const std::vector<double>* relative_sizes = nullptr,
-                      const std::vector<double>* aspect_ratios = nullptr);
+                      const std::vector<double>* aspect_ratios = nullptr,
+                      const std::vector<int>* stroke_counts = nullptr);
 
     // Single readings start from the seed: the same input always reads the same.
     const settings& current() const;

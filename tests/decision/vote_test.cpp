@@ -243,6 +243,41 @@ TEST(CaseRule, OwnShapeTable)
     EXPECT_EQ(boxes.margin, shipped.margin);
 }
 
+// The writer's 5 of two strokes and S of one, both boxes alike; a q of two strokes taught, 9 not.
+TEST(CaseRule, OwnStrokesTable)
+{
+    const own_character_size drawn[] = {{'5', 1.0, 0.6, 2}, {'S', 1.0, 0.6, 1}, {'q', 1.0, 0.6, 2},
+                                        {'a', 1.0, 0.6, 1}};
+    const own_shape_params boxes_only{.given = true, .box_aspect_sd = 0.2, .box_margin = 1};
+    own_shape_params with_strokes = boxes_only;
+    with_strokes.stroke_p = 0.1;   // log(0.9 / 0.1) = 2.2, over the margin
+    const case_rule_params plain = personal_case_rule(two_groups(), own_size_params{}, drawn, boxes_only);
+    const case_rule_params stroked = personal_case_rule(two_groups(), own_size_params{}, drawn, with_strokes);
+    struct stroke_case {
+        const char* what;
+        const case_rule_params* rule;
+        std::string answers;
+        int ink_strokes;
+        std::string out;
+    };
+    const stroke_case cases[] = {
+        {"an S of two strokes gives way to the writer's 5", &stroked, "S5a", 2, "5Sa"},
+        {"from the third place too", &stroked, "Sa5", 2, "5Sa"},
+        {"an S of one stroke stays S", &stroked, "S5a", 1, "S5a"},
+        {"the strokes unknown: the boxes alone", &stroked, "S5a", 0, "S5a"},
+        {"an untaught 9 is no box to fit", &stroked, "q9Z", 1, "q9Z"},
+        {"an untaught answer keeps its place", &stroked, "95a", 2, "95a"},
+        {"without own-strokes the strokes count for nothing", &plain, "S5a", 2, "S5a"},
+    };
+    for (const stroke_case& c : cases) {
+        const std::vector<char> answers(c.answers.begin(), c.answers.end());
+        EXPECT_EQ(text(apply_case_rule(answers, 1.0, *c.rule, 0.6, c.ink_strokes)), c.out) << c.what;
+    }
+    ASSERT_EQ(stroked.own_boxes.size(), std::size(drawn));
+    EXPECT_EQ(stroked.own_boxes[0].strokes, 2);
+    EXPECT_EQ(stroked.own_boxes[1].strokes, 1);
+}
+
 TEST(CaseRule, InkSize)
 {
     EXPECT_EQ(ink_size(size_measure::height, 30, 20), 20);
@@ -266,7 +301,8 @@ const char* const full_file =
     "size O 0.1 0.15\n"
     "size 0 0.2 0.1\n"
     "own-size 0.25 0.75 1\n"
-    "own-shape 0.1 0.5 0.2 0 3\n";
+    "own-shape 0.1 0.5 0.2 0 3\n"
+    "own-strokes 0.2\n";
 
 TEST(Params, FullFile)
 {
@@ -294,6 +330,7 @@ TEST(Params, FullFile)
     EXPECT_EQ(p.own_shape.box_aspect_sd, 0.2);
     EXPECT_EQ(p.own_shape.box_size_sd, 0.0);
     EXPECT_EQ(p.own_shape.box_margin, 3.0);
+    EXPECT_EQ(p.own_shape.stroke_p, 0.2);
     // The parsed rule decides as the one built by hand.
     EXPECT_EQ(text(apply_case_rule({'c', 'e'}, std::exp(0.1), p.case_rule)), "Cce");
 }
@@ -309,6 +346,7 @@ TEST(Params, VoteAloneIsEnough)
     EXPECT_TRUE(p.case_rule.groups.empty());
     EXPECT_FALSE(p.own_size.given);
     EXPECT_FALSE(p.own_shape.given);
+    EXPECT_EQ(p.own_shape.stroke_p, 0.0);
 }
 
 struct bad_case {
@@ -323,6 +361,7 @@ TEST(Params, ErrorsNameFileAndLine)
     const std::string own_shape_usage =
         "own-shape takes an aspect SD, a margin, a box aspect SD, a box size SD (each 0 or 0.01 to 10) "
         "and a box margin (margins 0 or more)";
+    const std::string own_strokes_usage = "own-strokes takes how often a writer's stroke count changes, 0.01 to 0.5";
     const bad_case cases[] = {
         {"vote 16\nvotes 3\n", "b.params:2: unknown setting 'votes'"},
         {"vote sixteen\n", "b.params:1: vote takes one whole number"},
@@ -356,6 +395,12 @@ TEST(Params, ErrorsNameFileAndLine)
         {"vote 16\nown-shape 0.1 -1 0.2 0 1\n", "b.params:2: " + own_shape_usage},
         {"vote 16\nown-shape 0.1 0.5 0.2 0 inf\n", "b.params:2: " + own_shape_usage},
         {"vote 16\nown-shape 0.1 0.5 0.2 0 1\nown-shape 0 0 0 0 0\n", "b.params:3: own-shape given twice"},
+        {"vote 16\nown-shape 0 0 0.2 0 1\nown-strokes 0.6\n", "b.params:3: " + own_strokes_usage},
+        {"vote 16\nown-shape 0 0 0.2 0 1\nown-strokes 0\n", "b.params:3: " + own_strokes_usage},
+        {"vote 16\nown-shape 0 0 0.2 0 1\nown-strokes\n", "b.params:3: " + own_strokes_usage},
+        {"vote 16\nown-shape 0 0 0.2 0 1\nown-strokes nan\n", "b.params:3: " + own_strokes_usage},
+        {"vote 16\nown-shape 0 0 0.2 0 1\nown-strokes 0.1\nown-strokes 0.1\n", "b.params:4: own-strokes given twice"},
+        {"vote 16\nown-strokes 0.1\n", "b.params: own-strokes needs an own-shape line"},
         {"shortlist 8\n", "b.params: no vote line"},
         {"", "b.params: no vote line"},
     };

@@ -203,6 +203,9 @@ TEST(Reader, SettingsOutOfTheirRangeRefusedWithOneLine)
         {"own box of a character", rule([](glyphon::case_rule& c) { c.boxes = {{'!', 0, 0}}; })},
         {"two own boxes", rule([](glyphon::case_rule& c) { c.boxes = {{'O', 0, 0}, {'O', 0.1, 0}}; })},
         {"own box of 'O'", rule([](glyphon::case_rule& c) { c.boxes = {{'O', NAN, 0}}; })},
+        {"stroke change", rule([](glyphon::case_rule& c) { c.shape = {true, 0, 0, 0.2, 0, 1, 0.6}; })},
+        {"stroke change", rule([](glyphon::case_rule& c) { c.shape = {true, 0, 0, 0.2, 0, 1, NAN}; })},
+        {"strokes", rule([](glyphon::case_rule& c) { c.boxes = {{'O', 0, 0, -1}}; })},
     };
     for (const bad_case& c : cases) {
         std::unique_ptr<glyphon::reader> reader;

@@ -124,8 +124,13 @@ TEST(PadChoice, TheCaseRuleTakesTheWritersOwnSizes)
     const auto drawing_of_height = [](double height) {
         return trajectory{{{100, 50}, {110, 50 + height / 2}, {120, 50 + height}}};
     };
+    // The same ink in two strokes.
+    const auto two_strokes_of_height = [](double height) {
+        return trajectory{{{100, 50}, {110, 50 + height / 2}}, {{110, 50 + height / 2}, {120, 50 + height}}};
+    };
     teach_drawings drawings;
-    drawings.drawing[char_index('c')] = {drawing_of_height(60), drawing_of_height(80), drawing_of_height(100)};
+    drawings.drawing[char_index('c')] = {two_strokes_of_height(60), two_strokes_of_height(80),
+                                         drawing_of_height(100)};
     for (int k = 0; k < 8; ++k)
         drawings.drawing[char_index('e')].push_back(drawing_of_height(100));
     ASSERT_EQ(writer_size(drawings, size_measure::height), 100);
@@ -165,6 +170,8 @@ TEST(PadChoice, TheCaseRuleTakesTheWritersOwnSizes)
     EXPECT_NEAR(boxed.case_rule->own_boxes[0].log_size, std::log(0.8), 1e-12);
     EXPECT_EQ(boxed.case_rule->own_boxes[1].character, 'e');
     EXPECT_NEAR(boxed.case_rule->own_boxes[1].log_aspect, std::log(0.2), 1e-12);
+    EXPECT_EQ(boxed.case_rule->own_boxes[0].strokes, 2) << "c: two of its three drawings in two strokes";
+    EXPECT_EQ(boxed.case_rule->own_boxes[1].strokes, 1);
     EXPECT_FALSE(setup_of_choice(SHIPPED_SAMPLES, &params, drawings).case_rule->shape.given);
 
     params.own_size = {};

@@ -72,6 +72,8 @@ struct batch_options {
     int own_from_block = 0;        // the writer's own drawings: blocks from this one on (0: none)
     std::string own_weight;        // their vote weight, "auto" or empty (the parameter file's)
     std::string own_extents;       // the ink extents of the writer's own drawings, 0-9 A-Z a-z
+    std::string strokes;           // each image's strokes (counts, - unknown)
+    std::string own_strokes;       // the strokes of the writer's own drawings, 0-9 A-Z a-z
     bool upright = false;          // samples and images set upright by their slant
 };
 
@@ -82,6 +84,7 @@ batch_options options;
 decision_params params;
 std::vector<double> relative_sizes;
 std::vector<double> aspect_ratios;   // each image's ink width / height (0 unknown), with --extents
+std::vector<int> stroke_counts;      // each image's strokes (0 unknown), with --strokes
 
 // Scoring: the true character of every stream image ('\0' where there is none).
 std::vector<char> truth;
@@ -130,6 +133,7 @@ void set_relative_size(recogniser& r)
     const long long s = r.stream_index;
     r.relative_size = s >= 0 && s < static_cast<long long>(relative_sizes.size()) ? relative_sizes[s] : 0;
     r.aspect_ratio = s >= 0 && s < static_cast<long long>(aspect_ratios.size()) ? aspect_ratios[s] : 0;
+    r.stroke_count = s >= 0 && s < static_cast<long long>(stroke_counts.size()) ? stroke_counts[s] : 0;
 }
 
 void report_energies(recogniser& r)
@@ -352,6 +356,56 @@ bool read_extents(const std::string& path, std::vector<std::pair<double, double>
     return true;
 }
 
+// A strokes file: one line per image (or per character of 0-9, A-Z, a-z), the count of the
+// drawing's strokes (1 to 1000) or "-" when not known. False with the one line in error when it
+// cannot be read or a line is not a count.
+bool read_stroke_counts(const std::string& path, std::vector<int>& counts, std::string& error)
+{
+    FILE* stream = open_data_file(path.c_str(), "rb", error);
+    if (stream == nullptr)
+        return false;
+    std::string text;
+    char chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, stream)) > 0)
+        text.append(chunk, got);
+    const bool failed = ferror(stream) != 0;
+    fclose(stream);
+    if (failed) {
+        error = "cannot open file " + path + "\n";
+        return false;
+    }
+    size_t at = 0;
+    int line_number = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        ++line_number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "-") {
+            counts.push_back(0);
+            continue;
+        }
+        int count = 0;
+        char rest = 0;
+        if (sscanf(line.c_str(), "%d %c", &count, &rest) != 1 || count < 1 || count > 1000 ||
+            std::to_string(count) != line) {
+            char message[200];
+            snprintf(message, sizeof message,
+                     "bad strokes file %s: line %d is \"%.30s\", not a count of strokes from 1 to 1000 (or -)\n",
+                     path.c_str(), line_number, line.c_str());
+            error = message;
+            return false;
+        }
+        counts.push_back(count);
+    }
+    return true;
+}
+
 // Step 1: the command line into `options`. A status when the program ends here (help, or a bad
 // option: 2), nothing when the run goes on.
 std::optional<int> parse_command_line(int argc, char** argv)
@@ -408,6 +462,10 @@ std::optional<int> parse_command_line(int argc, char** argv)
         "  not drawn): with --extents and the parameter file's own-size line, the case rule\n"
         "  takes the writer's own size of every character drawn, and with its own-shape line\n"
         "  their boxes (aspect and size), as glyphon-pad does with the writer's kept drawings.\n"
+        "--strokes FILE, --own-strokes FILE: the strokes of each stream image and of the\n"
+        "  writer's own drawings (one count a line, - for unknown; own: one line for each\n"
+        "  character of 0-9, A-Z, a-z): with the parameter file's own-strokes line, a box\n"
+        "  drawn with the ink's stroke count fits better, as in glyphon-pad.\n"
         "Exit status: 0; 255 after a fatal error (one line on standard output, or on standard\n"
         "error when standard output cannot be written); 2 for a bad option.");
     auto* samples_option =
@@ -462,6 +520,12 @@ std::optional<int> parse_command_line(int argc, char** argv)
                    "ink extents of the writer's own drawings, one line per character: the case "
                    "rule with the writer's own sizes (the parameter file's own-size line)")
         ->needs(own_from)->needs(extents);
+    app.add_option("--strokes", options.strokes,
+                   "each image's stroke count, one a line (- unknown): for the own-strokes line")
+        ->needs(extents);
+    app.add_option("--own-strokes", options.own_strokes,
+                   "stroke counts of the writer's own drawings, one line per character (- not drawn)")
+        ->needs("--own-extents");
     auto* prototypes_option = app.add_option("--prototypes", options.prototypes,
                    "blocks of 62 samples of the sample file matched per image (1 to " + std::to_string(MAX_BLOCK) +
                        ", or all)")
@@ -622,6 +686,16 @@ bool read_relative_sizes(std::string& error)
     }
     relative_sizes.assign(extent.size(), 0);
     aspect_ratios.assign(extent.size(), 0);
+    if (!options.strokes.empty()) {
+        if (!read_stroke_counts(options.strokes, stroke_counts, error))
+            return false;
+        if (static_cast<long long>(stroke_counts.size()) != stream_images) {
+            error = "glyphon-batch: strokes file " + options.strokes + " has " +
+                    std::to_string(stroke_counts.size()) + " lines, the stream " +
+                    std::to_string(stream_images) + " images\n";
+            return false;
+        }
+    }
     for (size_t i = 0; i < extent.size(); ++i)
         if (known[i] && median > 0) {
             relative_sizes[i] = ink_size(measure, extent[i].first, extent[i].second) / median;
@@ -639,11 +713,23 @@ bool read_relative_sizes(std::string& error)
                 std::to_string(MAX_CHAR) + " characters\n";
         return false;
     }
+    std::vector<int> own_strokes;
+    if (!options.own_strokes.empty()) {
+        if (!read_stroke_counts(options.own_strokes, own_strokes, error))
+            return false;
+        if (own_strokes.size() != static_cast<size_t>(MAX_CHAR)) {
+            error = "glyphon-batch: own strokes file " + options.own_strokes + " has " +
+                    std::to_string(own_strokes.size()) + " lines, not one for each of the " +
+                    std::to_string(MAX_CHAR) + " characters\n";
+            return false;
+        }
+    }
     std::vector<own_character_size> drawn;
     for (int c = 0; c < MAX_CHAR; ++c)
         if (own_known[c])
             drawn.push_back({char_table[c], ink_size(measure, own[c].first, own[c].second) / median,
-                             ink_aspect(own[c].first, own[c].second)});
+                             ink_aspect(own[c].first, own[c].second),
+                             own_strokes.empty() ? 0 : own_strokes[c]});
     params.case_rule = personal_case_rule(params.case_rule, params.own_size, drawn, params.own_shape);
     return true;
 }
@@ -719,9 +805,9 @@ bool run_with_reader(const sample_set& samples, const std::vector<unsigned char>
             with.sizes.models.push_back({m.character, m.mean, m.sd});
         const own_shape_params& shape = params.case_rule.shape;
         with.sizes.shape = {shape.given, shape.aspect_sd, shape.aspect_margin, shape.box_aspect_sd,
-                            shape.box_size_sd, shape.box_margin};
+                            shape.box_size_sd, shape.box_margin, shape.stroke_p};
         for (const own_box& b : params.case_rule.own_boxes)
-            with.sizes.boxes.push_back({b.character, b.log_aspect, b.log_size});
+            with.sizes.boxes.push_back({b.character, b.log_aspect, b.log_size, b.strokes});
     }
     std::vector<std::unique_ptr<glyphon::reader>> readers(1);
     if (glyphon::result got = glyphon::reader::make(set, with, readers[0]); !got) {
@@ -742,10 +828,12 @@ bool run_with_reader(const sample_set& samples, const std::vector<unsigned char>
         std::vector<glyphon::reading> got;
         std::vector<double> size(1, k < relative_sizes.size() ? relative_sizes[k] : 0);
         std::vector<double> aspect(1, k < aspect_ratios.size() ? aspect_ratios[k] : 0);
+        std::vector<int> strokes(1, k < stroke_counts.size() ? stroke_counts[k] : 0);
         glyphon::result done = reader.read_chunk(stream.data() + k * glyphon::image_bytes,
                                                  glyphon::image_bytes, at[k], got, nullptr,
                                                  relative_sizes.empty() ? nullptr : &size,
-                                                 aspect_ratios.empty() ? nullptr : &aspect);
+                                                 aspect_ratios.empty() ? nullptr : &aspect,
+                                                 stroke_counts.empty() ? nullptr : &strokes);
         if (!got.empty())
             out = std::move(got[0]);
         return done;
