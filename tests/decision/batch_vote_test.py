@@ -265,6 +265,46 @@ def main():
               'own-shape: the answers are the scripts\' rule with the writer\'s own boxes (%d of %d '
               'moved by them)' % (moved, COUNT))
 
+        # The strokes in the boxes (the own-strokes line): the images' and the taught drawings'
+        # stroke counts; glyphon-batch answers as the scripts' rule with them.
+        stroked_pos = os.path.join(folder, 'stroked.pos')
+        os.symlink(own, stroked_pos)
+        with open(os.path.join(folder, 'stroked.params'), 'w') as f:
+            f.write(without_shape + 'own-shape %g %g %g %g %g\nown-strokes 0.1\n' % shape)
+        ink_strokes = [1, 2, 1, 3, 2, 1, 2, 3][:COUNT]
+        strokes_file = os.path.join(folder, 'ink.strokes')
+        with open(strokes_file, 'w') as f:
+            f.write(''.join('%d\n' % n for n in ink_strokes))
+        own_strokes = {c: 1 + k % 3 for k, c in enumerate(lib.CHARS)}
+        own_strokes_file = os.path.join(folder, 'own.strokes')
+        with open(own_strokes_file, 'w') as f:
+            f.write(''.join('-\n' if c == 'P' else '%d\n' % own_strokes[c] for c in lib.CHARS))
+        stroked = run([stroked_pos if a == shaped_pos else a for a in shaped_base] +
+                      ['--strokes', strokes_file, '--own-strokes', own_strokes_file])
+        got = images_of(stroked.stdout)
+        shaped = images_of(out.stdout)
+        as_said = stroked.returncode == 0 and len(got) == COUNT
+        moved = 0
+        stroked_boxes = {c: b + (own_strokes[c],) for c, b in boxes.items()}
+        for s in range(COUNT):
+            if not as_said:
+                break
+            want = lib.shape_rule(answers[None][s], math.log(heights[s] / 90.0),
+                                  math.log(widths[s] / heights[s]), dict(mine, shape=shape, strokes=0.1),
+                                  stroked_boxes, ink_strokes[s])
+            as_said = got[s][1] == want
+            moved += got[s][1] != shaped[s][1]
+        check(as_said and moved > 0,
+              'own-strokes: the answers are the scripts\' rule with the strokes in the boxes (%d of %d '
+              'moved by them)' % (moved, COUNT))
+        with open(strokes_file, 'w') as f:
+            f.write('1\n' * (COUNT - 1) + 'two\n')
+        refused = run([stroked_pos if a == shaped_pos else a for a in shaped_base] +
+                      ['--strokes', strokes_file, '--own-strokes', own_strokes_file])
+        check(refused.returncode == 255 and refused.stdout.count('\n') == 1 and
+              'bad strokes file %s: line %d is "two"' % (strokes_file, COUNT) in refused.stdout,
+              'a strokes file with a bad line is refused: ' + refused.stdout.strip())
+
         with open(own_extents, 'w') as f:
             f.write('50 90\n' * 61)
         refused = run(sized_own + ['--own-extents', own_extents])
