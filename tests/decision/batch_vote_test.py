@@ -161,8 +161,8 @@ def main():
         own = os.path.join(folder, 'own.pos')
         with open(own, 'wb') as f:
             f.write(open(SAMPLES, 'rb').read() + open(os.path.join(SOURCE, 'data/numeng.pos'), 'rb').read())
-        # The shipped parameters without their own-shape line (the own boxes are tried below).
-        without_shape = ''.join(l for l in open(PARAMS) if not l.startswith('own-shape '))
+        # The shipped parameters without their own-shape and own-strokes lines (tried below).
+        without_shape = ''.join(l for l in open(PARAMS) if not l.startswith(('own-shape ', 'own-strokes ')))
         with open(os.path.join(folder, 'own.params'), 'w') as f:
             f.write(without_shape)
         shipped_blocks = 1 + max(b for lines, _ in every.values() for _, b in lines)   # of the full run
