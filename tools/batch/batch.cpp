@@ -304,10 +304,9 @@ std::function<std::string(const std::string&)> count_or_auto(int lo, int hi, boo
     };
 }
 
-// The extents file (docs/formats-extents.md): one line per stream image, "WIDTH HEIGHT" or "-".
-// False with the one line in error when it cannot be read or a line is not an extent.
-bool read_extents(const std::string& path, std::vector<std::pair<double, double>>& extents,
-                  std::vector<bool>& known, std::string& error)
+// The lines of a small text file of one value a line (CR LF taken as LF), for read_extents and
+// read_stroke_counts. False with the one line in error when it cannot be read.
+static bool read_value_lines(const std::string& path, std::vector<std::string>& lines, std::string& error)
 {
     FILE* stream = open_data_file(path.c_str(), "rb", error);
     if (stream == nullptr)
@@ -324,16 +323,30 @@ bool read_extents(const std::string& path, std::vector<std::pair<double, double>
         return false;
     }
     size_t at = 0;
-    int line_number = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos)
             end = text.size();
         std::string line = text.substr(at, end - at);
         at = end + 1;
-        ++line_number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    return true;
+}
+
+// The extents file (docs/formats-extents.md): one line per stream image, "WIDTH HEIGHT" or "-".
+// False with the one line in error when it cannot be read or a line is not an extent.
+bool read_extents(const std::string& path, std::vector<std::pair<double, double>>& extents,
+                  std::vector<bool>& known, std::string& error)
+{
+    std::vector<std::string> lines;
+    if (!read_value_lines(path, lines, error))
+        return false;
+    int line_number = 0;
+    for (const std::string& line : lines) {
+        ++line_number;
         if (line == "-") {
             extents.push_back({0, 0});
             known.push_back(false);
@@ -361,31 +374,12 @@ bool read_extents(const std::string& path, std::vector<std::pair<double, double>
 // cannot be read or a line is not a count.
 bool read_stroke_counts(const std::string& path, std::vector<int>& counts, std::string& error)
 {
-    FILE* stream = open_data_file(path.c_str(), "rb", error);
-    if (stream == nullptr)
+    std::vector<std::string> lines;
+    if (!read_value_lines(path, lines, error))
         return false;
-    std::string text;
-    char chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, stream)) > 0)
-        text.append(chunk, got);
-    const bool failed = ferror(stream) != 0;
-    fclose(stream);
-    if (failed) {
-        error = "cannot open file " + path + "\n";
-        return false;
-    }
-    size_t at = 0;
     int line_number = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
-        at = end + 1;
+    for (const std::string& line : lines) {
         ++line_number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
         if (line == "-") {
             counts.push_back(0);
             continue;
