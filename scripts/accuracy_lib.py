@@ -185,9 +185,10 @@ def parse_set(text):
     return out
 
 
-def read_uji_strokes(path):
-    """[(label, index, strokes)] of a UJI Pen Characters file in file order, as read_uji_extents
-    lists them: the strokes with points of each drawing with points."""
+def read_uji_drawings(path):
+    """[(label, index, strokes)] of a UJI Pen Characters file in file order, as the reader takes
+    it: each stroke the (h, v) points between a .PEN_DOWN and its .PEN_UP, strokes without points
+    and drawings without points left out (glyphon-stream leaves them out too)."""
     drawings = []
     seen = {}
     pen = False
@@ -202,41 +203,28 @@ def read_uji_strokes(path):
             elif line.startswith(".PEN_DOWN"):
                 pen = True
                 if drawings:
-                    drawings[-1][2].append(0)
+                    drawings[-1][2].append([])
             elif line.startswith(".PEN_UP"):
                 pen = False
             elif line and line[0] != "." and pen and drawings and drawings[-1][2]:
-                drawings[-1][2][-1] += 1
-    return [(label, index, sum(1 for n in counts if n > 0))
-            for label, index, counts in drawings if any(n > 0 for n in counts)]
+                h, v = line.split()[:2]
+                drawings[-1][2][-1].append((float(h), float(v)))
+    return [(label, index, [stroke for stroke in strokes if stroke])
+            for label, index, strokes in drawings if any(strokes)]
+
+
+def read_uji_strokes(path):
+    """[(label, index, strokes)] of a UJI Pen Characters file, as read_uji_drawings lists them:
+    the number of strokes with points of each drawing."""
+    return [(label, index, len(strokes)) for label, index, strokes in read_uji_drawings(path)]
 
 
 def read_uji_extents(path):
-    """[(label, index, width, height)] of a UJI Pen Characters file in file order, as the
-    reader takes it: points only between .PEN_DOWN and .PEN_UP, drawings without points left
-    out (glyphon-stream leaves them out too)."""
-    drawings = []
-    seen = {}
-    pen = False
-    with open(path, encoding="latin-1") as f:
-        for line in f:
-            line = line.rstrip("\r\n")
-            if line.startswith(".SEGMENT"):
-                label = line[line.find('"') + 1]
-                drawings.append([label, seen.get(label, 0), []])
-                seen[label] = seen.get(label, 0) + 1
-                pen = False
-            elif line.startswith(".PEN_DOWN"):
-                pen = True
-            elif line.startswith(".PEN_UP"):
-                pen = False
-            elif line and line[0] != "." and pen and drawings:
-                h, v = line.split()[:2]
-                drawings[-1][2].append((float(h), float(v)))
+    """[(label, index, width, height)] of a UJI Pen Characters file, as read_uji_drawings lists
+    them: the box of each drawing's points."""
     out = []
-    for label, index, points in drawings:
-        if points:
-            hs = [p[0] for p in points]
-            vs = [p[1] for p in points]
-            out.append((label, index, max(hs) - min(hs), max(vs) - min(vs)))
+    for label, index, strokes in read_uji_drawings(path):
+        hs = [p[0] for stroke in strokes for p in stroke]
+        vs = [p[1] for stroke in strokes for p in stroke]
+        out.append((label, index, max(hs) - min(hs), max(vs) - min(vs)))
     return out
