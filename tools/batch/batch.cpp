@@ -650,6 +650,20 @@ bool read_stream(std::vector<unsigned char>& stream, std::string& error)
     return true;
 }
 
+// Whether a file of one line per stream image (per_image: wanted is the stream's images) or
+// per character (wanted is MAX_CHAR) has as many lines as wanted; if not, the one line in error.
+static bool lines_match(const char* what, const std::string& path, size_t lines, long long wanted,
+                        bool per_image, std::string& error)
+{
+    if (static_cast<long long>(lines) == wanted)
+        return true;
+    error = std::string("glyphon-batch: ") + what + " " + path + " has " + std::to_string(lines) + " lines, " +
+            (per_image ? "the stream " + std::to_string(wanted) + " images"
+                       : "not one for each of the " + std::to_string(wanted) + " characters") +
+            "\n";
+    return false;
+}
+
 // Step 6: with --extents, every stream image's size relative to the writer's median.
 bool read_relative_sizes(std::string& error)
 {
@@ -659,12 +673,8 @@ bool read_relative_sizes(std::string& error)
     std::vector<bool> known;
     if (!read_extents(options.extents, extent, known, error))
         return false;
-    if (static_cast<long long>(extent.size()) != stream_images) {
-        error = "glyphon-batch: extents file " + options.extents + " has " +
-                std::to_string(extent.size()) + " lines, the stream " +
-                std::to_string(stream_images) + " images\n";
+    if (!lines_match("extents file", options.extents, extent.size(), stream_images, true, error))
         return false;
-    }
     const size_measure measure = params.case_rule.measure;
     double median = options.writer_size;
     if (median <= 0) {
@@ -683,12 +693,8 @@ bool read_relative_sizes(std::string& error)
     if (!options.strokes.empty()) {
         if (!read_stroke_counts(options.strokes, stroke_counts, error))
             return false;
-        if (static_cast<long long>(stroke_counts.size()) != stream_images) {
-            error = "glyphon-batch: strokes file " + options.strokes + " has " +
-                    std::to_string(stroke_counts.size()) + " lines, the stream " +
-                    std::to_string(stream_images) + " images\n";
+        if (!lines_match("strokes file", options.strokes, stroke_counts.size(), stream_images, true, error))
             return false;
-        }
     }
     for (size_t i = 0; i < extent.size(); ++i)
         if (known[i] && median > 0) {
@@ -701,22 +707,14 @@ bool read_relative_sizes(std::string& error)
     std::vector<bool> own_known;
     if (!read_extents(options.own_extents, own, own_known, error))
         return false;
-    if (own.size() != static_cast<size_t>(MAX_CHAR)) {
-        error = "glyphon-batch: own extents file " + options.own_extents + " has " +
-                std::to_string(own.size()) + " lines, not one for each of the " +
-                std::to_string(MAX_CHAR) + " characters\n";
+    if (!lines_match("own extents file", options.own_extents, own.size(), MAX_CHAR, false, error))
         return false;
-    }
     std::vector<int> own_strokes;
     if (!options.own_strokes.empty()) {
         if (!read_stroke_counts(options.own_strokes, own_strokes, error))
             return false;
-        if (own_strokes.size() != static_cast<size_t>(MAX_CHAR)) {
-            error = "glyphon-batch: own strokes file " + options.own_strokes + " has " +
-                    std::to_string(own_strokes.size()) + " lines, not one for each of the " +
-                    std::to_string(MAX_CHAR) + " characters\n";
+        if (!lines_match("own strokes file", options.own_strokes, own_strokes.size(), MAX_CHAR, false, error))
             return false;
-        }
     }
     std::vector<own_character_size> drawn;
     for (int c = 0; c < MAX_CHAR; ++c)
