@@ -617,7 +617,7 @@ static result draw_strokes(reader::state& s, const std::vector<stroke>& strokes,
         if (!line.empty())
             pen.push_back(std::move(line));
     }
-    stroke_count = static_cast<int>(std::min<size_t>(pen.size(), 1000));
+    stroke_count = drawn_strokes(pen);
     if (s.with.writer_size > 0 && !pen.empty()) {
         const ink_extent extent = trajectory_extent(pen);
         // A size of 0 (a level line measured by its height) is no size to judge by: unknown.

@@ -79,9 +79,7 @@ case_rule_params own_case_rule(const decision_params& params, const teach_drawin
             const ink_extent e = trajectory_extent(drawing);
             sizes.push_back(ink_size(measure, e.width, e.height));
             aspects.push_back(ink_aspect(e.width, e.height));
-            strokes.push_back(static_cast<int>(std::min<ptrdiff_t>(
-                std::count_if(drawing.begin(), drawing.end(), [](const pen_stroke& st) { return !st.empty(); }),
-                1000)));
+            strokes.push_back(drawn_strokes(drawing));
         }
         if (sizes.empty())
             continue;

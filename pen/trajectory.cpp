@@ -26,6 +26,15 @@ trajectory_bounds trajectory_box(const trajectory& strokes)
     return b;
 }
 
+int drawn_strokes(const trajectory& strokes)
+{
+    int count = 0;
+    for (const pen_stroke& s : strokes)
+        if (!s.empty() && count < 1000)
+            ++count;
+    return count;
+}
+
 ink_extent trajectory_extent(const trajectory& strokes)
 {
     const trajectory_bounds b = trajectory_box(strokes);

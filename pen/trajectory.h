@@ -37,6 +37,10 @@ struct ink_extent {
 };
 ink_extent trajectory_extent(const trajectory& strokes);
 
+// The strokes a drawing was drawn with: those with points, at most 1000 (the count the writer's
+// own rule compares, for the ink read and for the taught drawings alike).
+int drawn_strokes(const trajectory& strokes);
+
 // Where a drawing goes on a picture or the sample grid: a point p lands at
 // ((p.h - h0) * scale + centre, (p.v - v0) * scale + centre), so that the box's larger side
 // becomes size units and its middle lies at (centre, centre). A box without extent (one point,
